@@ -1,0 +1,91 @@
+#include "pkg/logger/logger.hpp"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+#include <string>
+
+#include "pkg/text/terminal.hpp"
+
+namespace logger {
+namespace {
+
+constexpr size_t kMessageWidth = 44;
+
+// Held for the whole of each call, so that lines of different threads never mix.
+std::mutex lock;
+
+struct LevelStyle {
+  const char* tag;
+  int colour;
+};
+
+LevelStyle StyleOf(Level level) {
+  switch (level) {
+    case Level::Fatal: return {"FATA", 31};
+    case Level::Error: return {"ERRO", 31};
+    case Level::Warning: return {"WARN", 33};
+    case Level::Info: return {"INFO", 36};
+    case Level::Debug: return {"DEBU", 37};
+  }
+  return {"????", 0};
+}
+
+// Characters, not bytes: UTF-8 continuation bytes do not count.
+size_t CharacterCount(std::string_view s) {
+  size_t n = 0;
+  for (char c : s) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  return n;
+}
+
+std::string FormatLine(Level level, int fd, std::string_view message) {
+  if (!message.empty() && message.back() == '\n') message.remove_suffix(1);
+  // Messages quote unit replies and datagrams from any host on the LAN.
+  std::string shown = text::IsTerminal(fd) ? text::EscapeForTerminal(message)
+                                           : std::string(message);
+  LevelStyle style = StyleOf(level);
+  std::string line = fmt::format("\x1b[{}m{}\x1b[0m ", style.colour, style.tag);
+  line += shown;
+  size_t width = CharacterCount(shown);
+  if (width < kMessageWidth) line.append(kMessageWidth - width, ' ');
+  line += " \n";
+  return line;
+}
+
+// Returns 0 or the errno of the failed write.
+int WriteAll(int fd, std::string_view data) {
+  while (!data.empty()) {
+    ssize_t n = ::write(fd, data.data(), data.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    data.remove_prefix(static_cast<size_t>(n));
+  }
+  return 0;
+}
+
+void WriteLocked(Level level, int fd, std::string_view message) {
+  if (int err = WriteAll(fd, FormatLine(level, fd, message)); err != 0) {
+    std::string report = fmt::format("Failed to write to log, write /dev/{}: {}\n",
+                                     fd == 2 ? "stderr" : "stdout", std::strerror(err));
+    (void)WriteAll(2, report);
+  }
+}
+
+}  // namespace
+
+void Write(Level level, int fd, std::string_view message) {
+  std::lock_guard guard(lock);
+  WriteLocked(level, fd, message);
+}
+
+void WriteFatal(std::string_view message) {
+  lock.lock();  // never released: no line may follow the fatal one
+  WriteLocked(Level::Fatal, 1, message);
+  _exit(1);
+}
+
+}  // namespace logger

@@ -1,0 +1,41 @@
+#include "pkg/text/terminal.hpp"
+
+#include <unistd.h>
+
+namespace text {
+namespace {
+
+constexpr char kHex[] = "0123456789abcdef";
+
+void AppendHexByte(std::string& out, unsigned char b) {
+  out += "\\x";
+  out += kHex[b >> 4];
+  out += kHex[b & 0xF];
+}
+
+}  // namespace
+
+std::string EscapeForTerminal(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (size_t i = 0; i < s.size(); ++i) {
+    auto b = static_cast<unsigned char>(s[i]);
+    bool c0 = (b < 0x20 && b != '\n') || b == 0x7F;
+    // A C1 control in UTF-8 is the byte C2 followed by 80 to 9F.
+    bool c1 = b == 0xC2 && i + 1 < s.size() && static_cast<unsigned char>(s[i + 1]) >= 0x80 &&
+              static_cast<unsigned char>(s[i + 1]) <= 0x9F;
+    if (c0) {
+      AppendHexByte(out, b);
+    } else if (c1) {
+      AppendHexByte(out, b);
+      AppendHexByte(out, static_cast<unsigned char>(s[++i]));
+    } else {
+      out += s[i];
+    }
+  }
+  return out;
+}
+
+bool IsTerminal(int fd) { return isatty(fd) == 1; }
+
+}  // namespace text
