@@ -16,6 +16,9 @@ struct NetworkInternals {
   static void setInterfaceLister(DaikinNetwork& network, InterfaceLister lister) {
     network.listInterfaces = std::move(lister);
   }
+  static Error getBroadcastAddresses(DaikinNetwork& network) {
+    return network.getBroadcastAddresses();
+  }
 };
 
 }  // namespace daikin::detail

@@ -64,5 +64,21 @@ TEST(AddressOptionTest, EmptyTextChangesNothing) {
   EXPECT_EQ(network->PollCount, 0);
 }
 
+TEST(DiscoverTest, WithAFixedAddressTouchesNothing) {
+  auto network = Build({AddressOption("192.168.1.20")});
+  int listings = 0;
+  NetworkInternals::setInterfaceLister(*network, [&] {
+    ++listings;
+    return std::make_pair(std::vector<detail::SystemInterface>{}, Error());
+  });
+  for (std::int64_t count : {0, -1}) {
+    network->PollCount = count;
+    EXPECT_FALSE(network->Discover());
+  }
+  EXPECT_EQ(listings, 0);
+  ASSERT_EQ(network->Devices.size(), 1u);
+  EXPECT_EQ(network->Devices.at("192.168.1.20").Address, "192.168.1.20");
+}
+
 }  // namespace
 }  // namespace daikin
