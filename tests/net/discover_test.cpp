@@ -96,10 +96,9 @@ TEST(DiscoverWithoutInterfacesTest, ANamedInterfaceWithoutAddressesOpensNoSocket
 
 class DiscoverTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    testing::AddLink("nv0", "nv1", {"10.213.9.1/24"});
-    ASSERT_FALSE(HasFatalFailure());
-  }
+  void SetUp() override { ASSERT_FALSE(HasFatalFailure()); }
+
+  testing::TestLink link{"nv0", "nv1", {"10.213.9.1/24"}};
 };
 
 TEST_F(DiscoverTest, FindsTheUnitThatAnswersOnARunningInterface) {

@@ -34,7 +34,6 @@ const std::string kRequest(detail::kDiscoveryRequest);
 class PollingWorkerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    testing::AddLink("nv0", "nv1", {"10.213.9.1/24"});
     ASSERT_FALSE(HasFatalFailure());
     auto [n, err] = NewNetwork({DebugOption(true)});
     network = std::move(n);
@@ -66,6 +65,7 @@ class PollingWorkerTest : public ::testing::Test {
     return keys;
   }
 
+  testing::TestLink link{"nv0", "nv1", {"10.213.9.1/24"}};
   std::unique_ptr<DaikinNetwork> network;
   DiscoverySocket socket;
 };

@@ -8,6 +8,9 @@
 
 #include "api/broadcast_addresses.hpp"
 #include "api/interfaces.hpp"
+#include "api/net.hpp"
+#include "api/net_internals.hpp"
+#include "tests/net/console_capture.hpp"
 #include "tests/net/namespace_network.hpp"
 
 namespace daikin {
@@ -24,9 +27,9 @@ std::string Text(const detail::InterfaceAddress& a) {
 // The kernel lists every IPv4 address before any IPv6 one; each interface
 // must still come with exactly its own addresses, in order.
 TEST(SystemInterfacesTest, ListsEachInterfaceWithItsOwnAddresses) {
-  testing::AddLink("nv0", "nv1", {"10.213.9.1/24", "2001:db8::1/64"});
+  testing::TestLink first("nv0", "nv1", {"10.213.9.1/24", "2001:db8::1/64"});
   testing::Shell("ip addr add 10.213.9.2/24 dev nv0 label nv0:1");
-  testing::AddLink("nv2", "nv3", {"10.213.10.1/24", "2001:db8:1::1/64", "10.213.11.1/24"});
+  testing::TestLink second("nv2", "nv3", {"10.213.10.1/24", "2001:db8:1::1/64", "10.213.11.1/24"});
   ASSERT_FALSE(HasFatalFailure());
 
   auto [interfaces, err] = detail::listSystemInterfaces();
@@ -52,6 +55,20 @@ TEST(SystemInterfacesTest, ListsEachInterfaceWithItsOwnAddresses) {
                         "nv3:",
                         "nv2: 10.213.10.1/24 10.213.11.1/24 2001:db8:1::1/64",
                     }));
+}
+
+// The kernel keeps a link-local address's zone beside it; the text shows none.
+TEST(SystemInterfacesTest, BroadcastAddressesOfTheRealInterfaces) {
+  testing::TestLink first("nv0", "nv1", {"fe80::1/64", "10.213.9.1/24"});
+  testing::TestLink second("nv2", "nv3", {"10.213.10.1/24"});
+  ASSERT_FALSE(HasFatalFailure());
+  auto [network, err] = NewNetwork({DebugOption(true)});
+  testing::CapturedStdout out;
+  Error collected = detail::NetworkInternals::getBroadcastAddresses(*network);
+  std::string logged = out.Finish();
+  ASSERT_FALSE(collected) << collected.Message();
+  EXPECT_EQ(logged, testing::Debug("nv0: fe80::1: Skipping non-v4 address") +
+                        testing::Debug("Broadcast addresses: [10.213.9.255 10.213.10.255]"));
 }
 
 }  // namespace
