@@ -37,7 +37,7 @@ TEST(SystemInterfacesTest, ListsEachInterfaceWithItsOwnAddresses) {
   std::vector<std::string> listed;
   for (const auto& i : interfaces) {
     std::string line = i.name + ":";
-    for (const auto& a : i.addresses) line += " " + Text(a);
+    for (const auto& a : i.addresses) line.append(" ").append(Text(a));
     listed.push_back(line);
     if (i.name == "nv0") {
       EXPECT_TRUE(i.flags & IFF_RUNNING) << "a connected interface reports running";
