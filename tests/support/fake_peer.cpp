@@ -101,6 +101,12 @@ Step Step::Hang() {
   return s;
 }
 
+Step Step::ReplyAndHang(std::string bytes) {
+  Step s = Reply(std::move(bytes));
+  s.after = After::kHang;
+  return s;
+}
+
 Step Step::Close() {
   Step s;
   s.after = After::kClose;
@@ -141,7 +147,7 @@ std::string RequestTarget(std::string_view head) {
   return std::string(rest.substr(0, rest.find(' ')));
 }
 
-FakePeer::FakePeer(std::vector<Step> script, std::string ip)
+FakePeer::FakePeer(std::vector<Step> script, std::string ip, std::uint16_t port)
     : FakePeer(Responder(
                    [script = std::move(script), next = std::size_t{0}](const std::string&) mutable {
                      if (script.empty()) return Step::Close();
@@ -149,10 +155,11 @@ FakePeer::FakePeer(std::vector<Step> script, std::string ip)
                      ++next;
                      return step;
                    }),
-               std::move(ip)) {}
+               std::move(ip), port) {}
 
-FakePeer::FakePeer(Responder responder, std::string ip) : responder_(std::move(responder)) {
-  start(ip);
+FakePeer::FakePeer(Responder responder, std::string ip, std::uint16_t port)
+    : responder_(std::move(responder)) {
+  start(ip, port);
 }
 
 FakePeer::~FakePeer() {
@@ -162,7 +169,7 @@ FakePeer::~FakePeer() {
   close(wake_write_);
 }
 
-void FakePeer::start(const std::string& ip) {
+void FakePeer::start(const std::string& ip, std::uint16_t port) {
   int wake[2];
   if (pipe2(wake, O_CLOEXEC | O_NONBLOCK) != 0) throw std::runtime_error("fake peer: pipe2 failed");
   wake_read_ = wake[0];
@@ -175,11 +182,13 @@ void FakePeer::start(const std::string& ip) {
   if (v6_) {
     auto* a = reinterpret_cast<sockaddr_in6*>(&addr);
     a->sin6_family = AF_INET6;
+    a->sin6_port = htons(port);
     len = sizeof *a;
     if (inet_pton(AF_INET6, ip.c_str(), &a->sin6_addr) != 1) len = 0;
   } else {
     auto* a = reinterpret_cast<sockaddr_in*>(&addr);
     a->sin_family = AF_INET;
+    a->sin_port = htons(port);
     len = sizeof *a;
     if (inet_pton(AF_INET, ip.c_str(), &a->sin_addr) != 1) len = 0;
   }

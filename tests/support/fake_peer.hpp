@@ -39,6 +39,8 @@ struct Step {
   static Step ReplyAndClose(std::string bytes);
   // Reads the request and never answers.
   static Step Hang();
+  // Writes the bytes (a reply cut short, say) and then nothing more.
+  static Step ReplyAndHang(std::string bytes);
   // Reads the request and closes without writing a byte.
   static Step Close();
   // Writes head, then `size` bytes of body filler, then closes; a size far
@@ -70,10 +72,11 @@ class FakePeer {
 
   // Answers the requests in the order they arrive, on whatever connection,
   // with the steps in turn; the last step answers every further request.
-  explicit FakePeer(std::vector<Step> script, std::string ip = "127.0.0.1");
+  // Listens on ip (a loopback address) and port (0: any free port).
+  explicit FakePeer(std::vector<Step> script, std::string ip = "127.0.0.1", std::uint16_t port = 0);
   // Answers every request with what `responder` gives for its head; called
   // for one request at a time.
-  explicit FakePeer(Responder responder, std::string ip = "127.0.0.1");
+  explicit FakePeer(Responder responder, std::string ip = "127.0.0.1", std::uint16_t port = 0);
   ~FakePeer();
   FakePeer(const FakePeer&) = delete;
   FakePeer& operator=(const FakePeer&) = delete;
@@ -108,7 +111,7 @@ class FakePeer {
     std::thread thread;
   };
 
-  void start(const std::string& ip);
+  void start(const std::string& ip, std::uint16_t port);
   void acceptLoop();
   void serve(Conn& conn);
   bool reply(int fd, const Step& step);
