@@ -30,6 +30,7 @@ Endpoints (every reply is one line of comma-separated key=value pairs):
                             without one of them is refused) and optionally
                             f_rate and f_dir (kept when left out); answers
                             ret=OK, or ret=PARAM NG and changes nothing
+                            (also for any method but GET)
   /aircon/get_sensor_info   htemp, hhum, otemp, err, cmpfreq
   /aircon/get_day_power_ex  energy per hour in tenths of a kWh, 24 values:
                             curr_day_heat, prev_1day_heat, curr_day_cool,
@@ -46,6 +47,9 @@ has no target temperature (dehumidify, fan) or humidity (all but dehumidify),
 Like real units, replies carry placeholders: while the unit is off the
 outside temperature reads "-"; in fan mode stemp and shum read "--"; in
 dehumidify mode stemp (and dt2) read "M".
+
+The readings and today's energy move on once a minute, following the
+settings; the same --seed at the same time of day gives the same run.
 
 Options:
   --listen HOST:PORT       serve HTTP here (default 127.0.0.1:8080). HOST is
