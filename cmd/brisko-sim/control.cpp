@@ -87,10 +87,9 @@ bool HasTargetHumidity(int mode) { return mode == kModeDehumidify; }
 
 bool ApplyControl(ControlSettings& settings, const Query& query, Missing missing) {
   const ModeMemory& now = settings.Current();
-  // Fan rate and louvre are optional even for a unit's own clients.
-  std::string fan = FindValue(query, "f_rate") ? *FindValue(query, "f_rate") : now.fan;
-  std::string fan_dir =
-      FindValue(query, "f_dir") ? *FindValue(query, "f_dir") : std::to_string(now.fan_dir);
+  // Fan rate and louvre may be left out even in a set_control_info.
+  std::string fan = *valueOf(query, "f_rate", Missing::kKeep, now.fan);
+  std::string fan_dir = *valueOf(query, "f_dir", Missing::kKeep, std::to_string(now.fan_dir));
   auto power = valueOf(query, "pow", missing, std::to_string(settings.power));
   auto mode_text = valueOf(query, "mode", missing, std::to_string(settings.mode));
   if (!power || (*power != "0" && *power != "1") || !mode_text) return false;

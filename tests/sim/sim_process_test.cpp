@@ -131,6 +131,44 @@ TEST(SimProcess, SettingsWrittenShowInTheNextRead) {
   EXPECT_NE(result.err.find("\nGET " + set + " HTTP/1.1\n"), std::string::npos) << result.err;
 }
 
+TEST(SimProcess, StartsWithTheGivenStateAndPlaceholders) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string path, key, want;
+  };
+  const Case cases[] = {
+      {{"--state", "pow=0"}, "/aircon/get_sensor_info", "otemp", "-"},
+      {{"--state", "mode=6&f_rate=B"}, "/aircon/get_control_info", "stemp", "--"},
+      {{"--state", "mode=6&f_rate=B"}, "/aircon/get_control_info", "f_rate", "B"},
+      {{"--state", "mode=6", "--mode-placeholders=off"},
+       "/aircon/get_control_info",
+       "stemp",
+       "25.0"},
+      {{"--state", "mode=2", "--mode-placeholders", "off"},
+       "/aircon/get_control_info",
+       "stemp",
+       "25.0"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[1] + " " + c.key);
+    Sim sim(c.args);
+    Client client(sim.port);
+    EXPECT_EQ(pairsOf(bodyOf(client.Get(c.path)))[c.key], c.want);
+  }
+}
+
+TEST(SimProcess, SeedGivesTheDefaultMac) {
+  auto macOf = [](const std::string& seed) {
+    Sim sim({"--seed", seed});
+    Client client(sim.port);
+    return pairsOf(bodyOf(client.Get("/common/basic_info")))["mac"];
+  };
+  std::string mac = macOf("11");
+  EXPECT_EQ(mac.size(), 12u);
+  EXPECT_EQ(macOf("11"), mac);
+  EXPECT_NE(macOf("12"), mac);
+}
+
 TEST(SimProcess, FaultsShapeTheAnswer) {
   struct Case {
     std::string fault, target;
