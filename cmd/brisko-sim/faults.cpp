@@ -78,16 +78,16 @@ void FaultSet::Merge(const FaultSet& other) {
   huge = huge || other.huge;
 }
 
-brisko::Error Faults::Add(std::string_view spec) {
-  size_t eq = spec.find('=');
-  std::string_view endpoint = spec.substr(0, eq);
+brisko::Error Faults::Add(std::string_view fault) {
+  size_t eq = fault.find('=');
+  std::string_view endpoint = fault.substr(0, eq);
   if (eq == std::string_view::npos || endpoint.empty() ||
       (endpoint != "*" && endpoint.front() != '/')) {
     return brisko::Error::New(
-        fmt::format("invalid fault \"{}\": want ENDPOINT=KIND, ENDPOINT a path or *", spec));
+        fmt::format("invalid fault \"{}\": want ENDPOINT=KIND, ENDPOINT a path or *", fault));
   }
   FaultSet added;
-  if (auto err = addKind(added, spec.substr(eq + 1))) return err;
+  if (auto err = addKind(added, fault.substr(eq + 1))) return err;
   by_path_[std::string(endpoint)].Merge(added);
   return {};
 }

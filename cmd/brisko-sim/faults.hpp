@@ -32,7 +32,7 @@ struct FaultSet {
 class Faults {
  public:
   // One "ENDPOINT=KIND" of --fault; the error says what is wrong with it.
-  brisko::Error Add(std::string_view spec);
+  brisko::Error Add(std::string_view fault);
 
   // The faults for a request path: those of "*", then the path's own.
   FaultSet For(std::string_view path) const;

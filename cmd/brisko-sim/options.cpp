@@ -182,14 +182,14 @@ brisko::Error parseState(std::string_view text, Options& options) {
 
 using Handler = std::function<brisko::Error(std::string_view, Options&)>;
 
-struct OptionSpec {
+struct OptionEntry {
   std::string_view name;
   bool takes_value;
   Handler apply;
 };
 
-const std::vector<OptionSpec>& optionTable() {
-  static const std::vector<OptionSpec> table = {
+const std::vector<OptionEntry>& optionTable() {
+  static const std::vector<OptionEntry> table = {
       {"--listen", true, parseListen},
       {"--udp", false,
        [](std::string_view, Options& o) {
@@ -263,24 +263,24 @@ brisko::Error ParseOptions(const std::vector<std::string_view>& args, Options& o
     size_t eq = arg.find('=');
     std::string_view name = arg.substr(0, eq);
     const auto& table = optionTable();
-    auto spec =
+    auto entry =
         std::find_if(table.begin(), table.end(), [&](const auto& s) { return s.name == name; });
-    if (!arg.starts_with("-") || spec == table.end()) {
+    if (!arg.starts_with("-") || entry == table.end()) {
       return brisko::Error::New(fmt::format("unknown option \"{}\"", arg));
     }
     std::string_view value;
     if (eq != std::string_view::npos) {
-      if (!spec->takes_value) {
+      if (!entry->takes_value) {
         return brisko::Error::New(fmt::format("option {} takes no value", name));
       }
       value = arg.substr(eq + 1);
-    } else if (spec->takes_value) {
+    } else if (entry->takes_value) {
       if (i + 1 == args.size()) {
         return brisko::Error::New(fmt::format("option {} needs a value", name));
       }
       value = args[++i];
     }
-    if (auto err = spec->apply(value, options)) return err;
+    if (auto err = entry->apply(value, options)) return err;
   }
   return {};
 }

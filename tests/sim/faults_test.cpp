@@ -8,9 +8,9 @@
 namespace sim {
 namespace {
 
-TEST(Faults, RefusesMalformedSpecs) {
+TEST(Faults, RefusesMalformedFaults) {
   struct Case {
-    std::string spec, message;
+    std::string fault, message;
   };
   const Case cases[] = {
       {"hang", "invalid fault \"hang\": want ENDPOINT=KIND, ENDPOINT a path or *"},
@@ -30,9 +30,9 @@ TEST(Faults, RefusesMalformedSpecs) {
       {"/a=idle-close=", "invalid fault kind \"idle-close=\""},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.spec);
+    SCOPED_TRACE(c.fault);
     Faults faults;
-    brisko::Error err = faults.Add(c.spec);
+    brisko::Error err = faults.Add(c.fault);
     ASSERT_TRUE(err);
     EXPECT_EQ(err.Message(), c.message);
     EXPECT_TRUE(faults.empty());
@@ -41,10 +41,10 @@ TEST(Faults, RefusesMalformedSpecs) {
 
 TEST(Faults, CombineForAPath) {
   Faults faults;
-  for (const char* spec :
+  for (const char* fault :
        {"*=delay=100", "/s=ret=NG", "/s=status=503", "/s=ret=LPW NG", "/s=body=a=b,c=d", "*=no-ret",
         "/h=hang", "/h=idle-close=0", "/x=close", "/x=huge", "*=delay=5"}) {
-    ASSERT_FALSE(faults.Add(spec)) << spec;
+    ASSERT_FALSE(faults.Add(fault)) << fault;
   }
   FaultSet s = faults.For("/s");
   EXPECT_EQ(s.ret, "LPW NG");
@@ -68,7 +68,7 @@ TEST(Faults, CombineForAPath) {
 
 TEST(Faults, ShapeTheAnswer) {
   struct Case {
-    std::vector<std::string> specs;
+    std::vector<std::string> faults_given;
     unsigned status;
     std::string body;
   };
@@ -85,9 +85,9 @@ TEST(Faults, ShapeTheAnswer) {
   };
   Answer answer{200, Reply().Add("ret", "OK").Add("htemp", "24.0")};
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.specs.empty() ? "none" : c.specs.front());
+    SCOPED_TRACE(c.faults_given.empty() ? "none" : c.faults_given.front());
     Faults faults;
-    for (const auto& spec : c.specs) ASSERT_FALSE(faults.Add(spec));
+    for (const auto& fault : c.faults_given) ASSERT_FALSE(faults.Add(fault));
     Response response = Shape(answer, faults.For("/p"));
     EXPECT_EQ(response.status, c.status);
     EXPECT_EQ(response.body, c.body);
