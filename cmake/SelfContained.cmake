@@ -22,6 +22,9 @@ set_target_properties(yaml-cpp PROPERTIES IMPORTED_LOCATION "${BRISKO_YAML_CPP_A
 
 # Only the shipped programs get the static runtime: the test binaries link
 # shared libraries (Google Benchmark) that bring the shared libstdc++ anyway.
+# --gc-sections drops the unused parts of the archives; the smaller file
+# costs fewer page faults at every start.
 foreach(_program brisko brisko-sim)
-  target_link_options(${_program} PRIVATE -static-libstdc++ -static-libgcc -Wl,--as-needed)
+  target_link_options(${_program} PRIVATE
+    -static-libstdc++ -static-libgcc -Wl,--as-needed -Wl,--gc-sections)
 endforeach()
