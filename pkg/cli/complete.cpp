@@ -11,25 +11,31 @@ namespace {
 
 // Where the words before the cursor leave the parser.
 struct Position {
-  bool wants_value = false;    // the last word is an option still waiting for its value
+  bool wants_value = false;    // the word under the cursor is an option's value
+  bool swallowed = false;      // or the value of an option the command does not know
   bool options_ended = false;  // "--" was given
   bool after_plain_word = false;
 };
 
-// The word is an option that takes the next word as its value.
-bool TakesNextWord(const OptionSet& options, std::string_view word) {
+enum class NextWord { kFree, kValue, kSwallowed };
+
+// Whether an option word takes the next word as its value. An unknown option
+// is taken to, as in the command search.
+NextWord NextWordAfter(const OptionSet& options, std::string_view word) {
   if (word.starts_with("--")) {
-    if (word.find('=') != std::string_view::npos) return false;
+    if (word.find('=') != std::string_view::npos) return NextWord::kFree;
     const Option* option = options.FindLong(word.substr(2));
-    return option != nullptr && option->kind == OptionKind::kText;
+    if (option == nullptr) return NextWord::kSwallowed;
+    return option->kind == OptionKind::kText ? NextWord::kValue : NextWord::kFree;
   }
   for (size_t at = 1; at < word.size(); ++at) {
     const Option* option = options.FindShort(word[at]);
-    if (option == nullptr) return false;
-    if (option->kind == OptionKind::kText) return at + 1 == word.size();
-    if (at + 1 < word.size() && word[at + 1] == '=') return false;
+    if (option == nullptr) return NextWord::kSwallowed;
+    bool last = at + 1 == word.size();
+    if (option->kind == OptionKind::kText) return last ? NextWord::kValue : NextWord::kFree;
+    if (!last && word[at + 1] == '=') return NextWord::kFree;
   }
-  return false;
+  return NextWord::kFree;
 }
 
 Position PositionAfter(const OptionSet& options, const std::vector<std::string>& words) {
@@ -38,12 +44,19 @@ Position PositionAfter(const OptionSet& options, const std::vector<std::string>&
     const std::string& word = words[i];
     if (position.options_ended || !IsOptionWord(word)) {
       position.after_plain_word = true;
-    } else if (word == "--") {
-      position.options_ended = true;
-    } else if (TakesNextWord(options, word)) {
-      if (i + 1 == words.size()) position.wants_value = true;
-      ++i;
+      continue;
     }
+    if (word == "--") {
+      position.options_ended = true;
+      continue;
+    }
+    NextWord next = NextWordAfter(options, word);
+    if (next == NextWord::kFree) continue;
+    if (i + 1 == words.size()) {
+      position.wants_value = next == NextWord::kValue;
+      position.swallowed = next == NextWord::kSwallowed;
+    }
+    ++i;
   }
   return position;
 }
@@ -100,8 +113,8 @@ Choices CompletionChoices(const Command& root, const std::vector<std::string>& w
   Choices choices;
   if (position.wants_value) {
     choices.files = true;
-  } else if (position.options_ended) {
-    // Ordinary words: the program declares nothing to offer for them.
+  } else if (position.swallowed || position.options_ended) {
+    // An ordinary word, or the value of an unknown option: nothing is declared for it.
   } else if (current.starts_with("--") && current.find('=') != std::string::npos) {
     const Option* option =
         options.FindLong(std::string_view(current).substr(2, current.find('=') - 2));
