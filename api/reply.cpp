@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <functional>
 #include <utility>
 
 #include "pkg/text/quote.hpp"
@@ -183,6 +184,13 @@ Record firstRecord(std::string_view body) {
   return record;
 }
 
+// Whether `piece` is a view into `text`.
+bool within(std::string_view text, std::string_view piece) {
+  std::less_equal<const char*> notAfter;
+  return notAfter(text.data(), piece.data()) &&
+         notAfter(piece.data() + piece.size(), text.data() + text.size());
+}
+
 // A guess at the number of pairs in a reply line, to size the reply map: a
 // unit's pair takes about eight bytes. Bounded, so that a hostile line cannot
 // make it reserve much.
@@ -215,12 +223,18 @@ Error parseResponse(const http::Response& response, ReplyMap& out) {
   const std::string_view firstLine = body.substr(0, body.find('\n'));
   ReplyMap reply;
   reply.reserve(expectedPairs(firstLine));
-  auto addPair = [&reply](std::string_view field) {
+  const std::size_t kept = reply.keep(firstLine);
+  auto addPair = [&](std::string_view field) {
     std::size_t eq = field.find('=');
     // An unquoted comma inside a value (a Wi-Fi name, say) leaves pieces
     // without a key; the pair before it keeps the first part.
     if (eq == std::string_view::npos) return;
-    reply.insert_or_assign(std::string(field.substr(0, eq)), field.substr(eq + 1));
+    if (within(firstLine, field)) {
+      std::size_t at = kept + static_cast<std::size_t>(field.data() - firstLine.data());
+      reply.assignKept({at, eq}, {at + eq + 1, field.size() - eq - 1});
+    } else {  // unquoted from a quoted field, or on a later line of the record
+      reply.insert_or_assign(field.substr(0, eq), field.substr(eq + 1));
+    }
   };
   // Only the first record is kept: a body of many short lines must not cost
   // many times its size.
