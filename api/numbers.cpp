@@ -120,6 +120,24 @@ bool tooLarge(const FloatText& t) {
   return lead + exponent >= 0;
 }
 
+// An optional sign, then digits with at most one point among them: the form
+// units send, which from_chars reads as it stands once a "+" is dropped.
+bool isPlainDecimal(std::string_view text) {
+  std::size_t i = !text.empty() && (text[0] == '+' || text[0] == '-') ? 1 : 0;
+  bool digit = false;
+  bool point = false;
+  for (; i < text.size(); ++i) {
+    if (isDigit(text[i])) {
+      digit = true;
+    } else if (text[i] == '.' && !point) {
+      point = true;
+    } else {
+      return false;
+    }
+  }
+  return digit;
+}
+
 }  // namespace
 
 Error readInteger(std::string_view text, std::int64_t& out) {
@@ -149,6 +167,17 @@ Error readInteger(std::string_view text, std::int64_t& out) {
 
 Error readDecimal(std::string_view text, double& out) {
   constexpr std::string_view kKind = "a number";
+  if (isPlainDecimal(text)) {
+    std::string_view plain = text.front() == '+' ? text.substr(1) : text;
+    double value = 0;
+    auto [end, ec] =
+        std::from_chars(plain.data(), plain.data() + plain.size(), value, std::chars_format::fixed);
+    if (ec == std::errc() && end == plain.data() + plain.size()) {
+      out = value;
+      return {};
+    }
+    // Too large or too small: the general reading below tells which.
+  }
   std::string_view word = text;
   bool negative = false;
   if (!word.empty() && (word[0] == '+' || word[0] == '-')) {
