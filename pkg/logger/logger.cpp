@@ -24,11 +24,16 @@ struct LevelStyle {
 
 LevelStyle StyleOf(Level level) {
   switch (level) {
-    case Level::Fatal: return {"FATA", 31};
-    case Level::Error: return {"ERRO", 31};
-    case Level::Warning: return {"WARN", 33};
-    case Level::Info: return {"INFO", 36};
-    case Level::Debug: return {"DEBU", 37};
+    case Level::Fatal:
+      return {"FATA", 31};
+    case Level::Error:
+      return {"ERRO", 31};
+    case Level::Warning:
+      return {"WARN", 33};
+    case Level::Info:
+      return {"INFO", 36};
+    case Level::Debug:
+      return {"DEBU", 37};
   }
   return {"????", 0};
 }
@@ -43,8 +48,8 @@ size_t CharacterCount(std::string_view s) {
 std::string FormatLine(Level level, int fd, std::string_view message) {
   if (!message.empty() && message.back() == '\n') message.remove_suffix(1);
   // Messages quote unit replies and datagrams from any host on the LAN.
-  std::string shown = text::IsTerminal(fd) ? text::EscapeForTerminal(message)
-                                           : std::string(message);
+  std::string shown =
+      text::IsTerminal(fd) ? text::EscapeForTerminal(message) : std::string(message);
   LevelStyle style = StyleOf(level);
   std::string line = fmt::format("\x1b[{}m{}\x1b[0m ", style.colour, style.tag);
   line += shown;

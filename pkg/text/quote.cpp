@@ -43,15 +43,32 @@ size_t Utf8Length(std::string_view s, size_t i, char32_t& cp) {
 
 bool AppendEscape(std::string& out, char c, char quote) {
   switch (c) {
-    case '\a': out += "\\a"; return true;
-    case '\b': out += "\\b"; return true;
-    case '\f': out += "\\f"; return true;
-    case '\n': out += "\\n"; return true;
-    case '\r': out += "\\r"; return true;
-    case '\t': out += "\\t"; return true;
-    case '\v': out += "\\v"; return true;
-    case '\\': out += "\\\\"; return true;
-    default: break;
+    case '\a':
+      out += "\\a";
+      return true;
+    case '\b':
+      out += "\\b";
+      return true;
+    case '\f':
+      out += "\\f";
+      return true;
+    case '\n':
+      out += "\\n";
+      return true;
+    case '\r':
+      out += "\\r";
+      return true;
+    case '\t':
+      out += "\\t";
+      return true;
+    case '\v':
+      out += "\\v";
+      return true;
+    case '\\':
+      out += "\\\\";
+      return true;
+    default:
+      break;
   }
   if (c == quote) {
     out += '\\';

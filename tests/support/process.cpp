@@ -29,8 +29,7 @@ Pipe MakePipe() {
 
 // Starts argv with the three pipes as its standard streams.
 pid_t Spawn(const ProcessOptions& options, Pipe in, Pipe out, Pipe err) {
-  std::vector<std::string> argv =
-      options.new_netns ? InNetns(options.argv) : options.argv;
+  std::vector<std::string> argv = options.new_netns ? InNetns(options.argv) : options.argv;
   std::vector<char*> args;
   for (auto& a : argv) args.push_back(a.data());
   args.push_back(nullptr);
@@ -70,8 +69,8 @@ void FeedStdin(int fd, const std::string& data) {
 
 // Reads whatever is ready on the open descriptors until the deadline; closes
 // and marks -1 those that reach their end.
-void Pump(int& out_fd, std::string& out, int& err_fd, std::string& err,
-          Clock::time_point deadline, bool stop_at_line) {
+void Pump(int& out_fd, std::string& out, int& err_fd, std::string& err, Clock::time_point deadline,
+          bool stop_at_line) {
   while (out_fd >= 0 || err_fd >= 0) {
     if (stop_at_line && out.find('\n') != std::string::npos) return;
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
