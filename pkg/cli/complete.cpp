@@ -114,7 +114,7 @@ Choices CompletionChoices(const Command& root, const std::vector<std::string>& w
   if (position.wants_value) {
     choices.files = true;
   } else if (position.swallowed || position.options_ended) {
-    // Ordinary words: the program declares nothing to offer for them.
+    // An ordinary word, or the value of an unknown option: nothing is declared for it.
   } else if (current.starts_with("--") && current.find('=') != std::string::npos) {
     const Option* option =
         options.FindLong(std::string_view(current).substr(2, current.find('=') - 2));

@@ -50,6 +50,7 @@ int Execute(const Command& declared, const std::vector<std::string>& words, std:
             std::ostream& err) {
   detail::BuiltinState state;
   Command root = declared;
+  root.parent = nullptr;
   detail::AddBuiltins(root, words, out, state);
   Link(root);
 
