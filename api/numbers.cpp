@@ -140,7 +140,10 @@ bool readShortDecimal(std::string_view text, double& out) {
 double readCLocale(const std::string& text, const char*& end) {
   static const locale_t kC = newlocale(LC_ALL_MASK, "C", locale_t{});
   char* stop = nullptr;
-  const double value = strtod_l(text.c_str(), &stop, kC);
+  // glibc gives "C" without allocating; should it fail, the process's own
+  // locale, which brisko leaves at "C", has to do.
+  const double value =
+      kC != locale_t{} ? strtod_l(text.c_str(), &stop, kC) : std::strtod(text.c_str(), &stop);
   end = stop;
   return value;
 }
