@@ -1,0 +1,175 @@
+#include "api/reply.hpp"
+
+#include <fmt/format.h>
+
+#include <cstddef>
+#include <utility>
+
+#include "pkg/text/quote.hpp"
+
+namespace daikin::detail {
+namespace {
+
+constexpr std::string_view kBareQuote = "bare \" in non-quoted-field";
+constexpr std::string_view kBadQuote = "extraneous or missing \" in quoted-field";
+
+struct Line {
+  std::string_view text;  // without its line end
+  bool newline = false;
+};
+
+// Walks a body line by line, counting lines from 1 (empty ones included).
+class LineReader {
+ public:
+  explicit LineReader(std::string_view body) : body_(body) {
+    // A carriage return at the very end of the body is dropped.
+    if (!body_.empty() && body_.back() == '\r') body_.remove_suffix(1);
+  }
+
+  bool Next(Line& line) {
+    if (pos_ >= body_.size()) return false;
+    std::size_t end = body_.find('\n', pos_);
+    line.newline = end != std::string_view::npos;
+    if (!line.newline) end = body_.size();
+    line.text = body_.substr(pos_, end - pos_);
+    // A carriage return goes with the line feed after it.
+    if (line.newline && !line.text.empty() && line.text.back() == '\r') line.text.remove_suffix(1);
+    pos_ = line.newline ? end + 1 : end;
+    ++number_;
+    return true;
+  }
+
+  int number() const { return number_; }
+
+ private:
+  std::string_view body_;
+  std::size_t pos_ = 0;
+  int number_ = 0;
+};
+
+Error parseError(int recordLine, int line, std::size_t column, std::string_view reason) {
+  if (recordLine != line) {
+    return Error::New(fmt::format("record on line {}; parse error on line {}, column {}: {}",
+                                  recordLine, line, column, reason));
+  }
+  return Error::New(fmt::format("parse error on line {}, column {}: {}", line, column, reason));
+}
+
+// Reads the record that begins on `line`; a quoted field may draw further
+// lines from `lines`.
+Error readRecord(LineReader& lines, Line line, Record& record) {
+  const int recordLine = lines.number();
+  std::string_view rest = line.text;
+  std::size_t column = 1;
+  for (;;) {
+    if (rest.empty() || rest.front() != '"') {
+      std::size_t comma = rest.find(',');
+      std::string_view field = rest.substr(0, comma);
+      if (std::size_t quote = field.find('"'); quote != std::string_view::npos) {
+        return parseError(recordLine, lines.number(), column + quote, kBareQuote);
+      }
+      record.emplace_back(field);
+      if (comma == std::string_view::npos) return {};
+      rest.remove_prefix(comma + 1);
+      column += comma + 1;
+      continue;
+    }
+
+    std::string field;
+    rest.remove_prefix(1);
+    column += 1;
+    for (;;) {
+      std::size_t quote = rest.find('"');
+      if (quote != std::string_view::npos) {
+        field.append(rest.substr(0, quote));
+        rest.remove_prefix(quote + 1);
+        column += quote + 1;
+        if (!rest.empty() && rest.front() == '"') {
+          field += '"';
+          rest.remove_prefix(1);
+          column += 1;
+          continue;
+        }
+        if (rest.empty() || rest.front() == ',') break;
+        return parseError(recordLine, lines.number(), column - 1, kBadQuote);
+      }
+      // The field goes on over the line end.
+      field.append(rest);
+      column += rest.size();
+      if (line.newline) {
+        field += '\n';
+        column += 1;
+      }
+      int lastLine = lines.number();
+      if (!line.newline || !lines.Next(line)) {
+        return parseError(recordLine, lastLine, column, kBadQuote);
+      }
+      rest = line.text;
+      column = 1;
+    }
+    record.push_back(std::move(field));
+    if (rest.empty()) return {};
+    rest.remove_prefix(1);  // the comma
+    column += 1;
+  }
+}
+
+std::string excerpt(const Record& record) {
+  constexpr std::size_t kMax = 80;
+  std::string text;
+  for (std::size_t i = 0; i < record.size() && text.size() <= kMax; ++i) {
+    if (i > 0) text += ',';
+    text += record[i];
+  }
+  if (text.size() <= kMax) return text::Quote(text);
+  text.resize(kMax);
+  return text::Quote(text) + "...";
+}
+
+}  // namespace
+
+Error readRecords(std::string_view body, std::vector<Record>& out) {
+  LineReader lines(body);
+  std::vector<Record> records;
+  Line line;
+  while (lines.Next(line)) {
+    if (line.text.empty()) continue;
+    int recordLine = lines.number();
+    Record record;
+    if (auto err = readRecord(lines, line, record)) return err;
+    if (!records.empty() && record.size() != records.front().size()) {
+      return Error::New(fmt::format("record on line {}: wrong number of fields", recordLine));
+    }
+    records.push_back(std::move(record));
+  }
+  out = std::move(records);
+  return {};
+}
+
+Error parseResponse(const http::Response& response, ReplyMap& out) {
+  std::vector<Record> records;
+  if (auto err = readRecords(response.body, records)) return err;
+  if (records.size() != 1) {
+    return Error::New(fmt::format("Have {} rows of records, want just one", records.size()));
+  }
+  ReplyMap reply;
+  for (const std::string& field : records.front()) {
+    std::size_t eq = field.find('=');
+    // An unquoted comma inside a value (a Wi-Fi name, say) leaves pieces
+    // without a key; the pair before it keeps the first part.
+    if (eq == std::string::npos) continue;
+    reply.insert_or_assign(field.substr(0, eq), field.substr(eq + 1));
+  }
+  if (reply.empty()) {
+    return Error::New("not a unit reply, no key=value field in " + excerpt(records.front()));
+  }
+  out = std::move(reply);
+  return {};
+}
+
+Error checkReplyStatus(std::string_view ret) {
+  if (ret == "OK") return {};
+  return Error::New(fmt::format("device returned error ret={}", ret));
+}
+
+}  // namespace daikin::detail

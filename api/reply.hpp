@@ -1,0 +1,32 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "api/error.hpp"
+#include "api/http.hpp"
+
+namespace daikin {
+
+// Key to value text of one unit reply. It has no order, and fills must not
+// come to rely on one.
+using ReplyMap = std::unordered_map<std::string, std::string>;
+
+namespace detail {
+
+using Record = std::vector<std::string>;
+
+// Splits a body into comma-separated records with double-quote quoting; the
+// failures name the line and column of the fault.
+Error readRecords(std::string_view body, std::vector<Record>& out);
+
+// The reply map of a response whose body is one record of key=value fields.
+Error parseResponse(const http::Response& response, ReplyMap& out);
+
+// Fails unless the unit's "ret" says OK.
+Error checkReplyStatus(std::string_view ret);
+
+}  // namespace detail
+}  // namespace daikin
