@@ -1,0 +1,107 @@
+#include "api/discovery_socket.hpp"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <system_error>
+
+#include <fmt/format.h>
+
+namespace daikin::detail {
+namespace {
+
+std::string systemMessage(int err) { return std::system_category().message(err); }
+
+// Rounded up to whole microseconds, and never zero: a zero SO_RCVTIMEO
+// would mean waiting for ever.
+timeval timevalOf(std::chrono::nanoseconds timeout) {
+  auto us = std::chrono::ceil<std::chrono::microseconds>(timeout).count();
+  if (us < 1) us = 1;
+  timeval tv{};
+  tv.tv_sec = static_cast<time_t>(us / 1'000'000);
+  tv.tv_usec = static_cast<suseconds_t>(us % 1'000'000);
+  return tv;
+}
+
+}  // namespace
+
+DiscoverySocket::~DiscoverySocket() {
+  if (fd_ >= 0) close(fd_);
+}
+
+Error DiscoverySocket::Open(std::uint16_t port) {
+  int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return Error::New("socket: " + systemMessage(errno));
+  // Requests go to broadcast addresses, which the kernel refuses otherwise.
+  int on = 1;
+  if (setsockopt(fd, SOL_SOCKET, SO_BROADCAST, &on, sizeof on) != 0) {
+    int err = errno;
+    close(fd);
+    return Error::New("setsockopt SO_BROADCAST: " + systemMessage(err));
+  }
+  sockaddr_in local{};
+  local.sin_family = AF_INET;
+  local.sin_port = htons(port);
+  local.sin_addr.s_addr = htonl(INADDR_ANY);
+  if (bind(fd, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0) {
+    int err = errno;
+    close(fd);
+    return Error::New(fmt::format("bind 0.0.0.0:{}: {}", port, systemMessage(err)));
+  }
+  fd_ = fd;
+  return {};
+}
+
+Error DiscoverySocket::SendTo(const std::string& ipv4, std::uint16_t port,
+                              std::string_view payload) {
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(port);
+  if (inet_pton(AF_INET, ipv4.c_str(), &to.sin_addr) != 1) {
+    return Error::New(fmt::format("sendto {}: not an IPv4 address", ipv4));
+  }
+  ssize_t n = sendto(fd_, payload.data(), payload.size(), MSG_NOSIGNAL,
+                     reinterpret_cast<const sockaddr*>(&to), sizeof to);
+  if (n < 0) return Error::New(fmt::format("sendto {}:{}: {}", ipv4, port, systemMessage(errno)));
+  return {};
+}
+
+DiscoverySocket::Received DiscoverySocket::Receive(std::span<char> buffer,
+                                                   std::chrono::nanoseconds timeout) {
+  Received r;
+  // The option belongs to the socket, but the kernel takes its value when a
+  // read starts, so each reader waits for its own interval.
+  timeval tv = timevalOf(timeout);
+  if (setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv) != 0) {
+    r.err = Error::New("setsockopt SO_RCVTIMEO: " + systemMessage(errno));
+    return r;
+  }
+  sockaddr_in from{};
+  socklen_t fromSize = sizeof from;
+  ssize_t n;
+  do {
+    n = recvfrom(fd_, buffer.data(), buffer.size(), 0, reinterpret_cast<sockaddr*>(&from),
+                 &fromSize);
+  } while (n < 0 && errno == EINTR);  // stopped and continued: read on
+  if (n < 0) {
+    if (errno == EAGAIN || errno == EWOULDBLOCK) {
+      r.outcome = Received::kDeadline;
+    } else {
+      r.err = Error::New("recvfrom: " + systemMessage(errno));
+    }
+    return r;
+  }
+  char text[INET_ADDRSTRLEN] = {};
+  inet_ntop(AF_INET, &from.sin_addr, text, sizeof text);
+  r.outcome = Received::kDatagram;
+  r.size = static_cast<std::size_t>(n);
+  r.sender = text;
+  r.senderPort = ntohs(from.sin_port);
+  return r;
+}
+
+}  // namespace daikin::detail

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "pkg/cli/command.hpp"
+
+// brisko's command tree: the root and its three subcommands, with their
+// options bound to settings().
+cli::Command briskoCmd();
+
+cli::Command DevStatusCmd();
+cli::Command PowerOnCmd();
+cli::Command PowerOffCmd();
+
+// The handlers: each hands its action to the run driver.
+void devStatus(const cli::Command& command, const std::vector<std::string>& words);
+void powerOn(const cli::Command& command, const std::vector<std::string>& words);
+void powerOff(const cli::Command& command, const std::vector<std::string>& words);

@@ -1,0 +1,96 @@
+#include "pkg/cli/execute.hpp"
+
+#include <streambuf>
+
+#include "pkg/cli/builtins.hpp"
+#include "pkg/cli/find.hpp"
+#include "pkg/cli/help.hpp"
+#include "pkg/cli/option_set.hpp"
+#include "pkg/cli/output.hpp"
+#include "pkg/cli/parser.hpp"
+
+namespace cli {
+namespace {
+
+void Link(Command& command) {
+  for (Command& child : command.children) {
+    child.parent = &command;
+    Link(child);
+  }
+}
+
+int Fail(const Command& command, const brisko::Error& error, std::ostream& err) {
+  err << "Error: " + error.Message() + "\n" + detail::UsageText(command) + "\n";
+  return 1;
+}
+
+// Hands every text straight to write(2): a handler may end the process with
+// _exit, and nothing written before may be lost.
+class UnbufferedFd : public std::streambuf {
+ public:
+  explicit UnbufferedFd(int fd) : fd_(fd) {}
+
+ protected:
+  std::streamsize xsputn(const char* s, std::streamsize n) override {
+    return WriteAll(fd_, {s, static_cast<size_t>(n)}) ? n : 0;
+  }
+  int_type overflow(int_type c) override {
+    if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+    char ch = traits_type::to_char_type(c);
+    return WriteAll(fd_, {&ch, 1}) ? c : traits_type::eof();
+  }
+
+ private:
+  int fd_;
+};
+
+}  // namespace
+
+int Execute(const Command& declared, const std::vector<std::string>& words, std::ostream& out,
+            std::ostream& err) {
+  detail::BuiltinState state;
+  Command root = declared;
+  root.parent = nullptr;
+  detail::AddBuiltins(root, words, out, state);
+  Link(root);
+
+  detail::Found found = detail::FindCommand(root, words);
+  const Command& command = *found.command;
+  std::vector<std::string> plain = found.words;
+
+  bool help = false;
+  bool version = false;
+  if (!command.raw_words) {
+    detail::Parsed parsed =
+        detail::ParseOptions(detail::CommandOptions(command, &help, &version), found.words);
+    if (parsed.error) return Fail(command, parsed.error, err);
+    plain = std::move(parsed.words);
+  }
+
+  if (help) {
+    out << detail::HelpText(command);
+  } else if (version) {
+    out << std::string(command.Name()) + " version " + command.version + "\n";
+  } else if (!command.run) {
+    out << detail::HelpText(command);
+  } else {
+    if (command.args) {
+      if (brisko::Error error = command.args(command, plain)) return Fail(command, error, err);
+    }
+    command.run(command, plain);
+  }
+  out.flush();
+  return 0;
+}
+
+int ExecuteArgs(const Command& root, int argc, char** argv) {
+  UnbufferedFd out_buffer(1);
+  UnbufferedFd err_buffer(2);
+  std::ostream out(&out_buffer);
+  std::ostream err(&err_buffer);
+  std::vector<std::string> words;
+  for (int i = 1; i < argc; ++i) words.emplace_back(argv[i]);
+  return Execute(root, words, out, err);
+}
+
+}  // namespace cli

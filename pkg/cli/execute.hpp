@@ -1,0 +1,24 @@
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "pkg/cli/command.hpp"
+
+namespace cli {
+
+// Processes one command line (the words after the program's name) against
+// the tree under root, with `help` and `completion` added: finds the command,
+// parses its options into their targets, then prints its help, its version
+// or an error, or runs its handler. Returns the exit status: 1 after a
+// command-line error ("Error: " message, the usage text and an empty line on
+// err), 0 otherwise.
+int Execute(const Command& root, const std::vector<std::string>& words, std::ostream& out,
+            std::ostream& err);
+
+// Execute for a process: argv after the program's name, standard output and
+// standard error written through write(2) as each text is complete.
+int ExecuteArgs(const Command& root, int argc, char** argv);
+
+}  // namespace cli

@@ -1,0 +1,189 @@
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/process.hpp"
+
+// The printed scripts loaded into real shells, which then ask the built
+// program for candidates. Nothing here runs a handler.
+namespace {
+
+using Words = std::vector<std::string>;
+
+const Words kOptionWords = {"--address", "--config", "--help", "--quiet", "--verbose", "--version",
+                            "-a",        "-c",       "-h",     "-q",      "-v"};
+
+// The lines to complete and the candidates each must give, in any order.
+struct Expected {
+  std::string line;
+  Words candidates;
+};
+const Expected kCases[] = {
+    {"brisko st", {"status"}},
+    {"brisko on --te", {"--temperature"}},
+    {"brisko -", kOptionWords},
+};
+
+// A home of its own, so that no shell reads or writes the user's files.
+class Shells : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (std::filesystem::temp_directory_path() / "brisko-shell-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    home_ = pattern;
+  }
+  void TearDown() override { std::filesystem::remove_all(home_); }
+
+  // Runs a shell command with the brisko under test first on PATH.
+  support::ProcessResult Shell(const Words& command, const Words& env = {}) {
+    std::string bin = std::filesystem::path(support::BriskoPath()).parent_path().string();
+    support::ProcessOptions options;
+    options.argv = {"/usr/bin/env",
+                    "-i",
+                    "HOME=" + home_,
+                    "PATH=" + bin + ":/usr/bin:/bin",
+                    "TERM=xterm",
+                    "XDG_CONFIG_HOME=" + home_ + "/config",
+                    "XDG_DATA_HOME=" + home_ + "/data"};
+    options.argv.insert(options.argv.end(), env.begin(), env.end());
+    options.argv.insert(options.argv.end(), command.begin(), command.end());
+    options.cwd = home_;
+    options.timeout = std::chrono::seconds(20);
+    return support::Run(options);
+  }
+
+  // Runs command with one more argument per case line; the command prints
+  // each line's candidates, one a line (the first word counts), then
+  // "--end--". Checks them against kCases.
+  void ExpectCases(Words command, const Words& env = {}) {
+    for (const Expected& e : kCases) command.push_back(e.line);
+    support::ProcessResult result = Shell(command, env);
+    EXPECT_EQ(result.exit_code, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+
+    std::vector<Words> got(1);
+    std::istringstream out(result.out);
+    for (std::string line; std::getline(out, line);) {
+      if (line == "--end--") {
+        got.emplace_back();
+      } else if (!line.empty()) {
+        got.back().push_back(line.substr(0, line.find_first_of(" \t")));
+      }
+    }
+    got.pop_back();
+    ASSERT_EQ(got.size(), std::size(kCases)) << result.out;
+    for (size_t i = 0; i < got.size(); ++i) {
+      SCOPED_TRACE(kCases[i].line);
+      Words want = kCases[i].candidates;
+      std::sort(want.begin(), want.end());
+      std::sort(got[i].begin(), got[i].end());
+      EXPECT_EQ(got[i], want);
+    }
+  }
+
+  std::string home_;
+};
+
+// Fills in what bash gives a completion function and calls the function the
+// script registered.
+const char kBash[] = R"(
+[[ -n $WITH_BASH_COMPLETION ]] && source /usr/share/bash-completion/bash_completion
+source <(brisko completion bash $NO_DESCRIPTIONS)
+fn=$(complete -p brisko | sed -n 's/.*-F \([^ ]*\).*/\1/p')
+for line in "$@"; do
+    COMP_LINE=$line
+    COMP_POINT=${#line}
+    read -r -a COMP_WORDS <<< "$line"
+    COMP_CWORD=$(( ${#COMP_WORDS[@]} - 1 ))
+    COMPREPLY=()
+    "$fn" brisko "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD-1]}"
+    printf '%s\n' "${COMPREPLY[@]}" --end--
+done
+)";
+
+TEST_F(Shells, Bash) {
+  for (const Words& env :
+       {Words{}, Words{"WITH_BASH_COMPLETION=1"}, Words{"NO_DESCRIPTIONS=--no-descriptions"}}) {
+    SCOPED_TRACE(env.empty() ? "plain" : env[0]);
+    ExpectCases({"bash", "--norc", "--noprofile", "-c", kBash, "bash"}, env);
+  }
+}
+
+TEST_F(Shells, BashListsDescriptionsButInsertsBareWords) {
+  support::ProcessResult result =
+      Shell({"bash", "--norc", "--noprofile", "-c", kBash, "bash", "brisko o", "brisko sta"});
+  EXPECT_EQ(result.out,
+            "off  (Power off daikin aircon)\n"
+            "on   (Power on daikin aircon)\n"
+            "--end--\n"
+            "status\n"
+            "--end--\n");
+}
+
+// Sets what zsh gives a completion function; compadd stands in for the
+// builtin and prints what it was asked to offer.
+const char kZsh[] = R"(
+compdef() { }
+compadd() {
+    while (( $# )) && [[ $1 != -- ]]; do shift; done
+    shift
+    print -rl -- "$@"
+}
+source <(brisko completion zsh)
+for line in "$@"; do
+    words=(${(z)line})
+    CURRENT=${#words}
+    _brisko
+    print -r -- --end--
+done
+)";
+
+TEST_F(Shells, Zsh) { ExpectCases({"zsh", "-f", "-c", kZsh, "zsh"}); }
+
+// The real thing once: an interactive zsh on a pseudo-terminal completes a
+// line on TAB; a key bound to a widget then writes the line out.
+const char kZshInteractive[] = R"(
+zmodload zsh/zpty || exit 2
+zpty shell zsh -f -i
+zpty -w shell 'autoload -U compinit && compinit -u -D && source <(brisko completion zsh)'
+zpty -w shell 'dump() { print -r -- "$BUFFER" > line.txt }; zle -N dump; bindkey "^T" dump'
+zpty -w -n shell "$1"$'\t\C-t'
+integer i
+for (( i = 0; i < 200; i++ )); do
+    [[ -s line.txt ]] && break
+    zpty -r -t shell _ignored
+    sleep 0.05
+done
+zpty -d shell
+cat line.txt
+)";
+
+TEST_F(Shells, ZshOnATerminal) {
+  for (const auto& [line, completed] :
+       {std::pair{"brisko st", "brisko status \n"},
+        std::pair{"brisko on --te", "brisko on --temperature \n"}}) {
+    SCOPED_TRACE(line);
+    std::filesystem::remove(std::filesystem::path(home_) / "line.txt");
+    support::ProcessResult result = Shell({"zsh", "-f", "-c", kZshInteractive, "zsh", line});
+    EXPECT_EQ(result.out, completed);
+  }
+}
+
+// fish answers "complete -C" with the candidates of a command line.
+const char kFish[] = R"(
+brisko completion fish | source
+for line in $argv
+    complete -C"$line"
+    echo -- --end--
+end
+)";
+
+TEST_F(Shells, Fish) { ExpectCases({"fish", "--no-config", "-c", kFish}); }
+
+}  // namespace

@@ -1,0 +1,143 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/process.hpp"
+
+// The tool's help, version and command-line errors as a user sees them: the
+// built program run as a process. None of these runs a handler.
+namespace {
+
+using Words = std::vector<std::string>;
+
+std::string Joined(const Words& words) {
+  std::string out;
+  for (const std::string& w : words) out += "[" + w + "]";
+  return out;
+}
+
+std::string Golden(const std::string& name) {
+  std::ifstream in(std::string(BRISKO_GOLDEN_DIR) + "/" + name + ".txt", std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  EXPECT_FALSE(text.str().empty()) << name;
+  return text.str();
+}
+
+// What follows the description in a help text.
+std::string GoldenUsage(const std::string& name) {
+  std::string help = Golden(name);
+  return help.substr(help.find("\n\nUsage:\n") + 2);
+}
+
+support::ProcessResult Brisko(const Words& words) {
+  support::ProcessOptions options;
+  options.argv = {support::BriskoPath()};
+  options.argv.insert(options.argv.end(), words.begin(), words.end());
+  return support::Run(options);
+}
+
+TEST(BriskoHelp, EveryCommandPrintsItsGoldenHelp) {
+  struct Case {
+    Words words;
+    std::string golden;
+  };
+  const Case cases[] = {
+      {{"--help"}, "root"},
+      {{}, "root"},
+      {{"nosuchword"}, "root"},
+      {{"-v"}, "root"},
+      {{"-a", "status"}, "root"},
+      {{"--version", "-h"}, "root"},
+      {{"help"}, "root"},
+      {{"help", "nosuch"}, "root"},
+      {{"status", "--help"}, "status"},
+      {{"help", "status"}, "status"},
+      {{"on", "--help"}, "on"},
+      {{"help", "on"}, "on"},
+      {{"off", "-h"}, "off"},
+      {{"help", "off"}, "off"},
+      {{"help", "--help"}, "help"},
+      {{"help", "help"}, "help"},
+      {{"completion"}, "completion"},
+      {{"completion", "nosuch"}, "completion"},
+      {{"completion", "--help"}, "completion"},
+      {{"completion", "bash", "--help"}, "completion_bash"},
+      {{"completion", "zsh", "--help"}, "completion_zsh"},
+      {{"completion", "fish", "-h"}, "completion_fish"},
+      {{"help", "completion", "powershell"}, "completion_powershell"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Joined(c.words));
+    support::ProcessResult result = Brisko(c.words);
+    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.out, Golden(c.golden));
+  }
+}
+
+TEST(BriskoHelp, HelpTextsOfOnStartInColumn30) {
+  std::istringstream help(Brisko({"on", "--help"}).out);
+  std::string line;
+  while (std::getline(help, line) && line != "Flags:") {
+  }
+  int rows = 0;
+  while (std::getline(help, line) && !line.empty()) {
+    SCOPED_TRACE(line);
+    ASSERT_GT(line.size(), 29u);
+    EXPECT_EQ(line.substr(26, 3), "   ");
+    EXPECT_NE(line[29], ' ');
+    ++rows;
+  }
+  EXPECT_EQ(rows, 4);  // --fan, --help, --mode, --temperature
+}
+
+TEST(BriskoHelp, Version) {
+  for (const Words& words : {Words{"--version"}, Words{"-q", "--version", "-v"}}) {
+    SCOPED_TRACE(Joined(words));
+    support::ProcessResult result = Brisko(words);
+    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_EQ(result.out, "brisko version 0.3.0\n");
+    EXPECT_EQ(result.err, "");
+  }
+}
+
+TEST(BriskoHelp, CommandLineErrors) {
+  struct Case {
+    Words words;
+    std::string message;
+    std::string usage_of;
+  };
+  const Case cases[] = {
+      {{"--nosuch"}, "unknown flag: --nosuch", "root"},
+      {{"status", "--version"}, "unknown flag: --version", "status"},
+      {{"-qxv"}, "unknown shorthand flag: 'x' in -xv", "root"},
+      {{"on", "-t"}, "flag needs an argument: 't' in -t", "on"},
+      {{"on", "-qm"}, "flag needs an argument: 'm' in -m", "on"},
+      {{"on", "--temperature"}, "flag needs an argument: --temperature", "on"},
+      {{"status", "--quiet=yes"},
+       R"(invalid argument "yes" for "-q, --quiet" flag: expected true or false)",
+       "status"},
+      {{"off", "---quiet"}, "bad flag syntax: ---quiet", "off"},
+      {{"off", "--=1"}, "bad flag syntax: --=1", "off"},
+      {{"status", "extra"}, "accepts 0 arg(s), received 1", "status"},
+      {{"on", "a", "-q", "b"}, "accepts 0 arg(s), received 2", "on"},
+      {{"completion", "bash", "extra"},
+       R"(unknown command "extra" for "brisko completion bash")",
+       "completion_bash"},
+      {{"status", "--help", "--nosuch"}, "unknown flag: --nosuch", "status"},
+      {{"--help", "-x"}, "unknown shorthand flag: 'x' in -x", "root"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Joined(c.words));
+    support::ProcessResult result = Brisko(c.words);
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "Error: " + c.message + "\n" + GoldenUsage(c.usage_of) + "\n");
+  }
+}
+
+}  // namespace

@@ -1,0 +1,110 @@
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cmd/brisko/commands.hpp"
+#include "cmd/brisko/run_driver.hpp"
+#include "cmd/brisko/settings.hpp"
+#include "pkg/cli/execute.hpp"
+
+// Stands in for the run driver: the tree is checked up to the seam.
+static std::vector<int> actions;
+void runBriskoCmd(int action) { actions.push_back(action); }
+
+namespace {
+
+using Words = std::vector<std::string>;
+
+std::string Joined(const Words& words) {
+  std::string out;
+  for (const std::string& w : words) out += "[" + w + "]";
+  return out;
+}
+
+// What the settings should hold afterwards; unnamed fields keep their initial values.
+struct Want {
+  std::string address{};
+  std::string configFile = "config.yaml";
+  bool Quiet = false;
+  bool Verbose = false;
+  std::string newTemperature{};
+  std::string newMode{};
+  std::string newFan{};
+};
+
+struct Outcome {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+Outcome RunBrisko(const Words& words) {
+  settings() = Settings{};
+  actions.clear();
+  std::ostringstream out;
+  std::ostringstream err;
+  int status = cli::Execute(briskoCmd(), words, out, err);
+  return {status, out.str(), err.str()};
+}
+
+TEST(BriskoTree, HandlersGetTheirActionAndTheSettings) {
+  struct Case {
+    Words words;
+    int action;  // 0: no handler ran
+    Want want;
+  };
+  const Case cases[] = {
+      {{"status"}, kStatus, {}},
+      {{"on"}, kPowerOn, {}},
+      {{"off"}, kPowerOff, {}},
+      {{"-t", "22", "on"}, kPowerOn, {.newTemperature = "22"}},
+      {{"on", "-t", "22.5", "--mode=3", "-fA"},
+       kPowerOn,
+       {.newTemperature = "22.5", .newMode = "3", .newFan = "A"}},
+      {{"-q", "status"}, kStatus, {.Quiet = true}},
+      {{"off", "-qv"}, kPowerOff, {.Quiet = true, .Verbose = true}},
+      {{"status", "--quiet=false", "-v=true"}, kStatus, {.Verbose = true}},
+      {{"--address", "192.168.1.20", "status"}, kStatus, {.address = "192.168.1.20"}},
+      {{"status", "-a192.168.1.20"}, kStatus, {.address = "192.168.1.20"}},
+      {{"-c", "other.yaml", "off"}, kPowerOff, {.configFile = "other.yaml"}},
+      {{"on", "--config=", "--"}, kPowerOn, {.configFile = ""}},
+      // A text option takes the word after it, so the search stays at the root.
+      {{"-a", "status"}, 0, {.address = "status"}},
+      {{"-v"}, 0, {.Verbose = true}},
+      {{"nosuchword", "status"}, 0, {}},
+      {{"status", "extra"}, 0, {}},
+      {{"status", "-t", "22"}, 0, {}},
+      {{"status", "--version"}, 0, {}},
+      {{"status", "--help"}, 0, {}},
+      {{"help", "on"}, 0, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Joined(c.words));
+    RunBrisko(c.words);
+    EXPECT_EQ(actions, c.action == 0 ? std::vector<int>{} : std::vector<int>{c.action});
+    const Settings& got = settings();
+    EXPECT_EQ(got.address, c.want.address);
+    EXPECT_EQ(got.configFile, c.want.configFile);
+    EXPECT_EQ(got.Quiet, c.want.Quiet);
+    EXPECT_EQ(got.Verbose, c.want.Verbose);
+    EXPECT_EQ(got.newTemperature, c.want.newTemperature);
+    EXPECT_EQ(got.newMode, c.want.newMode);
+    EXPECT_EQ(got.newFan, c.want.newFan);
+  }
+}
+
+TEST(BriskoTree, OptionsOfOnBelongToOnAlone) {
+  for (const Words& words : {Words{"off", "--mode", "3"}, Words{"-m3", "status"}}) {
+    SCOPED_TRACE(Joined(words));
+    Outcome outcome = RunBrisko(words);
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_TRUE(actions.empty());
+  }
+  EXPECT_TRUE(
+      RunBrisko({"-m3", "status"}).err.starts_with("Error: unknown shorthand flag: 'm' in -m3\n"));
+  EXPECT_TRUE(RunBrisko({"off", "--fan", "A"}).err.starts_with("Error: unknown flag: --fan\n"));
+}
+
+}  // namespace

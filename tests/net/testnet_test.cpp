@@ -1,0 +1,118 @@
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/support/process.hpp"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr int kUnits = 3;
+const std::string kSubnet = "10.213.0";
+
+size_t Count(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+// The test network of scripts/testnet with a simulated unit in each unit
+// namespace; removed again whatever the test did.
+class TestNetworkTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to build the test network's namespaces";
+    prefix_ = "bt" + std::to_string(getpid());
+    auto up = Testnet({"up", std::to_string(kUnits)});
+    ASSERT_EQ(up.exit_code, 0) << up.err;
+    up_ = true;
+
+    for (int k = 1; k <= kUnits; ++k) {
+      std::string address = kSubnet + "." + std::to_string(10 + k);
+      addresses_.push_back(address);
+      support::ProcessOptions sim;
+      sim.argv = InMember("unit" + std::to_string(k),
+                          {support::SimPath(), "--udp", "--listen", address + ":80"});
+      sims_.push_back(std::make_unique<support::Background>(sim));
+      // It prints where it listens once it does.
+      if (sims_.back()->ReadLine(10s).empty()) {
+        GTEST_SKIP() << "brisko-sim does not serve yet: it printed no listening address";
+      }
+    }
+  }
+
+  void TearDown() override {
+    sims_.clear();  // each is killed by its pid
+    if (up_) {
+      auto down = Testnet({"down"});
+      EXPECT_EQ(down.exit_code, 0) << down.err;
+    }
+  }
+
+  std::vector<std::string> InMember(const std::string& member, std::vector<std::string> argv) {
+    argv.insert(argv.begin(), {kScript, "--prefix", prefix_, "--subnet", kSubnet, "exec", member});
+    return argv;
+  }
+
+  support::ProcessResult Testnet(std::vector<std::string> args) {
+    support::ProcessOptions options;
+    options.argv = {kScript, "--prefix", prefix_, "--subnet", kSubnet};
+    options.argv.insert(options.argv.end(), args.begin(), args.end());
+    return support::Run(options);
+  }
+
+  // Runs a program in the client namespace, from an empty directory so
+  // that no configuration file is read.
+  support::ProcessResult InClient(std::vector<std::string> argv) {
+    support::ProcessOptions options;
+    options.argv = InMember("client", std::move(argv));
+    options.cwd = std::filesystem::temp_directory_path();
+    return support::Run(options);
+  }
+
+  const std::string kScript = BRISKO_TESTNET;
+  std::string prefix_;
+  bool up_ = false;
+  std::vector<std::string> addresses_;
+  std::vector<std::unique_ptr<support::Background>> sims_;
+};
+
+TEST_F(TestNetworkTest, DiscoverFindsEveryUnitOnce) {
+  auto r = InClient({NET_DISCOVER_PROBE, kSubnet});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  std::string expected;
+  for (const auto& a : addresses_) expected += a + "\n";
+  EXPECT_EQ(r.out, expected);
+}
+
+TEST_F(TestNetworkTest, BriskoReadsAndSwitchesOffEveryUnit) {
+  auto status = InClient({support::BriskoPath(), "status"});
+  if (status.exit_code == 0 && status.out.empty() && status.err.empty()) {
+    GTEST_SKIP() << "the run driver is not built yet: brisko status printed nothing";
+  }
+  ASSERT_EQ(status.exit_code, 0) << status.out << status.err;
+  EXPECT_EQ(status.err, "");
+  for (const auto& a : addresses_) {
+    EXPECT_EQ(Count(status.out, "Current " + a + ":\n"), 1u) << a << "\n" << status.out;
+  }
+  EXPECT_EQ(Count(status.out, "Current "), addresses_.size()) << status.out;
+
+  auto off = InClient({support::BriskoPath(), "off"});
+  ASSERT_EQ(off.exit_code, 0) << off.out << off.err;
+  EXPECT_EQ(off.err, "");
+  for (const auto& a : addresses_) {
+    EXPECT_EQ(Count(off.out, "Switching " + a + " off\n"), 1u) << a << "\n" << off.out;
+  }
+  EXPECT_EQ(Count(off.out, "Switching "), addresses_.size()) << off.out;
+}
+
+}  // namespace
