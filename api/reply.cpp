@@ -114,6 +114,35 @@ Error readRecord(LineReader& lines, Line line, Record& record) {
   }
 }
 
+// The records of a body one after another, each checked against the field
+// count of the first.
+class RecordReader {
+ public:
+  explicit RecordReader(std::string_view body) : lines_(body) {}
+
+  // The next record into `record`; `more` is false at the end of the body.
+  Error Next(Record& record, bool& more) {
+    more = false;
+    Line line;
+    do {
+      if (!lines_.Next(line)) return {};
+    } while (line.text.empty());
+    const int recordLine = lines_.number();
+    record.clear();
+    if (auto err = readRecord(lines_, line, record)) return err;
+    if (fields_ == 0) fields_ = record.size();
+    if (record.size() != fields_) {
+      return Error::New(fmt::format("record on line {}: wrong number of fields", recordLine));
+    }
+    more = true;
+    return {};
+  }
+
+ private:
+  LineReader lines_;
+  std::size_t fields_ = 0;  // every record has at least one
+};
+
 std::string excerpt(const Record& record) {
   constexpr std::size_t kMax = 80;
   std::string text;
@@ -129,17 +158,13 @@ std::string excerpt(const Record& record) {
 }  // namespace
 
 Error readRecords(std::string_view body, std::vector<Record>& out) {
-  LineReader lines(body);
+  RecordReader reader(body);
   std::vector<Record> records;
-  Line line;
-  while (lines.Next(line)) {
-    if (line.text.empty()) continue;
-    int recordLine = lines.number();
-    Record record;
-    if (auto err = readRecord(lines, line, record)) return err;
-    if (!records.empty() && record.size() != records.front().size()) {
-      return Error::New(fmt::format("record on line {}: wrong number of fields", recordLine));
-    }
+  Record record;
+  bool more = false;
+  for (;;) {
+    if (auto err = reader.Next(record, more)) return err;
+    if (!more) break;
     records.push_back(std::move(record));
   }
   out = std::move(records);
@@ -147,22 +172,30 @@ Error readRecords(std::string_view body, std::vector<Record>& out) {
 }
 
 Error parseResponse(const http::Response& response, ReplyMap& out) {
-  std::vector<Record> records;
-  if (auto err = readRecords(response.body, records)) return err;
-  if (records.size() != 1) {
-    return Error::New(fmt::format("Have {} rows of records, want just one", records.size()));
+  // Only the first record is kept: a body of many short lines must not cost
+  // many times its size.
+  RecordReader reader(response.body);
+  Record first;
+  Record other;
+  std::size_t count = 0;
+  for (;;) {
+    bool more = false;
+    if (auto err = reader.Next(count == 0 ? first : other, more)) return err;
+    if (!more) break;
+    ++count;
+  }
+  if (count != 1) {
+    return Error::New(fmt::format("Have {} rows of records, want just one", count));
   }
   ReplyMap reply;
-  for (const std::string& field : records.front()) {
+  for (const std::string& field : first) {
     std::size_t eq = field.find('=');
     // An unquoted comma inside a value (a Wi-Fi name, say) leaves pieces
     // without a key; the pair before it keeps the first part.
     if (eq == std::string::npos) continue;
     reply.insert_or_assign(field.substr(0, eq), field.substr(eq + 1));
   }
-  if (reply.empty()) {
-    return Error::New("not a unit reply, no key=value field in " + excerpt(records.front()));
-  }
+  if (reply.empty()) return Error::New("not a unit reply, no key=value field in " + excerpt(first));
   out = std::move(reply);
   return {};
 }

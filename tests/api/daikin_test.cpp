@@ -1,0 +1,225 @@
+// The unit handle against a scripted HTTP server on loopback.
+#include "api/daikin.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/support/fake_peer.hpp"
+
+namespace daikin {
+namespace {
+
+using support::FakePeer;
+using support::HttpReply;
+using support::Step;
+
+constexpr const char* kBasic = "ret=OK,type=aircon,ver=1_2_54,rev=1A2B3C,name=%4C%69%76%69%6E%67";
+constexpr const char* kControl = "ret=OK,pow=1,mode=3,stemp=22.0,shum=0,f_rate=A,f_dir=0";
+constexpr const char* kSensor = "ret=OK,htemp=24.0,hhum=-,otemp=--";
+constexpr const char* kPower =
+    "ret=OK,curr_day_cool=100/1/1/1/1/1/1/1/1/1/1/1/1/1/1/1/1/1/1/1/1/1/1/1,"
+    "curr_day_heat=0/0/0/0/0/0/0/0/0/0/0/0/0/0/0/0/0/0/0/0/0/0/0/45";
+
+const std::string kIdentityText =
+    "Name: Living\nType: aircon\nFirmware Version: 1.2.54\nRevision: 1A2B3C\n";
+const std::string kUnitText =
+    kIdentityText +
+    "Power: On\nMode: Cool\nSet temperature: 22.0\nSet humidity: 0\nFan speed: Auto\n"
+    "Fan louvre: Stopped\n"
+    "Inside temperature: 24.0\nInside humidity: N/A\nOutside temperature: N/A\n"
+    "Power consumption cooling: 12.3 kWh\nPower consumption heating: 4.5 kWh\n";
+const std::string kEmptySensorText =
+    "Inside temperature: 0.0\nInside humidity: 0\nOutside temperature: 0.0";
+
+// Answers each endpoint with its reply above.
+FakePeer::Responder wholeUnit() {
+  return [](const std::string& head) {
+    std::string target = support::RequestTarget(head);
+    if (target == "/common/basic_info") return Step::Reply(HttpReply(kBasic));
+    if (target == "/aircon/get_control_info") return Step::Reply(HttpReply(kControl));
+    if (target == "/aircon/get_sensor_info") return Step::Reply(HttpReply(kSensor));
+    if (target == "/aircon/get_day_power_ex") return Step::Reply(HttpReply(kPower));
+    return Step::Reply(HttpReply("ret=OK,adv="));
+  };
+}
+
+void readAll(Daikin& unit) {
+  for (Error err :
+       {unit.GetBasicInfo(), unit.GetControlInfo(), unit.GetSensorInfo(), unit.GetPowerInfo()}) {
+    ASSERT_FALSE(err) << err.Message();
+  }
+}
+
+std::vector<std::string> targets(const FakePeer& peer) {
+  std::vector<std::string> out;
+  for (const std::string& head : peer.Requests()) out.push_back(support::RequestTarget(head));
+  return out;
+}
+
+TEST(Daikin, ReadsTheUnitOverOneConnection) {
+  FakePeer peer(wholeUnit());
+  Daikin unit(peer.Address());
+  EXPECT_EQ(unit.String(), "");
+  ASSERT_FALSE(unit.GetBasicInfo());
+  EXPECT_EQ(unit.String(), kIdentityText);
+  readAll(unit);
+  EXPECT_EQ(unit.String(), kUnitText);
+
+  EXPECT_EQ(targets(peer),
+            (std::vector<std::string>{"/common/basic_info", "/common/basic_info",
+                                      "/aircon/get_control_info", "/aircon/get_sensor_info",
+                                      "/aircon/get_day_power_ex"}));
+  EXPECT_EQ(peer.Connections(), 1u);
+  unit.CloseConnection();
+  EXPECT_TRUE(peer.WaitForClosed(1));
+}
+
+TEST(Daikin, FailedRequestLeavesTheRecordsAsTheyWere) {
+  auto peer = std::make_unique<FakePeer>(wholeUnit());
+  const std::string address = peer->Address();
+  Daikin unit(address);
+  readAll(unit);
+  unit.CloseConnection();
+  peer.reset();  // nothing listens on the port any more
+  unit.Limits.timeout = std::chrono::seconds(2);
+
+  struct Read {
+    Error (Daikin::*op)();
+    std::string path;
+  };
+  const Read reads[] = {
+      {&Daikin::GetBasicInfo, "/common/basic_info"},
+      {&Daikin::GetControlInfo, "/aircon/get_control_info"},
+      {&Daikin::GetSensorInfo, "/aircon/get_sensor_info"},
+      {&Daikin::GetPowerInfo, "/aircon/get_day_power_ex"},
+  };
+  for (const Read& read : reads) {
+    SCOPED_TRACE(read.path);
+    Error err = (unit.*read.op)();
+    ASSERT_TRUE(err);
+    const std::string prefix = "Get \"http://" + address + read.path + "\": ";
+    EXPECT_EQ(err.Message().substr(0, prefix.size()), prefix);
+    EXPECT_EQ(unit.String(), kUnitText);
+  }
+}
+
+TEST(Daikin, ReplyThatFailsLeavesANewRecord) {
+  struct Case {
+    std::string status;
+    std::string body;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"200 OK", "", "Have 0 rows of records, want just one"},
+      {"200 OK", "ret=OK\nret=OK", "Have 2 rows of records, want just one"},
+      {"200 OK", "ret=OK,htemp=\"2\"",
+       "parse error on line 1, column 14: bare \" in non-quoted-field"},
+      {"404 Not Found", "Page Not Found /aircon/get_sensor_info",
+       "not a unit reply, no key=value field in \"Page Not Found /aircon/get_sensor_info\""},
+      {"500 Internal Server Error", "ret=PARAM NG", "device returned error ret=PARAM NG"},
+      {"200 OK", "ret=OK,hhum=AUTO",
+       "Humidity: error parsing hhum=AUTO: cannot read \"AUTO\" as an integer: invalid syntax"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.body);
+    FakePeer peer({Step::Reply(HttpReply("ret=OK,htemp=21.0,hhum=40,otemp=10.0")),
+                   Step::Reply(HttpReply(c.body, c.status))});
+    Daikin unit(peer.Address());
+    ASSERT_FALSE(unit.GetSensorInfo());
+    Error err = unit.GetSensorInfo();
+    ASSERT_TRUE(err);
+    EXPECT_EQ(err.Message(), c.error);
+    ASSERT_TRUE(unit.SensorInfo);
+    EXPECT_EQ(unit.SensorInfo->String(), kEmptySensorText);
+  }
+}
+
+TEST(Daikin, FailedFillKeepsWhatItGot) {
+  FakePeer peer({Step::Reply(HttpReply("ret=OK,htemp=24.0,hhum=50,otemp=x"))});
+  Daikin unit(peer.Address());
+  Error err = unit.GetSensorInfo();
+  ASSERT_TRUE(err);
+  EXPECT_EQ(err.Message(),
+            "Temperature: error parsing otemp=x: cannot read \"x\" as a number: invalid syntax");
+  ASSERT_TRUE(unit.SensorInfo);
+  // The pairs are visited in no fixed order: each is either applied or not yet.
+  const SensorInfo& info = *unit.SensorInfo;
+  EXPECT_TRUE(info.HomeTemperature.value == 24 || info.HomeTemperature.param.empty());
+  EXPECT_TRUE(info.Humidity.value == 50 || info.Humidity.param.empty());
+  EXPECT_TRUE(info.OutsideTemperature.param.empty());
+}
+
+TEST(Daikin, ReadsRepliesWhateverTheirStatus) {
+  for (const char* status : {"500 Internal Server Error", "404 Not Found", "302 Found"}) {
+    SCOPED_TRACE(status);
+    FakePeer peer({Step::Reply(HttpReply(kSensor, status))});
+    Daikin unit(peer.Address());
+    ASSERT_FALSE(unit.GetSensorInfo());
+    EXPECT_EQ(unit.SensorInfo->String(),
+              "Inside temperature: 24.0\nInside humidity: N/A\nOutside temperature: N/A");
+  }
+}
+
+TEST(Daikin, SetControlInfoWritesTheSettingsAndNeedsRetOk) {
+  struct Case {
+    std::string body;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"ret=OK,adv=", ""},
+      {"ret=OK", ""},
+      {"ret=PARAM NG", "device returned error ret=PARAM NG"},
+      {"adv=", "device returned error ret="},
+      {"ret=OK\nret=OK", "Have 2 rows of records, want just one"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.body);
+    FakePeer peer({Step::Reply(HttpReply(kControl)), Step::Reply(HttpReply(c.body))});
+    Daikin unit(peer.Address());
+    ASSERT_FALSE(unit.GetControlInfo());
+    unit.ControlInfo->Power.value = 0;
+    ASSERT_FALSE(unit.ControlInfo->Mode.Decode("4"));
+    ASSERT_FALSE(unit.ControlInfo->Fan.Decode("B"));
+    ASSERT_FALSE(unit.ControlInfo->Temperature.Set("21.5"));
+    const std::string before = unit.String();
+
+    Error err = unit.SetControlInfo();
+    EXPECT_EQ(err.Message(), c.error);
+    EXPECT_EQ(bool(err), !c.error.empty());
+    EXPECT_EQ(unit.String(), before);
+    ASSERT_EQ(peer.Requests().size(), 2u);
+    EXPECT_EQ(targets(peer)[1],
+              "/aircon/set_control_info?pow=0&mode=4&f_rate=B&f_dir=0&stemp=21.5&shum=0");
+    EXPECT_EQ(peer.Connections(), 1u);
+  }
+}
+
+TEST(Daikin, SetControlInfoWithoutSettingsSendsNothing) {
+  FakePeer peer(wholeUnit());
+  Daikin unit(peer.Address());
+  Error err = unit.SetControlInfo();
+  ASSERT_TRUE(err);
+  EXPECT_EQ(err.Message(), "no control settings read from " + peer.Address() + " to write back");
+  EXPECT_EQ(peer.Connections(), 0u);
+}
+
+TEST(Daikin, RequestsKeepTheHandlesTimeLimit) {
+  FakePeer peer({Step::Hang()});
+  Daikin unit(peer.Address());
+  unit.Limits.timeout = std::chrono::milliseconds(200);
+  auto start = std::chrono::steady_clock::now();
+  Error err = unit.GetBasicInfo();
+  auto took = std::chrono::steady_clock::now() - start;
+  ASSERT_TRUE(err);
+  EXPECT_EQ(err.Message().rfind("Get \"http://" + peer.Address() + "/common/basic_info\": ", 0),
+            0u);
+  EXPECT_FALSE(unit.BasicInfo);
+  EXPECT_LT(took, std::chrono::seconds(5));  // far above the limit: only a guard against a hang
+}
+
+}  // namespace
+}  // namespace daikin

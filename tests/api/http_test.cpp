@@ -1,0 +1,338 @@
+#include "api/http.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tests/support/fake_peer.hpp"
+
+namespace {
+
+using daikin::http::Connection;
+using daikin::http::Limits;
+using daikin::http::Response;
+using namespace std::chrono_literals;
+using support::FakePeer;
+using support::HttpReply;
+using support::Step;
+
+constexpr std::size_t kMiB = 1 << 20;
+// Only guards against a request that ignores its short time limit.
+constexpr auto kHangGuard = 5s;
+
+// What a Get gave: the error text, empty on success.
+struct Got {
+  std::string error;
+  Response response;
+};
+
+Got get(Connection& connection, std::string_view target) {
+  Got got;
+  if (auto err = connection.Get(target, got.response)) got.error = err.Message();
+  return got;
+}
+
+std::string failure(const FakePeer& peer, std::string_view target, std::string_view cause) {
+  return "Get \"http://" + peer.Address() + std::string(target) + "\": " + std::string(cause);
+}
+
+std::string requestHead(std::string_view target, std::string_view host) {
+  return "GET " + std::string(target) + " HTTP/1.1\r\nHost: " + std::string(host) + "\r\n\r\n";
+}
+
+TEST(HttpGet, ReadsTheWholeBodyHoweverTheReplyIsFramed) {
+  struct Case {
+    const char* name;
+    Step step;
+    unsigned status;
+    std::string body;
+  };
+  const std::vector<Case> cases = {
+      {"Content-Length", Step::Reply(HttpReply("ret=OK,type=aircon")), 200, "ret=OK,type=aircon"},
+      {"empty body", Step::Reply(HttpReply("")), 200, ""},
+      {"end of connection",
+       Step::ReplyAndClose("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\n\r\nret=OK,a=b"), 200,
+       "ret=OK,a=b"},
+      {"chunked",
+       Step::Reply("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"
+                   "6\r\nret=OK\r\n4\r\n,a=b\r\n0\r\n\r\n"),
+       200, "ret=OK,a=b"},
+      {"HTTP/1.0 to the end of connection", Step::ReplyAndClose("HTTP/1.0 200 OK\r\n\r\nret=OK"),
+       200, "ret=OK"},
+      {"error status", Step::Reply(HttpReply("ret=PARAM NG", "500 Internal Server Error")), 500,
+       "ret=PARAM NG"},
+      {"not found page", Step::Reply(HttpReply("Page Not Found", "404 Not Found")), 404,
+       "Page Not Found"},
+      {"body exactly at the cap", Step::Reply(HttpReply(std::string(kMiB, 'x'))), 200,
+       std::string(kMiB, 'x')},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakePeer peer({c.step});
+    Connection connection(peer.Address());
+    Got got = get(connection, "/common/basic_info");
+    EXPECT_EQ(got.error, "");
+    EXPECT_EQ(got.response.status, c.status);
+    EXPECT_EQ(got.response.body, c.body);
+  }
+}
+
+TEST(HttpGet, SendsTheRequestLineAndHostOnly) {
+  struct Case {
+    std::string address_suffix;  // after the peer's host and port
+    std::string target;
+    std::string sent_target;
+  };
+  const std::vector<Case> cases = {
+      {"", "/common/basic_info", "/common/basic_info"},
+      {"", "/aircon/set_control_info?pow=1&mode=3&stemp=22.0&shum=0&f_rate=A&f_dir=0",
+       "/aircon/set_control_info?pow=1&mode=3&stemp=22.0&shum=0&f_rate=A&f_dir=0"},
+      // The address is joined to the target as it is: a path in it leads the target.
+      {"/base", "/x?y=1", "/base/x?y=1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.target);
+    FakePeer peer({Step::Reply(HttpReply("ret=OK"))});
+    Connection connection(peer.Address() + c.address_suffix);
+    EXPECT_EQ(get(connection, c.target).error, "");
+    EXPECT_EQ(peer.Requests(),
+              std::vector<std::string>{requestHead(c.sent_target, peer.Address())});
+  }
+}
+
+TEST(HttpGet, TalksToABracketedIpv6Address) {
+  std::optional<FakePeer> peer;
+  try {
+    peer.emplace(std::vector<Step>{Step::Reply(HttpReply("ret=OK"))}, "::1");
+  } catch (const std::exception& e) {
+    GTEST_SKIP() << "no IPv6 loopback: " << e.what();
+  }
+  Connection connection(peer->Address());
+  Got got = get(connection, "/common/basic_info");
+  EXPECT_EQ(got.error, "");
+  EXPECT_EQ(got.response.body, "ret=OK");
+  EXPECT_EQ(peer->Requests(),
+            std::vector<std::string>{requestHead("/common/basic_info", peer->Address())});
+}
+
+TEST(HttpGet, RefusesAddressesThatMakeNoRequest) {
+  struct Case {
+    std::string address;
+    std::string target;
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {"127.0.0.1:99999", "/x",
+       R"(Get "http://127.0.0.1:99999/x": invalid port ":99999" after host)"},
+      {"127.0.0.1:8o", "/x", R"(Get "http://127.0.0.1:8o/x": invalid port ":8o" after host)"},
+      {"[::1]8080", "/x", R"(Get "http://[::1]8080/x": invalid port "8080" after host)"},
+      {"[::1", "/x", R"(Get "http://[::1/x": missing ']' in host)"},
+      {"::1", "/x", R"(Get "http://::1/x": IPv6 address without brackets in host)"},
+      {"", "/x", R"(Get "http:///x": missing host in URL)"},
+      {":80", "/x", R"(Get "http://:80/x": missing host in URL)"},
+      {"unit one", "/x", R"(Get "http://unit one/x": invalid character ' ' in URL)"},
+      {"127.0.0.1", "/x\r\nCookie: a",
+       R"(Get "http://127.0.0.1/x\r\nCookie: a": invalid character '\r' in URL)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.address + c.target);
+    Connection connection(c.address);
+    EXPECT_EQ(get(connection, c.target).error, c.error);
+  }
+}
+
+TEST(HttpGet, ReportsARefusedConnection) {
+  std::string address;
+  {
+    FakePeer gone({Step::Close()});
+    address = gone.Address();
+  }
+  Connection connection(address);
+  EXPECT_EQ(get(connection, "/common/basic_info").error,
+            "Get \"http://" + address + "/common/basic_info\": connection refused");
+}
+
+// Every failure names the request and the cause, closes the connection, and
+// on a fresh connection is final: no second connection is tried.
+TEST(HttpGet, FailuresNameTheRequestAndTheCause) {
+  const std::string big_header = "X-Filler: " + std::string(2 * kMiB, 'h') + "\r\n";
+  struct Case {
+    const char* name;
+    Step step;
+    std::chrono::milliseconds timeout;
+    std::string cause;
+  };
+  const std::vector<Case> cases = {
+      {"never answers", Step::Hang(), 300ms, "timed out after 300ms"},
+      {"answers one byte at a time", Step::Reply(HttpReply(std::string(200, 'x'))).Slowly(10ms),
+       300ms, "timed out after 300ms"},
+      {"stops in the middle",
+       Step::ReplyAndHang("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nret=OK"), 300ms,
+       "timed out after 300ms"},
+      {"closes after the request", Step::Close(), 10s, "connection closed before the reply"},
+      {"closes in the middle",
+       Step::ReplyAndClose("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nret=OK"), 10s,
+       "connection closed before the end of the reply"},
+      {"not HTTP", Step::ReplyAndClose("SSH-2.0-OpenSSH_9.2\r\n"), 10s,
+       "malformed reply: bad version"},
+      {"headers over the cap", Step::ReplyAndClose(HttpReply("ret=OK", "200 OK", big_header)), 10s,
+       "reply headers larger than 1048576 bytes"},
+      {"Content-Length over the cap", Step::Reply(HttpReply(std::string(kMiB + 1, 'x'))), 10s,
+       "reply body larger than 1048576 bytes"},
+      {"endless body to the end of connection", Step::Flood("HTTP/1.1 200 OK\r\n\r\n", 1ull << 40),
+       10s, "reply body larger than 1048576 bytes"},
+      {"endless chunk",
+       Step::Flood("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nffffffffff\r\n",
+                   1ull << 40),
+       10s, "reply body larger than 1048576 bytes"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakePeer peer({c.step});
+    Connection connection(peer.Address(), Limits{c.timeout, kMiB});
+    auto start = std::chrono::steady_clock::now();
+    Got got = get(connection, "/aircon/get_sensor_info");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, kHangGuard);
+    EXPECT_EQ(got.error, failure(peer, "/aircon/get_sensor_info", c.cause));
+    EXPECT_TRUE(peer.WaitForClosed(1)) << "the connection was left open";
+    EXPECT_EQ(peer.Connections(), 1u);
+  }
+}
+
+std::size_t statusKiB(const char* field) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind(field, 0) == 0) return std::stoul(line.substr(std::string(field).size()));
+  }
+  return 0;
+}
+
+TEST(HttpGet, StopsReadingAHugeBodyAtTheCap) {
+  constexpr std::uint64_t k100MiB = 100ull * kMiB;
+  FakePeer peer({Step::Flood("HTTP/1.1 200 OK\r\n\r\n", k100MiB)});
+  // Start the peak anew where the kernel allows it, so that it measures this test.
+  std::ofstream("/proc/self/clear_refs") << "5";
+  std::size_t rss_before = statusKiB("VmRSS:");
+
+  Connection connection(peer.Address());
+  EXPECT_EQ(get(connection, "/common/basic_info").error,
+            failure(peer, "/common/basic_info", "reply body larger than 1048576 bytes"));
+  peer.WaitForClosed(1);
+  EXPECT_LT(peer.BytesSent(), k100MiB / 2) << "the client went on reading past the cap";
+  EXPECT_LT(statusKiB("VmHWM:"), rss_before + 48 * 1024) << "memory grew with the body";
+}
+
+TEST(HttpConnection, KeepsOneConnectionForItsRequests) {
+  FakePeer peer({Step::Reply(HttpReply("ret=OK,n=1")), Step::Reply(HttpReply("ret=OK,n=2")),
+                 Step::Reply("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"
+                             "6\r\nret=OK\r\n0\r\n\r\n")});
+  Connection connection(peer.Address());
+  EXPECT_EQ(get(connection, "/common/basic_info").response.body, "ret=OK,n=1");
+  EXPECT_EQ(get(connection, "/aircon/get_control_info").response.body, "ret=OK,n=2");
+  EXPECT_EQ(get(connection, "/aircon/get_sensor_info").response.body, "ret=OK");
+  EXPECT_EQ(get(connection, "/aircon/get_day_power_ex").response.body, "ret=OK");
+  EXPECT_EQ(peer.Connections(), 1u);
+  EXPECT_EQ(peer.Requests().size(), 4u);
+}
+
+// The client closes its end before it opens the next connection, even when
+// the peer would keep its own end open.
+TEST(HttpConnection, StartsAFreshConnectionWhenTheReplyEndsIt) {
+  struct Case {
+    const char* name;
+    Step step;
+    std::size_t connections;
+  };
+  const std::vector<Case> cases = {
+      {"Connection: close", Step::Reply(HttpReply("ret=OK", "200 OK", "Connection: close\r\n")), 2},
+      {"HTTP/1.0", Step::Reply("HTTP/1.0 200 OK\r\nContent-Length: 6\r\n\r\nret=OK"), 2},
+      {"HTTP/1.0 keep-alive",
+       Step::Reply("HTTP/1.0 200 OK\r\nConnection: keep-alive\r\nContent-Length: 6\r\n\r\nret=OK"),
+       1},
+      {"bytes after the reply", Step::Reply(HttpReply("ret=OK") + "stray"), 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakePeer peer({c.step});
+    Connection connection(peer.Address());
+    EXPECT_EQ(get(connection, "/common/basic_info").response.body, "ret=OK");
+    EXPECT_EQ(get(connection, "/common/basic_info").response.body, "ret=OK");
+    EXPECT_EQ(peer.Connections(), c.connections);
+    EXPECT_EQ(peer.MaxOpenAtOnce(), 1u);
+  }
+}
+
+TEST(HttpConnection, RetriesOnceWhenTheKeptConnectionWasClosed) {
+  struct Case {
+    const char* name;
+    std::vector<Step> script;
+    std::size_t requests_seen;
+  };
+  const std::vector<Case> cases = {
+      {"closed while idle",
+       {Step::Reply(HttpReply("ret=OK,n=1")).CloseWhenIdle(20ms),
+        Step::Reply(HttpReply("ret=OK,n=2"))},
+       2},
+      {"closed on the next request",
+       {Step::Reply(HttpReply("ret=OK,n=1")), Step::Close(), Step::Reply(HttpReply("ret=OK,n=2"))},
+       3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakePeer peer(c.script);
+    Connection connection(peer.Address());
+    EXPECT_EQ(get(connection, "/common/basic_info").response.body, "ret=OK,n=1");
+    if (c.script[0].idle_close.count() > 0) {
+      ASSERT_TRUE(peer.WaitForClosed(1));
+    }
+    Got second = get(connection, "/aircon/get_control_info");
+    EXPECT_EQ(second.error, "");
+    EXPECT_EQ(second.response.body, "ret=OK,n=2");
+    EXPECT_EQ(peer.Connections(), 2u);
+    EXPECT_EQ(peer.MaxOpenAtOnce(), 1u);
+    EXPECT_EQ(peer.Requests().size(), c.requests_seen);
+  }
+}
+
+TEST(HttpConnection, GivesUpWhenTheRetryFailsToo) {
+  FakePeer peer({Step::Reply(HttpReply("ret=OK")), Step::Close()});
+  Connection connection(peer.Address());
+  EXPECT_EQ(get(connection, "/common/basic_info").error, "");
+  EXPECT_EQ(get(connection, "/common/basic_info").error,
+            failure(peer, "/common/basic_info", "connection closed before the reply"));
+  EXPECT_EQ(peer.Connections(), 2u);
+}
+
+TEST(HttpConnection, NeverReusesAConnectionAfterAFailure) {
+  FakePeer peer({Step::Reply(HttpReply(std::string(65, 'x'))), Step::Reply(HttpReply("ret=OK"))});
+  Connection connection(peer.Address(), Limits{10s, 64});
+  EXPECT_EQ(get(connection, "/common/basic_info").error,
+            failure(peer, "/common/basic_info", "reply body larger than 64 bytes"));
+  EXPECT_EQ(get(connection, "/common/basic_info").response.body, "ret=OK");
+  EXPECT_EQ(peer.Connections(), 2u);
+  EXPECT_EQ(peer.MaxOpenAtOnce(), 1u);
+}
+
+TEST(HttpConnection, CloseAndDestructionEndTheConnection) {
+  FakePeer peer({Step::Reply(HttpReply("ret=OK"))});
+  {
+    Connection connection(peer.Address());
+    EXPECT_EQ(get(connection, "/common/basic_info").error, "");
+    connection.Close();
+    EXPECT_TRUE(peer.WaitForClosed(1));
+    EXPECT_EQ(get(connection, "/common/basic_info").error, "");
+    EXPECT_EQ(peer.Connections(), 2u);
+
+    Connection moved = std::move(connection);
+    EXPECT_EQ(get(moved, "/common/basic_info").error, "");
+    EXPECT_EQ(peer.Connections(), 2u);
+  }
+  EXPECT_TRUE(peer.WaitForClosed(2));
+}
+
+}  // namespace

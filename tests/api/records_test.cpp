@@ -1,0 +1,215 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "api/basic_info.hpp"
+#include "api/control_info.hpp"
+#include "api/power_info.hpp"
+#include "api/reply.hpp"
+#include "api/sensor_info.hpp"
+
+namespace daikin {
+namespace {
+
+template <class Record>
+Record filled(const std::string& body) {
+  ReplyMap reply;
+  Error err = detail::parseResponse(http::Response{200, body}, reply);
+  EXPECT_FALSE(err) << err.Message();
+  Record record;
+  err = record.populate(reply);
+  EXPECT_FALSE(err) << err.Message();
+  return record;
+}
+
+template <class Record>
+std::string fillError(const std::string& body) {
+  ReplyMap reply;
+  Error err = detail::parseResponse(http::Response{200, body}, reply);
+  EXPECT_FALSE(err) << err.Message();
+  Record record;
+  return record.populate(reply).Message();
+}
+
+TEST(BasicInfo, FillsAndShowsTheIdentity) {
+  auto info =
+      filled<BasicInfo>("ret=OK,type=aircon,ver=1_2_54,rev=1A2B3C,name=%4C%69%76%69%6E%67,pow=1");
+  EXPECT_EQ(info.Name.value, "Living");
+  EXPECT_EQ(info.Version.value, "1.2.54");
+  EXPECT_EQ(info.Revision.value, "1A2B3C");
+  EXPECT_EQ(info.Type.value, "aircon");
+  EXPECT_EQ(info.String(),
+            "Name: Living\nType: aircon\nFirmware Version: 1.2.54\nRevision: 1A2B3C");
+
+  EXPECT_EQ(filled<BasicInfo>("type=aircon").String(),
+            "Name: \nType: aircon\nFirmware Version: \nRevision: ");
+  EXPECT_EQ(filled<BasicInfo>("ret=OK, name=x").Name.value, "");
+}
+
+TEST(Records, EveryFillChecksRet) {
+  for (const char* ret : {"PARAM NG", "ok", ""}) {
+    SCOPED_TRACE(ret);
+    const std::string body = std::string("ret=") + ret;
+    const std::string want = std::string("device returned error ret=") + ret;
+    EXPECT_EQ(fillError<BasicInfo>(body), want);
+    EXPECT_EQ(fillError<ControlInfo>(body), want);
+    EXPECT_EQ(fillError<SensorInfo>(body), want);
+    EXPECT_EQ(fillError<PowerInfo>(body), want);
+  }
+  EXPECT_EQ(fillError<BasicInfo>("ret=NG,ret=OK"), "");
+  EXPECT_EQ(fillError<BasicInfo>("name=%zz"), "invalid URL escape \"%zz\"");
+}
+
+TEST(ControlInfo, ShowsAndWritesBackItsSettings) {
+  auto info = filled<ControlInfo>("ret=OK,pow=1,mode=3,stemp=22.0,shum=0,f_rate=A,f_dir=0");
+  EXPECT_EQ(info.String(),
+            "Power: On\nMode: Cool\nSet temperature: 22.0\nSet humidity: 0\nFan speed: Auto\n"
+            "Fan louvre: Stopped");
+  EXPECT_EQ(info.urlValues(), "pow=1&mode=3&f_rate=A&f_dir=0&stemp=22.0&shum=0");
+  info.Power.value = 0;
+  EXPECT_EQ(info.urlValues(), "pow=0&mode=3&f_rate=A&f_dir=0&stemp=22.0&shum=0");
+
+  auto noReading = filled<ControlInfo>("ret=OK,pow=1,mode=6,stemp=--,shum=--,f_rate=B,f_dir=3");
+  EXPECT_EQ(noReading.String(),
+            "Power: On\nMode: Fan\nSet temperature: N/A\nSet humidity: N/A\nFan speed: Silent\n"
+            "Fan louvre: Both");
+  EXPECT_EQ(noReading.urlValues(), "pow=1&mode=6&f_rate=B&f_dir=3&stemp=N/A&shum=N/A");
+
+  auto sparse = filled<ControlInfo>("pow=0");
+  EXPECT_EQ(sparse.urlValues(), "pow=0&mode=0&f_rate=&f_dir=0&=0.0&=0");
+  EXPECT_EQ(sparse.String(),
+            "Power: Off\nMode: Auto\nSet temperature: 0.0\nSet humidity: 0\nFan speed: Unknown "
+            "Fan []\nFan louvre: Stopped");
+}
+
+TEST(ControlInfo, DecoderRefusalsEndTheFill) {
+  struct Case {
+    std::string body;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"ret=OK,mode=5", "unknown mode value: 5"},
+      {"ret=OK,pow=01", "unknown pwr value: 01"},
+      {"ret=OK,f_rate=a", "unknown fan value: a"},
+      {"ret=OK,f_dir=4", "unknown f_dir value: 4"},
+      {"ret=OK,stemp=x",
+       "Temperature: error parsing stemp=x: cannot read \"x\" as a number: "
+       "invalid syntax"},
+      {"ret=OK,shum=AUTO",
+       "Humidity: error parsing shum=AUTO: cannot read \"AUTO\" as an "
+       "integer: invalid syntax"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.body);
+    EXPECT_EQ(fillError<ControlInfo>(c.body), c.want);
+  }
+}
+
+TEST(SensorInfo, ShowsItsReadings) {
+  struct Case {
+    std::string body;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"ret=OK,htemp=24.0,hhum=-,otemp=--",
+       "Inside temperature: 24.0\nInside humidity: N/A\nOutside temperature: N/A"},
+      {"ret=OK,htemp=21.5,hhum=--,otemp=-",
+       "Inside temperature: 21.5\nInside humidity: N/A\nOutside temperature: N/A"},
+      {"ret=OK,htemp=20,hhum=45,otemp=-7.0,cmpfreq=x",
+       "Inside temperature: 20.0\nInside humidity: 45\nOutside temperature: -7.0"},
+      {"ret=OK", "Inside temperature: 0.0\nInside humidity: 0\nOutside temperature: 0.0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.body);
+    EXPECT_EQ(filled<SensorInfo>(c.body).String(), c.want);
+  }
+  EXPECT_EQ(fillError<SensorInfo>("ret=OK,htemp="),
+            "Temperature: error parsing htemp=: cannot read \"\" as a number: invalid syntax");
+  EXPECT_EQ(fillError<SensorInfo>("ret=OK,hhum=50.5"),
+            "Humidity: error parsing hhum=50.5: cannot read \"50.5\" as an integer: invalid "
+            "syntax");
+}
+
+TEST(SensorInfo, FailedPairLeavesItsFieldAlone) {
+  SensorInfo info;
+  ASSERT_FALSE(info.populate({{"htemp", "20.0"}}));
+  EXPECT_TRUE(info.populate({{"htemp", "warm"}}));
+  EXPECT_EQ(info.HomeTemperature.String(), "20.0");
+}
+
+std::string hours(const std::string& first, const std::string& rest, int count = 24) {
+  std::string value = first;
+  for (int i = 1; i < count; ++i) value += "/" + rest;
+  return value;
+}
+
+TEST(DayTotal, SumsTwentyFourTenths) {
+  struct Case {
+    std::string value;
+    std::string want;
+  };
+  const Case cases[] = {
+      {hours("0", "0"), "0.0"},
+      {hours("-1", "-1"), "-2.4"},
+      {hours("+5", "0"), "0.5"},
+      {hours("007", "0"), "0.7"},
+      {hours("100", "1"), "12.3"},
+      // Wraps as two's complement: 24 * (2^63 - 1) is -24 modulo 2^64.
+      {hours("9223372036854775807", "9223372036854775807"), "-2.4"},
+      {hours("-9223372036854775808", "-9223372036854775808"), "0.0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    KWattHours kwh;
+    ASSERT_FALSE(detail::dayTotal("curr_day_cool", c.value, kwh));
+    EXPECT_EQ(kwh.String(), c.want);
+    EXPECT_EQ(kwh.param, "curr_day_cool");
+  }
+}
+
+TEST(DayTotal, RefusesMalformedValuesAndKeepsTheField) {
+  std::string fifthX = hours("0", "0", 5) + "/x/" + hours("0", "0", 18);
+  struct Case {
+    std::string value;
+    std::string want;
+  };
+  const Case cases[] = {
+      {hours("0", "0", 23), "expected 24 elements in day power data, got 23"},
+      {"", "expected 24 elements in day power data, got 1"},
+      {hours("0", "0") + "/", "expected 24 elements in day power data, got 25"},
+      {"/" + hours("0", "0"), "expected 24 elements in day power data, got 25"},
+      {fifthX,
+       "error parsing day power data[5]=x: cannot read \"x\" as an integer: invalid syntax"},
+      {hours(" 1", "0"),
+       "error parsing day power data[0]= 1: cannot read \" 1\" as an integer: invalid syntax"},
+      {hours("0", "0", 23) + "/",
+       "error parsing day power data[23]=: cannot read \"\" as an integer: invalid syntax"},
+      {hours("0", "0", 23) + "/99999999999999999999",
+       "error parsing day power data[23]=99999999999999999999: cannot read "
+       "\"99999999999999999999\" as an integer: value out of range"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    KWattHours kwh;
+    ASSERT_FALSE(kwh.decode("before", "1.5"));
+    Error err = detail::dayTotal("curr_day_cool", c.value, kwh);
+    ASSERT_TRUE(err);
+    EXPECT_EQ(err.Message(), c.want);
+    EXPECT_EQ(kwh.String(), "1.5");
+    EXPECT_EQ(kwh.param, "before");
+  }
+}
+
+TEST(PowerInfo, ShowsCoolingThenHeating) {
+  EXPECT_EQ(filled<PowerInfo>("ret=OK").String(),
+            "Power consumption cooling: 0.0 kWh\nPower consumption heating: 0.0 kWh");
+  EXPECT_EQ(filled<PowerInfo>("ret=OK,curr_day_cool=" + hours("100", "1") +
+                              ",curr_day_heat=" + hours("22", "1"))
+                .String(),
+            "Power consumption cooling: 12.3 kWh\nPower consumption heating: 4.5 kWh");
+  EXPECT_EQ(filled<PowerInfo>("curr_day_heat=" + hours("7", "0")).String(),
+            "Power consumption cooling: 0.0 kWh\nPower consumption heating: 0.7 kWh");
+}
+
+}  // namespace
+}  // namespace daikin
