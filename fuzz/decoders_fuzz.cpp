@@ -13,6 +13,7 @@
 #include "api/mode.hpp"
 #include "api/name.hpp"
 #include "api/power.hpp"
+#include "api/power_info.hpp"
 #include "api/string.hpp"
 #include "api/temperature.hpp"
 #include "api/version.hpp"
@@ -114,12 +115,23 @@ void checkMeasures(std::string_view text) {
   FUZZ_CHECK(!energy.String().empty());
 }
 
+void checkDayTotal(std::string_view text) {
+  daikin::KWattHours total{1.5, "curr_day_cool"};
+  if (daikin::Error err = daikin::detail::dayTotal("curr_day_heat", text, total)) {
+    FUZZ_CHECK(startsWith(err, "expected 24 elements in day power data, got ") ||
+               startsWith(err, "error parsing day power data["));
+    FUZZ_CHECK(total.value == 1.5 && total.param == "curr_day_cool");
+  } else {
+    FUZZ_CHECK(total.param == "curr_day_heat");
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
   std::string_view text = fuzz::AsText(data + 1, size - 1);
-  switch (data[0] % 4) {
+  switch (data[0] % 5) {
     case 0:
       checkName(text);
       break;
@@ -129,8 +141,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     case 2:
       checkCodes(text);
       break;
-    default:
+    case 3:
       checkMeasures(text);
+      break;
+    default:
+      checkDayTotal(text);
       break;
   }
   return 0;

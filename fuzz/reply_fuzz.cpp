@@ -1,18 +1,47 @@
-// The reply reader on any body, and on bodies written from any list of
-// fields: quoting a field and reading it back must give the field again.
+// The reply reader and the four records' fills on any body, and the reader
+// on bodies written from any list of fields: quoting a field and reading it
+// back must give the field again.
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "api/basic_info.hpp"
+#include "api/control_info.hpp"
 #include "api/http.hpp"
+#include "api/power_info.hpp"
 #include "api/reply.hpp"
+#include "api/sensor_info.hpp"
 #include "fuzz/fuzz_check.hpp"
 
 namespace {
 
 using daikin::detail::Record;
+
+// A fill may stop anywhere, but never passes a reply whose "ret" is not OK,
+// and whatever it left displays.
+template <class Record>
+void checkFill(const daikin::ReplyMap& reply, bool refused) {
+  Record record;
+  daikin::Error err = record.populate(reply);
+  if (refused) FUZZ_CHECK(err);
+  (void)record.String();
+}
+
+void fillEveryRecord(const daikin::ReplyMap& reply) {
+  auto ret = reply.find("ret");
+  bool refused = ret != reply.end() && ret->second != "OK";
+  checkFill<daikin::BasicInfo>(reply, refused);
+  checkFill<daikin::SensorInfo>(reply, refused);
+  checkFill<daikin::PowerInfo>(reply, refused);
+  checkFill<daikin::ControlInfo>(reply, refused);
+
+  daikin::ControlInfo control;
+  (void)control.populate(reply);
+  control.Power.value = 1;
+  FUZZ_CHECK(control.urlValues().starts_with("pow=1&mode="));
+}
 
 void checkAnyBody(std::string_view body) {
   std::vector<Record> records;
@@ -30,6 +59,7 @@ void checkAnyBody(std::string_view body) {
     return;
   }
   for (const auto& [key, value] : reply) FUZZ_CHECK(key.find('=') == std::string::npos);
+  fillEveryRecord(reply);
 }
 
 std::string quoted(std::string_view field) {

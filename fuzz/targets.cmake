@@ -6,7 +6,8 @@
 # nothing that opens a socket, so the unit library's pure sources are
 # compiled here again rather than taken from the daikin library.
 if(NOT TARGET brisko_fuzz_unit)
-  set(pure numbers reply name string version power mode fan fan_dir temperature humidity kwh)
+  set(pure numbers reply name string version power mode fan fan_dir temperature humidity kwh
+    basic_info control_info sensor_info power_info)
   list(TRANSFORM pure PREPEND ${PROJECT_SOURCE_DIR}/api/)
   list(TRANSFORM pure APPEND .cpp)
   add_library(brisko_fuzz_unit STATIC EXCLUDE_FROM_ALL ${pure})
@@ -18,3 +19,4 @@ brisko_fuzz_target(text LIBS brisko_text)
 brisko_fuzz_target(numbers LIBS brisko_fuzz_unit)
 brisko_fuzz_target(decoders LIBS brisko_fuzz_unit)
 brisko_fuzz_target(reply LIBS brisko_fuzz_unit)
+brisko_fuzz_target(cli LIBS brisko_commands)
