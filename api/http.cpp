@@ -73,22 +73,9 @@ std::string durationText(std::chrono::milliseconds d) {
   return std::to_string(d.count()) + "ms";
 }
 
-// Splits the joined URL the way a URL parser would: the authority ends at the
-// first "/", "?" or "#". Returns the cause when the URL cannot be requested.
-std::optional<std::string> parseUrl(std::string_view address, std::string_view target, Url& url) {
-  std::string rest = std::string(address) + std::string(target);
-  for (char c : rest) {
-    if (static_cast<unsigned char>(c) <= 0x20 || c == 0x7f) {
-      return "invalid character " + text::QuoteChar(c) + " in URL";
-    }
-  }
-  auto end = rest.find_first_of("/?#");
-  url.authority = rest.substr(0, std::min(end, rest.size()));
-  url.target = end == std::string::npos ? "" : rest.substr(end);
-  url.target = url.target.substr(0, url.target.find('#'));
-  if (url.target.empty() || url.target[0] != '/') url.target.insert(0, "/");
-
-  std::string_view authority = url.authority;
+// Splits "host", "host:port", "[v6]" or "[v6]:port" into url.host and
+// url.port. Returns the cause when it cannot be requested.
+std::optional<std::string> parseAuthority(std::string_view authority, Url& url) {
   std::string_view port;
   if (authority.starts_with('[')) {
     auto close = authority.find(']');
@@ -108,15 +95,32 @@ std::optional<std::string> parseUrl(std::string_view address, std::string_view t
     }
   }
   if (url.host.empty()) return std::string("missing host in URL");
-  if (!port.empty()) {
-    unsigned value = 0;
-    auto [ptr, ec] = std::from_chars(port.data(), port.data() + port.size(), value);
-    if (ec != std::errc() || ptr != port.data() + port.size() || value > 65535) {
-      return "invalid port " + text::Quote(std::string(":") + std::string(port)) + " after host";
-    }
-    url.port = static_cast<std::uint16_t>(value);
+  if (port.empty()) return std::nullopt;  // "host:" is port 80 too
+  unsigned value = 0;
+  auto [ptr, ec] = std::from_chars(port.data(), port.data() + port.size(), value);
+  if (ec != std::errc() || ptr != port.data() + port.size() || value > 65535) {
+    return "invalid port " + text::Quote(":" + std::string(port)) + " after host";
   }
+  url.port = static_cast<std::uint16_t>(value);
   return std::nullopt;
+}
+
+// Splits the joined URL the way a URL parser would: the authority ends at the
+// first "/", "?" or "#". Returns the cause when the URL cannot be requested.
+std::optional<std::string> parseUrl(std::string_view address, std::string_view target, Url& url) {
+  std::string joined = std::string(address) + std::string(target);
+  for (char c : joined) {
+    // Blanks and control bytes would break the request line or the Host header.
+    if (static_cast<unsigned char>(c) <= 0x20 || c == 0x7f) {
+      return "invalid character " + text::QuoteChar(c) + " in URL";
+    }
+  }
+  auto end = std::min(joined.find_first_of("/?#"), joined.size());
+  url.authority = joined.substr(0, end);
+  url.target = joined.substr(end);
+  url.target = url.target.substr(0, url.target.find('#'));
+  if (!url.target.starts_with('/')) url.target.insert(0, "/");
+  return parseAuthority(url.authority, url);
 }
 
 // The system's reason for a failed lookup, in the words the tool prints.
@@ -306,6 +310,7 @@ Outcome Connection::Impl::exchange(const Url& url, Clock::time_point deadline, R
     return {bhttp::error::body_limit, {}, false};
   }
   if (!parser.is_done()) {
+    stream->expires_at(deadline);
     if (error_code ec =
             run([&](auto handler) { bhttp::async_read(*stream, buffer, parser, handler); })) {
       return {ec, {}, false};
@@ -337,7 +342,11 @@ Outcome Connection::Impl::open(const Url& url, Clock::time_point deadline) {
 
 void Connection::Impl::close() {
   if (!stream) return;
-  stream->close();
+  try {
+    stream->close();
+  } catch (...) {
+    // Only cancelling its timer can throw; the stream goes away all the same.
+  }
   stream.reset();
 }
 

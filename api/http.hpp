@@ -20,23 +20,30 @@ struct Limits {
   // and the one retry on a stale kept-alive connection.
   std::chrono::milliseconds timeout{10000};
   // For the headers and, apart, for the body: units send a few hundred bytes.
+  // A reply over it fails, and its connection is closed.
   std::size_t max_bytes = 1 << 20;
 };
 
 // One unit's HTTP connection: opened on first use, kept alive across that
 // unit's requests (one at a time; never a second connection to the unit),
-// closed by Close() or on destruction.
+// closed by Close() or on destruction. For one thread at a time.
 class Connection {
  public:
+  // address: a host name, an IPv4 literal or a bracketed IPv6 literal,
+  // optionally with ":port" (80 without).
   explicit Connection(std::string address, Limits limits = {});
   ~Connection();
   Connection(Connection&&) noexcept;
   Connection& operator=(Connection&&) noexcept;
 
-  // GET http://<address><target>, target being a path with an optional query.
-  // Failures read `Get "http://ADDR/PATH": cause`.
+  // GET http://<address><target>, target being a path with an optional query;
+  // the request carries the Host header only. Fills `out` with whatever reply
+  // comes back, whatever its status. Failures read `Get "http://ADDR/PATH":
+  // cause`, e.g. "connection refused", "no such host", "timed out after 10s",
+  // "reply body larger than 1048576 bytes"; `out` is then left as it was.
   Error Get(std::string_view target, Response& out);
 
+  // Closes the kept connection, if any; the next Get opens a new one.
   void Close();
 
  private:

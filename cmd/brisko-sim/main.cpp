@@ -1,1 +1,99 @@
-int main() { return 0; }
+// brisko-sim: a simulated air-conditioner unit on the local HTTP interface,
+// with discovery answers and injectable faults.
+
+// Asio needs <utility> first under g++ 12 with C++20.
+#include <utility>
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/signal_set.hpp>
+
+#include <fmt/format.h>
+
+#include <csignal>
+#include <cstdio>
+#include <ctime>
+#include <exception>
+#include <random>
+#include <string_view>
+#include <vector>
+
+#include "cmd/brisko-sim/endpoints.hpp"
+#include "cmd/brisko-sim/http_server.hpp"
+#include "cmd/brisko-sim/options.hpp"
+#include "cmd/brisko-sim/random.hpp"
+#include "cmd/brisko-sim/request_log.hpp"
+#include "cmd/brisko-sim/udp_answerer.hpp"
+#include "cmd/brisko-sim/unit.hpp"
+
+namespace {
+
+int localMinuteOfDay() {
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  if (localtime_r(&now, &local) == nullptr) return 12 * 60;
+  return local.tm_hour * 60 + local.tm_min;
+}
+
+std::string macFromSeed(uint64_t seed) {
+  sim::Random random(seed ^ 0x6d61636d61636d61);
+  return fmt::format("{:012X}", random.Next() & 0xFFFFFFFFFFFF);
+}
+
+int run(sim::Options& options) {
+  sim::RequestLog log(options.verbose);
+  uint64_t seed = options.seed ? *options.seed : std::random_device{}();
+  log.Line("seed {}", seed);
+  if (options.identity.mac.empty()) options.identity.mac = macFromSeed(seed);
+  sim::Unit unit(options.identity, options.settings, seed, localMinuteOfDay(),
+                 options.placeholders);
+
+  boost::asio::io_context io;
+  boost::asio::signal_set signals(io, SIGINT, SIGTERM);
+  signals.async_wait([&](const boost::system::error_code&, int) { io.stop(); });
+
+  std::string http_address;
+  if (auto err = sim::StartHttpServer(io, options.listen_host, options.listen_port, unit,
+                                      options.faults, log, http_address)) {
+    fmt::print(stderr, "brisko-sim: {}\n", err);
+    return 1;
+  }
+  std::string udp_address;
+  if (options.udp) {
+    auto answer = [&unit] { return sim::BasicInfoReply(unit).Text(); };
+    if (auto err = sim::StartUdpAnswerer(io, options.listen_host, options.udp_port, answer, log,
+                                         udp_address)) {
+      fmt::print(stderr, "brisko-sim: {}\n", err);
+      return 1;
+    }
+  }
+  // A test started with port 0 reads these lines to learn the ports.
+  fmt::print("listening on {}\n", http_address);
+  if (options.udp) fmt::print("udp listening on {}\n", udp_address);
+  std::fflush(stdout);
+
+  io.run();
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // A peer that goes away must not end the unit.
+  std::signal(SIGPIPE, SIG_IGN);
+  std::vector<std::string_view> args(argv + 1, argv + argc);
+  sim::Options options;
+  if (auto err = sim::ParseOptions(args, options)) {
+    fmt::print(stderr, "brisko-sim: {}\nRun 'brisko-sim --help' for usage.\n", err);
+    return 2;
+  }
+  if (options.help) {
+    fmt::print("{}", sim::HelpText());
+    return 0;
+  }
+  try {
+    return run(options);
+  } catch (const std::exception& e) {
+    fmt::print(stderr, "brisko-sim: {}\n", e.what());
+    return 1;
+  }
+}

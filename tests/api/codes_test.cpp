@@ -141,7 +141,7 @@ TEST(Codes, UnknownAndNeverDecodedCodes) {
 
   power.value = 2;
   mode.value = -5;
-  fan.value = "Z";
+  fan.value = std::string(1, 'Z');  // a literal here trips GCC 12's -Wrestrict at -O3
   fanDir.value = 9;
   EXPECT_EQ(power.String(), "Unknown Power [2]");
   EXPECT_EQ(mode.String(), "Unknown Mode [-5]");

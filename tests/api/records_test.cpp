@@ -177,7 +177,8 @@ TEST(DayTotal, RefusesMalformedValuesAndKeepsTheField) {
       {hours("0", "0", 23), "expected 24 elements in day power data, got 23"},
       {"", "expected 24 elements in day power data, got 1"},
       {hours("0", "0") + "/", "expected 24 elements in day power data, got 25"},
-      {"/" + hours("0", "0"), "expected 24 elements in day power data, got 25"},
+      // append, as "/" + text trips GCC 12's -Wrestrict at -O3
+      {std::string("/").append(hours("0", "0")), "expected 24 elements in day power data, got 25"},
       {fifthX,
        "error parsing day power data[5]=x: cannot read \"x\" as an integer: invalid syntax"},
       {hours(" 1", "0"),

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <optional>
 #include <stdexcept>
@@ -19,7 +20,8 @@ namespace support {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-using Deadline = std::optional<Clock::time_point>;
+using Deadline = Clock::time_point;
+constexpr Deadline kNever = Deadline::max();
 
 constexpr std::size_t kMaxHead = 64 * 1024;
 constexpr std::size_t kMaxOpen = 256;
@@ -32,9 +34,9 @@ enum class Ready { kYes, kStopped, kTimeout };
 Ready waitFor(int fd, short events, int wake, Deadline deadline) {
   for (;;) {
     int timeout_ms = -1;
-    if (deadline) {
-      auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - Clock::now());
-      timeout_ms = static_cast<int>(std::max<std::int64_t>(left.count(), 0));
+    if (deadline != kNever) {
+      auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+      timeout_ms = static_cast<int>(std::clamp<std::int64_t>(left.count(), 0, INT_MAX));
     }
     pollfd fds[2] = {{wake, POLLIN, 0}, {fd, events, 0}};
     int r = poll(fds, 2, timeout_ms);
@@ -73,7 +75,7 @@ std::optional<std::string> readHead(int fd, int wake, std::string& pending, Dead
 // Reads and drops whatever comes until the client goes or the peer stops.
 void drain(int fd, int wake) {
   for (;;) {
-    if (waitFor(fd, POLLIN, wake, std::nullopt) != Ready::kYes) return;
+    if (waitFor(fd, POLLIN, wake, kNever) != Ready::kYes) return;
     char buf[4096];
     ssize_t n = recv(fd, buf, sizeof buf, MSG_DONTWAIT);
     if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;
@@ -270,7 +272,7 @@ bool FakePeer::WaitForClosed(std::size_t count, std::chrono::milliseconds limit)
 
 void FakePeer::acceptLoop() {
   for (;;) {
-    if (waitFor(listen_fd_, POLLIN, wake_read_, std::nullopt) != Ready::kYes) return;
+    if (waitFor(listen_fd_, POLLIN, wake_read_, kNever) != Ready::kYes) return;
     int fd = accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
     if (fd < 0) {
       // Out of descriptors and the like: do not spin on a listener that stays readable.
@@ -315,7 +317,7 @@ bool FakePeer::stillOpen(const Conn& conn) const {
 void FakePeer::serve(Conn& conn) {
   const int fd = conn.fd;  // stays open until endConn below
   std::string pending;
-  Deadline idle;
+  Deadline idle = kNever;
   for (;;) {
     auto head = readHead(fd, wake_read_, pending, idle);
     if (!head) break;
@@ -336,8 +338,7 @@ void FakePeer::serve(Conn& conn) {
       drain(fd, wake_read_);
       break;
     }
-    idle.reset();
-    if (step.idle_close.count() > 0) idle = Clock::now() + step.idle_close;
+    idle = step.idle_close.count() > 0 ? Clock::now() + step.idle_close : kNever;
   }
   endConn(conn);
 }
@@ -345,7 +346,7 @@ void FakePeer::serve(Conn& conn) {
 bool FakePeer::reply(int fd, const Step& step) {
   auto send_all = [&](const char* data, std::size_t size) {
     while (size > 0) {
-      if (waitFor(fd, POLLOUT, wake_read_, std::nullopt) != Ready::kYes) return false;
+      if (waitFor(fd, POLLOUT, wake_read_, kNever) != Ready::kYes) return false;
       ssize_t n = send(fd, data, size, MSG_NOSIGNAL | MSG_DONTWAIT);
       if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;
       if (n <= 0) return false;

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "cmd/brisko-sim/control.hpp"
+#include "cmd/brisko-sim/random.hpp"
+
+namespace sim {
+
+// Energy of one day by hour, in tenths of a kilowatt-hour.
+struct DayEnergy {
+  std::array<int, 24> heat{};
+  std::array<int, 24> cool{};
+};
+
+// The room and the weather around a unit, moved on one simulated minute at a
+// time. Everything random comes from the seed.
+class Climate {
+ public:
+  Climate(uint64_t seed, int minute_of_day);
+
+  // One minute under these settings: temperatures, humidity, compressor and
+  // energy follow; at midnight today becomes yesterday.
+  void Step(const ControlSettings& settings);
+
+  // Inside to 0.5 degrees and outside to whole degrees, as units report them.
+  int InsideTenths() const;
+  int OutsideTenths() const;
+  int Humidity() const;
+  int CompressorHz() const { return compressor_hz_; }
+  const DayEnergy& Today() const { return today_; }
+  const DayEnergy& Yesterday() const { return yesterday_; }
+
+ private:
+  double outside() const;
+  void fillHistory();
+
+  Random random_;
+  int minute_of_day_;
+  double outside_mean_;
+  double outside_wander_ = 0;
+  double inside_;
+  double ambient_humidity_;
+  double humidity_;
+  int compressor_hz_ = 0;
+  double unbooked_tenths_ = 0;
+  DayEnergy today_;
+  DayEnergy yesterday_;
+};
+
+}  // namespace sim

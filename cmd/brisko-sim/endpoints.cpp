@@ -1,0 +1,155 @@
+#include "cmd/brisko-sim/endpoints.hpp"
+
+#include <fmt/format.h>
+
+#include <array>
+#include <string>
+
+#include "cmd/brisko-sim/query.hpp"
+
+namespace sim {
+namespace {
+
+std::string dayText(const std::array<int, 24>& hours) {
+  return fmt::format("{}", fmt::join(hours, "/"));
+}
+
+std::string targetTemperatureText(const Unit& unit) {
+  int mode = unit.settings().mode;
+  if (unit.placeholders() && mode == kModeFan) return "--";
+  if (unit.placeholders() && mode == kModeDehumidify) return "M";
+  return FormatTenths(unit.settings().Current().temp_tenths);
+}
+
+std::string targetHumidityText(const Unit& unit) {
+  if (unit.placeholders() && unit.settings().mode == kModeFan) return "--";
+  return std::to_string(unit.settings().Current().humidity);
+}
+
+Reply controlInfo(const Unit& unit) {
+  const ControlSettings& settings = unit.settings();
+  const ModeMemory& now = settings.Current();
+  std::string mode = std::to_string(settings.mode);
+  std::string stemp = targetTemperatureText(unit);
+  std::string shum = targetHumidityText(unit);
+  Reply reply;
+  reply.Add("ret", "OK")
+      .Add("pow", std::to_string(settings.power))
+      .Add("mode", mode)
+      .Add("adv", "")
+      .Add("stemp", stemp)
+      .Add("shum", shum);
+  for (int slot : {1, 2, 3, 4, 5, 7}) {
+    bool placeholder = unit.placeholders() && slot == kModeDehumidify;
+    reply.Add(
+        fmt::format("dt{}", slot),
+        placeholder ? "M" : FormatTenths(settings.memory[static_cast<size_t>(slot)].temp_tenths));
+  }
+  for (int slot : {1, 2, 3, 4, 5, 7}) {
+    reply.Add(fmt::format("dh{}", slot),
+              std::to_string(settings.memory[static_cast<size_t>(slot)].humidity));
+  }
+  reply.Add("dhh", "50")
+      .Add("b_mode", mode)
+      .Add("b_stemp", stemp)
+      .Add("b_shum", shum)
+      .Add("alert", "255")
+      .Add("f_rate", now.fan)
+      .Add("f_dir", std::to_string(now.fan_dir))
+      .Add("b_f_rate", now.fan)
+      .Add("b_f_dir", std::to_string(now.fan_dir));
+  for (size_t slot = 1; slot <= 7; ++slot)
+    reply.Add(fmt::format("dfr{}", slot), settings.memory[slot].fan);
+  reply.Add("dfrh", "5");
+  for (size_t slot = 1; slot <= 7; ++slot) {
+    reply.Add(fmt::format("dfd{}", slot), std::to_string(settings.memory[slot].fan_dir));
+  }
+  reply.Add("dfdh", "0").Add("dmnd_run", "0").Add("en_demand", "0");
+  return reply;
+}
+
+Reply setControlInfo(Unit& unit, std::string_view method, std::string_view query_text) {
+  // Units take their settings from a GET query only.
+  auto query = ParseQuery(query_text);
+  if (method != "GET" || !query || !ApplyControl(unit.settings(), *query, Missing::kRefuse)) {
+    return Reply().Add("ret", "PARAM NG");
+  }
+  Reply reply;
+  reply.Add("ret", "OK").Add("adv", "");
+  return reply;
+}
+
+Reply sensorInfo(const Unit& unit) {
+  const Climate& climate = unit.climate();
+  bool off = unit.settings().power == 0;
+  Reply reply;
+  reply.Add("ret", "OK")
+      .Add("htemp", FormatTenths(climate.InsideTenths()))
+      .Add("hhum", std::to_string(climate.Humidity()))
+      .Add("otemp", off && unit.placeholders() ? "-" : FormatTenths(climate.OutsideTenths()))
+      .Add("err", "0")
+      .Add("cmpfreq", std::to_string(climate.CompressorHz()));
+  return reply;
+}
+
+Reply dayPower(const Unit& unit) {
+  const Climate& climate = unit.climate();
+  Reply reply;
+  reply.Add("ret", "OK")
+      .Add("curr_day_heat", dayText(climate.Today().heat))
+      .Add("prev_1day_heat", dayText(climate.Yesterday().heat))
+      .Add("curr_day_cool", dayText(climate.Today().cool))
+      .Add("prev_1day_cool", dayText(climate.Yesterday().cool));
+  return reply;
+}
+
+}  // namespace
+
+Reply BasicInfoReply(const Unit& unit) {
+  const Identity& id = unit.identity();
+  Reply reply;
+  reply.Add("ret", "OK")
+      .Add("type", "aircon")
+      .Add("reg", "eu")
+      .Add("dst", "1")
+      .Add("ver", id.firmware)
+      .Add("rev", id.revision)
+      .Add("pow", std::to_string(unit.settings().power))
+      .Add("err", "0")
+      .Add("location", "0")
+      .Add("name", PercentEncodeAll(id.name))
+      .Add("icon", "0")
+      .Add("method", "home only")
+      .Add("port", "30050")
+      .Add("id", "")
+      .Add("pw", "")
+      .Add("lpw_flag", "0")
+      .Add("adp_kind", "3")
+      .Add("pv", "3.20")
+      .Add("cpv", "3")
+      .Add("cpv_minor", "20")
+      .Add("led", "1")
+      .Add("en_setzone", "1")
+      .Add("mac", id.mac)
+      .Add("adp_mode", "run")
+      .Add("en_hol", "0")
+      .Add("grp_name", "")
+      .Add("en_grp", "0");
+  return reply;
+}
+
+Answer Handle(Unit& unit, std::string_view method, std::string_view target) {
+  size_t mark = target.find('?');
+  std::string_view path = target.substr(0, mark);
+  std::string_view query =
+      mark == std::string_view::npos ? std::string_view{} : target.substr(mark + 1);
+
+  if (path == "/common/basic_info") return {200, BasicInfoReply(unit)};
+  if (path == "/aircon/get_control_info") return {200, controlInfo(unit)};
+  if (path == "/aircon/set_control_info") return {200, setControlInfo(unit, method, query)};
+  if (path == "/aircon/get_sensor_info") return {200, sensorInfo(unit)};
+  if (path == "/aircon/get_day_power_ex") return {200, dayPower(unit)};
+  return {404, Reply().Add("ret", "NG")};
+}
+
+}  // namespace sim

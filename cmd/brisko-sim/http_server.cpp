@@ -1,0 +1,238 @@
+#include "cmd/brisko-sim/http_server.hpp"
+
+// Asio needs <utility> first under g++ 12 with C++20.
+#include <utility>
+
+#include <boost/asio/awaitable.hpp>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/redirect_error.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/this_coro.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <boost/asio/write.hpp>
+#include <boost/beast/core/error.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/core/tcp_stream.hpp>
+#include <boost/beast/http/empty_body.hpp>
+#include <boost/beast/http/error.hpp>
+#include <boost/beast/http/parser.hpp>
+#include <boost/beast/http/read.hpp>
+#include <boost/beast/http/string_body.hpp>
+#include <boost/beast/http/write.hpp>
+
+#include <array>
+#include <chrono>
+#include <exception>
+#include <string_view>
+
+#include "cmd/brisko-sim/endpoints.hpp"
+#include "cmd/brisko-sim/host_port.hpp"
+
+namespace sim {
+namespace {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+using tcp = asio::ip::tcp;
+using boost::system::error_code;
+using Clock = std::chrono::steady_clock;
+
+constexpr std::chrono::milliseconds kIdleTimeout = std::chrono::seconds(30);
+constexpr std::chrono::milliseconds kWriteTimeout = std::chrono::seconds(30);
+constexpr std::chrono::milliseconds kLingerTimeout = std::chrono::seconds(1);
+constexpr size_t kHeaderLimit = 8 * 1024;
+constexpr size_t kBodyLimit = 64 * 1024;
+
+struct Context {
+  Unit& unit;
+  const Faults& faults;
+  const RequestLog& log;
+  Clock::time_point start;
+};
+
+auto onError(error_code& ec) { return asio::redirect_error(asio::use_awaitable, ec); }
+
+std::string_view view(beast::string_view text) { return {text.data(), text.size()}; }
+
+std::string endpointText(const tcp::endpoint& endpoint) {
+  return HostPort(endpoint.address().to_string(), endpoint.address().is_v6(), endpoint.port());
+}
+
+asio::awaitable<void> sleep(std::chrono::milliseconds duration) {
+  asio::steady_timer timer(co_await asio::this_coro::executor, duration);
+  error_code ec;
+  co_await timer.async_wait(onError(ec));
+}
+
+// Reads and drops what the client still sends, so that closing does not
+// reset the connection under an answer it has not read yet.
+asio::awaitable<void> drain(beast::tcp_stream& stream, std::chrono::milliseconds limit) {
+  std::array<char, 4096> sink;
+  error_code ec;
+  stream.expires_after(limit);
+  for (size_t total = 0; !ec && total < (1 << 20);) {
+    total += co_await stream.async_read_some(asio::buffer(sink), onError(ec));
+  }
+}
+
+// A request the unit cannot read: answer its status and end the connection.
+asio::awaitable<void> refuse(beast::tcp_stream& stream, http::status status) {
+  http::response<http::empty_body> response{status, 11};
+  response.keep_alive(false);
+  response.prepare_payload();
+  stream.expires_after(kWriteTimeout);
+  error_code ec;
+  co_await http::async_write(stream, response, onError(ec));
+  if (ec) co_return;
+  stream.socket().shutdown(tcp::socket::shutdown_send, ec);
+  co_await drain(stream, kLingerTimeout);
+}
+
+asio::awaitable<void> onReadError(beast::tcp_stream& stream, const error_code& ec,
+                                  const RequestLog& log) {
+  if (ec == http::error::end_of_stream || ec == beast::error::timeout) co_return;
+  log.Line("bad request: {}", ec.message());
+  if (ec == http::error::header_limit || ec == http::error::buffer_overflow) {
+    co_await refuse(stream, http::status::request_header_fields_too_large);
+  } else if (ec == http::error::body_limit) {
+    co_await refuse(stream, http::status::payload_too_large);
+  } else if (ec.category() == http::make_error_code(http::error::bad_target).category() &&
+             ec != http::error::partial_message) {
+    co_await refuse(stream, http::status::bad_request);
+  }
+}
+
+// Holds the connection without a word until the client gives up.
+asio::awaitable<void> hang(beast::tcp_stream& stream) {
+  stream.expires_never();
+  std::array<char, 4096> sink;
+  error_code ec;
+  while (!ec) co_await stream.async_read_some(asio::buffer(sink), onError(ec));
+}
+
+// One line that never ends, until the client closes or stops reading.
+asio::awaitable<void> streamEndless(beast::tcp_stream& stream) {
+  static const std::string head =
+      "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nConnection: close\r\n\r\nret=OK,huge=";
+  const std::string chunk(64 * 1024, 'x');
+  error_code ec;
+  stream.expires_after(kWriteTimeout);
+  co_await asio::async_write(stream, asio::buffer(head), onError(ec));
+  while (!ec) {
+    stream.expires_after(kWriteTimeout);
+    co_await asio::async_write(stream, asio::buffer(chunk), onError(ec));
+  }
+}
+
+asio::awaitable<void> writeAnswer(beast::tcp_stream& stream, const Response& shaped,
+                                  const http::request<http::string_body>& request, error_code& ec) {
+  http::response<http::string_body> response;
+  response.version(request.version());
+  response.result(shaped.status);
+  if (http::int_to_status(shaped.status) == http::status::unknown) response.reason("Unknown");
+  response.set(http::field::content_type, "text/plain");
+  response.keep_alive(request.keep_alive());
+  response.body() = shaped.body;
+  response.prepare_payload();
+  stream.expires_after(kWriteTimeout);
+  co_await http::async_write(stream, response, onError(ec));
+}
+
+// Requests of one connection, one after another, until it is closed or a
+// fault ends it.
+asio::awaitable<void> serve(beast::tcp_stream& stream, Context& context) {
+  beast::flat_buffer buffer(kHeaderLimit + kBodyLimit);
+  std::chrono::milliseconds idle = kIdleTimeout;
+  for (;;) {
+    http::request_parser<http::string_body> parser;
+    parser.header_limit(kHeaderLimit);
+    parser.body_limit(kBodyLimit);
+    error_code ec;
+    stream.expires_after(idle);
+    co_await http::async_read(stream, buffer, parser, onError(ec));
+    if (ec) {
+      co_await onReadError(stream, ec, context.log);
+      co_return;
+    }
+    const auto& request = parser.get();
+    std::string_view method = view(request.method_string());
+    std::string_view target = view(request.target());
+    context.log.Line("{} {} HTTP/{}.{}", method, target, request.version() / 10,
+                     request.version() % 10);
+
+    FaultSet faults = context.faults.For(target.substr(0, target.find('?')));
+    context.unit.AdvanceTo(
+        std::chrono::duration_cast<std::chrono::minutes>(Clock::now() - context.start).count());
+    Answer answer = Handle(context.unit, method, target);
+    if (faults.hang) {
+      co_await hang(stream);
+      co_return;
+    }
+    if (faults.delay) co_await sleep(*faults.delay);
+    if (faults.close) co_return;
+    if (faults.huge) {
+      co_await streamEndless(stream);
+      co_return;
+    }
+
+    co_await writeAnswer(stream, Shape(answer, faults), request, ec);
+    if (ec || !request.keep_alive()) co_return;
+    idle = faults.idle_close.value_or(kIdleTimeout);
+  }
+}
+
+// Serves one connection at a time, as units do: the next is accepted only
+// when the current one has ended, so a second client waits in the backlog.
+asio::awaitable<void> acceptLoop(tcp::acceptor acceptor, Context context) {
+  for (;;) {
+    error_code ec;
+    tcp::socket socket = co_await acceptor.async_accept(onError(ec));
+    if (ec == asio::error::operation_aborted) co_return;
+    if (ec) {
+      // Out of descriptors and the like: wait instead of spinning.
+      context.log.Line("accept: {}", ec.message());
+      co_await sleep(std::chrono::milliseconds(100));
+      continue;
+    }
+    beast::tcp_stream stream(std::move(socket));
+    try {
+      co_await serve(stream, context);
+    } catch (const std::exception& e) {
+      context.log.Line("connection ended: {}", e.what());
+    }
+    stream.socket().shutdown(tcp::socket::shutdown_both, ec);
+    stream.socket().close(ec);
+  }
+}
+
+}  // namespace
+
+brisko::Error StartHttpServer(asio::io_context& io, const std::string& host, uint16_t port,
+                              Unit& unit, const Faults& faults, const RequestLog& log,
+                              std::string& listening) {
+  auto fail = [&](const error_code& ec) {
+    return brisko::Error::New(fmt::format("listen {}:{}: {}", host, port, ec.message()));
+  };
+  error_code ec;
+  asio::ip::address address = asio::ip::make_address(host, ec);
+  if (ec) return fail(ec);
+  tcp::endpoint endpoint(address, port);
+  tcp::acceptor acceptor(io);
+  if (acceptor.open(endpoint.protocol(), ec); ec) return fail(ec);
+  if (acceptor.set_option(asio::socket_base::reuse_address(true), ec); ec) return fail(ec);
+  if (acceptor.bind(endpoint, ec); ec) return fail(ec);
+  if (acceptor.listen(asio::socket_base::max_listen_connections, ec); ec) return fail(ec);
+  tcp::endpoint bound = acceptor.local_endpoint(ec);
+  if (ec) return fail(ec);
+  listening = endpointText(bound);
+  asio::co_spawn(io, acceptLoop(std::move(acceptor), Context{unit, faults, log, Clock::now()}),
+                 [](std::exception_ptr e) {
+                   if (e) std::rethrow_exception(e);
+                 });
+  return {};
+}
+
+}  // namespace sim

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "cmd/brisko-sim/climate.hpp"
+#include "cmd/brisko-sim/control.hpp"
+
+namespace sim {
+
+// Who the unit says it is, in the forms it sends.
+struct Identity {
+  std::string name = "Living room";  // sent percent-encoded
+  std::string firmware = "1_14_88";  // "_" between the parts, as units send it
+  std::string revision = "4F2A9C1";
+  std::string mac;  // twelve upper-case hex digits
+};
+
+// The simulated unit: identity, control settings and the climate they act on.
+class Unit {
+ public:
+  Unit(Identity identity, ControlSettings settings, uint64_t seed, int minute_of_day,
+       bool placeholders);
+
+  // Brings the climate up to this many minutes after the start; a long gap
+  // (a suspended host) is cut to two days.
+  void AdvanceTo(int64_t minutes);
+
+  const Identity& identity() const { return identity_; }
+  const ControlSettings& settings() const { return settings_; }
+  ControlSettings& settings() { return settings_; }
+  const Climate& climate() const { return climate_; }
+  // Whether replies carry the placeholders real units send ("-", "--", "M").
+  bool placeholders() const { return placeholders_; }
+
+ private:
+  Identity identity_;
+  ControlSettings settings_;
+  Climate climate_;
+  bool placeholders_;
+  int64_t minutes_done_ = 0;
+};
+
+}  // namespace sim

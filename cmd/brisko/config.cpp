@@ -1,0 +1,240 @@
+#include "cmd/brisko/config.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <yaml-cpp/anchor.h>
+#include <yaml-cpp/eventhandler.h>
+#include <yaml-cpp/exceptions.h>
+#include <yaml-cpp/mark.h>
+#include <yaml-cpp/parser.h>
+
+#include <cerrno>
+#include <cstring>
+#include <exception>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <unordered_map>
+#include <vector>
+
+#include "pkg/text/quote.hpp"
+
+namespace {
+
+// The whole file, or the errno of the failed step; ENOENT means there is none.
+struct FileContent {
+  std::string data;
+  int error = 0;
+};
+
+FileContent readWholeFile(const std::string& path) {
+  FileContent result;
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    result.error = errno;
+    return result;
+  }
+  char buf[4096];
+  while (true) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      result.error = errno;  // EISDIR for a directory
+      break;
+    }
+    if (n == 0) break;
+    result.data.append(buf, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  return result;
+}
+
+enum class NodeKind { Null, Scalar, Alias, List, Mapping };
+
+const char* kindName(NodeKind kind) {
+  switch (kind) {
+    case NodeKind::Null:
+      return "null";
+    case NodeKind::Scalar:
+      return "a scalar";
+    case NodeKind::Alias:
+      return "an alias";
+    case NodeKind::List:
+      return "a list";
+    case NodeKind::Mapping:
+      return "a mapping";
+  }
+  return "a node";
+}
+
+std::string position(const YAML::Mark& mark) {
+  return "line " + std::to_string(mark.line + 1) + ", column " + std::to_string(mark.column + 1);
+}
+
+[[noreturn]] void refuse(const YAML::Mark& mark, const std::string& message) {
+  throw YAML::ParserException(mark, message);
+}
+
+// Decodes the first document from the parser's events rather than from a
+// loaded node tree: yaml-cpp keeps every pair of a mapping, duplicates
+// included, and walking shared alias targets in a tree can take exponential
+// time, whereas the events are linear in the text. Duplicate keys are refused
+// in every mapping of the document, not only at the top level.
+class ConfigDecoder : public YAML::EventHandler {
+ public:
+  explicit ConfigDecoder(ConfigType& config) : config_(config) {}
+
+  void OnDocumentStart(const YAML::Mark&) override {}
+  void OnDocumentEnd() override {}
+
+  void OnNull(const YAML::Mark& mark, YAML::anchor_t anchor) override {
+    remember(anchor, {NodeKind::Null, {}});
+    node(mark, {NodeKind::Null, {}});
+  }
+
+  void OnAlias(const YAML::Mark& mark, YAML::anchor_t anchor) override {
+    // yaml-cpp refuses an alias to an unknown anchor before it gets here.
+    auto it = anchors_.find(anchor);
+    node(mark, it != anchors_.end() ? it->second : Node{NodeKind::Alias, {}});
+  }
+
+  void OnScalar(const YAML::Mark& mark, const std::string&, YAML::anchor_t anchor,
+                const std::string& value) override {
+    remember(anchor, {NodeKind::Scalar, value});
+    node(mark, {NodeKind::Scalar, value});
+  }
+
+  void OnSequenceStart(const YAML::Mark& mark, const std::string&, YAML::anchor_t anchor,
+                       YAML::EmitterStyle::value) override {
+    remember(anchor, {NodeKind::List, {}});
+    open(mark, NodeKind::List);
+  }
+  void OnSequenceEnd() override { close(); }
+
+  void OnMapStart(const YAML::Mark& mark, const std::string&, YAML::anchor_t anchor,
+                  YAML::EmitterStyle::value) override {
+    remember(anchor, {NodeKind::Mapping, {}});
+    open(mark, NodeKind::Mapping);
+  }
+  void OnMapEnd() override { close(); }
+
+ private:
+  struct Node {
+    NodeKind kind;
+    std::string text;
+  };
+
+  struct Collection {
+    NodeKind kind = NodeKind::Mapping;
+    bool top = false;
+    bool expect_key = true;
+    // Keys seen so far (mappings only), with where each first stood.
+    std::unordered_map<std::string, YAML::Mark> keys;
+    std::optional<std::string> current_key;
+  };
+
+  void remember(YAML::anchor_t anchor, Node node) {
+    if (anchor != YAML::NullAnchor) anchors_[anchor] = std::move(node);
+  }
+
+  // A scalar, null or alias: one whole node.
+  void node(const YAML::Mark& mark, const Node& n) {
+    begin(mark, n);
+    end();
+  }
+
+  void open(const YAML::Mark& mark, NodeKind kind) {
+    begin(mark, {kind, {}});
+    Collection c;
+    c.kind = kind;
+    c.top = stack_.empty();
+    stack_.push_back(std::move(c));
+  }
+
+  void close() {
+    stack_.pop_back();
+    end();
+  }
+
+  void begin(const YAML::Mark& mark, const Node& n) {
+    if (stack_.empty()) return topLevel(mark, n);
+    Collection& parent = stack_.back();
+    if (parent.kind != NodeKind::Mapping) return;
+    if (parent.expect_key) return key(parent, mark, n);
+    if (parent.top && parent.current_key == "address") address(mark, n);
+  }
+
+  // A node ended: in a mapping, keys and values take turns.
+  void end() {
+    if (stack_.empty()) return;
+    Collection& parent = stack_.back();
+    if (parent.kind == NodeKind::Mapping) parent.expect_key = !parent.expect_key;
+  }
+
+  void topLevel(const YAML::Mark& mark, const Node& n) {
+    if (n.kind == NodeKind::Null || n.kind == NodeKind::Mapping) return;
+    refuse(mark, std::string("the document is ") + kindName(n.kind) + ", not a mapping");
+  }
+
+  void key(Collection& mapping, const YAML::Mark& mark, const Node& n) {
+    mapping.current_key.reset();
+    // Lists and mappings as keys are left unchecked: they never name `address`.
+    if (n.kind != NodeKind::Scalar && n.kind != NodeKind::Null) return;
+    std::string name = n.kind == NodeKind::Null ? std::string("~") : n.text;
+    auto [first, inserted] = mapping.keys.emplace(name, mark);
+    if (!inserted) {
+      refuse(mark, "duplicate key " + text::Quote(name) + ", first at " + position(first->second));
+    }
+    if (n.kind == NodeKind::Scalar) mapping.current_key = name;
+  }
+
+  void address(const YAML::Mark& mark, const Node& n) {
+    switch (n.kind) {
+      case NodeKind::Null:
+        config_.Address.clear();
+        return;
+      case NodeKind::Scalar:
+        config_.Address = n.text;
+        return;  // as written: 8080, true
+      default:
+        refuse(mark, std::string("address is ") + kindName(n.kind) + ", not a scalar");
+    }
+  }
+
+  ConfigType& config_;
+  std::vector<Collection> stack_;
+  std::map<YAML::anchor_t, Node> anchors_;
+};
+
+// Decodes the content into config; yaml-cpp's exceptions end here.
+brisko::Error decodeConfig(const std::string& content, ConfigType& config) {
+  try {
+    std::istringstream in(content);
+    YAML::Parser parser(in);
+    ConfigDecoder decoder(config);
+    parser.HandleNextDocument(decoder);
+    return {};
+  } catch (const YAML::Exception& e) {
+    if (e.mark.is_null()) return brisko::Error::New(e.msg);
+    return brisko::Error::New(position(e.mark) + ": " + e.msg);
+  } catch (const std::exception& e) {
+    return brisko::Error::New(e.what());
+  }
+}
+
+}  // namespace
+
+std::pair<std::string, brisko::Error> read_yaml_config(const std::string& path) {
+  FileContent file = readWholeFile(path);
+  if (file.error == ENOENT) return {};
+  if (file.error != 0) {
+    return {"", brisko::Error::New("Cannot read " + text::Quote(path) + ": " +
+                                   std::strerror(file.error))};
+  }
+  ConfigType config;
+  if (auto err = decodeConfig(file.data, config)) {
+    return {"", brisko::Error::New("Unmarshal error: " + err.Message())};
+  }
+  return {config.Address, {}};
+}

@@ -1,0 +1,7 @@
+#pragma once
+
+// Blocks SIGINT and SIGTERM in the calling thread, and so in every thread it
+// starts later, and starts a detached thread that takes the first of them with
+// sigwait, writes "Terminated via Signal. Shutting down..." unless quiet, and
+// ends the process with status 0. Call it before any other thread exists.
+void StartSignalWatcher(bool quiet);

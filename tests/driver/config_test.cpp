@@ -1,0 +1,183 @@
+#include "cmd/brisko/config.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class ConfigTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "brisko-config-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  std::string File(const std::string& content) {
+    std::string path = (dir_ / "config.yaml").string();
+    std::ofstream(path, std::ios::binary) << content;
+    return path;
+  }
+
+  fs::path dir_;
+};
+
+TEST_F(ConfigTest, DecodesTheAddress) {
+  struct Case {
+    std::string content;
+    std::string address;
+  };
+  const Case cases[] = {
+      {"", ""},
+      {"\n\n", ""},
+      {"# only a comment\n", ""},
+      {"~\n", ""},
+      {"null\n", ""},
+      {"---\n", ""},
+      {"address: 192.168.1.20\n", "192.168.1.20"},
+      {"address: 192.168.1.20:8080\n", "192.168.1.20:8080"},
+      {"address: \"10.0.0.1\"\n", "10.0.0.1"},
+      {"{address: 10.0.0.2}\n", "10.0.0.2"},
+      {"address: 8080\n", "8080"},
+      {"address: 0x1F\n", "0x1F"},
+      {"address: true\n", "true"},
+      {"address: 1.50\n", "1.50"},
+      {"address:\n", ""},
+      {"address: ~\n", ""},
+      {"address: null\n", ""},
+      {"address: ''\n", ""},
+      {"address: '~'\n", "~"},
+      {"other: 1\nlist: [a, b]\nmap: {address: nested}\n", ""},
+      {"other: 1\naddress: unit.local\n", "unit.local"},
+      {"base: &a 10.0.0.3\naddress: *a\n", "10.0.0.3"},
+      {"? address\n: 10.0.0.4\n", "10.0.0.4"},
+      {"? [address]\n: x\naddress: 10.0.0.5\n", "10.0.0.5"},
+      // Only the first document counts.
+      {"address: first\n---\naddress: second\n", "first"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.content);
+    auto [address, err] = read_yaml_config(File(c.content));
+    EXPECT_FALSE(err) << err.Message();
+    EXPECT_EQ(address, c.address);
+  }
+}
+
+TEST_F(ConfigTest, RefusesWhatIsNoMappingOfUniqueKeys) {
+  struct Case {
+    std::string content;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"- address\n- 10.0.0.1\n",
+       "Unmarshal error: line 1, column 1: the document is a list, not a mapping"},
+      {"[]\n", "Unmarshal error: line 1, column 1: the document is a list, not a mapping"},
+      {"192.168.1.20\n",
+       "Unmarshal error: line 1, column 1: the document is a scalar, not a mapping"},
+      {"'~'\n", "Unmarshal error: line 1, column 1: the document is a scalar, not a mapping"},
+      {"address: a\naddress: b\n",
+       "Unmarshal error: line 2, column 1: duplicate key \"address\", first at line 1, column 1"},
+      {"address: a\n'address': b\n",
+       "Unmarshal error: line 2, column 1: duplicate key \"address\", first at line 1, column 1"},
+      {"other: 1\nother: 2\n",
+       "Unmarshal error: line 2, column 1: duplicate key \"other\", first at line 1, column 1"},
+      {"~: 1\nnull: 2\n",
+       "Unmarshal error: line 2, column 1: duplicate key \"~\", first at line 1, column 1"},
+      {"k: &k address\naddress: a\n*k : b\n",
+       "Unmarshal error: line 3, column 1: duplicate key \"address\", first at line 2, column 1"},
+      {"outer:\n  a: 1\n  a: 2\n",
+       "Unmarshal error: line 3, column 3: duplicate key \"a\", first at line 2, column 3"},
+      {"list:\n  - {a: 1, a: 2}\n",
+       "Unmarshal error: line 2, column 12: duplicate key \"a\", first at line 2, column 6"},
+      {"address: [10.0.0.1]\n",
+       "Unmarshal error: line 1, column 10: address is a list, not a scalar"},
+      {"address:\n  host: 10.0.0.1\n",
+       "Unmarshal error: line 2, column 3: address is a mapping, not a scalar"},
+      {"l: &l [x]\naddress: *l\n",
+       "Unmarshal error: line 2, column 10: address is a list, not a scalar"},
+      {"other: [\n", "Unmarshal error: line 2, column 1: end of sequence flow not found"},
+      {"address: *nowhere\n",
+       "Unmarshal error: line 1, column 10: the referenced anchor is not defined"},
+      {"a: b: c\n", "Unmarshal error: line 1, column 5: illegal map value"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.content);
+    auto [address, err] = read_yaml_config(File(c.content));
+    EXPECT_TRUE(err);
+    EXPECT_EQ(err.Message(), c.error);
+    EXPECT_EQ(address, "");
+  }
+}
+
+TEST_F(ConfigTest, DeepNestingIsAnErrorNotACrash) {
+  std::string deep(100000, '[');
+  auto [address, err] = read_yaml_config(File(deep));
+  EXPECT_TRUE(err);
+  EXPECT_EQ(err.Message().rfind("Unmarshal error: ", 0), 0u) << err.Message();
+}
+
+TEST_F(ConfigTest, OnlyAMissingFileIsSilent) {
+  for (std::string missing : {"nothing.yaml", "no/such/dir/config.yaml"}) {
+    SCOPED_TRACE(missing);
+    auto [address, err] = read_yaml_config((dir_ / missing).string());
+    EXPECT_FALSE(err) << err.Message();
+    EXPECT_EQ(address, "");
+  }
+  fs::create_symlink(dir_ / "absent", dir_ / "dangling");
+  EXPECT_FALSE(read_yaml_config((dir_ / "dangling").string()).second);
+
+  std::string file = File("address: 10.0.0.1\n");
+  fs::create_symlink(dir_ / "loop-b", dir_ / "loop-a");
+  fs::create_symlink(dir_ / "loop-a", dir_ / "loop-b");
+  struct Case {
+    std::string path;
+    std::string reason;
+  };
+  const Case unreadable[] = {
+      {dir_.string(), "Is a directory"},
+      {file + "/inner.yaml", "Not a directory"},
+      {(dir_ / "loop-a").string(), "Too many levels of symbolic links"},
+  };
+  for (const auto& c : unreadable) {
+    SCOPED_TRACE(c.path);
+    auto [address, err] = read_yaml_config(c.path);
+    EXPECT_EQ(err.Message(), "Cannot read \"" + c.path + "\": " + c.reason);
+    EXPECT_EQ(address, "");
+  }
+}
+
+TEST_F(ConfigTest, AnUnreadableFileIsAnError) {
+  std::string path = File("address: 10.0.0.1\n");
+  ASSERT_EQ(chmod(path.c_str(), 0), 0);
+  // Root reads every file: the read runs in a child that gave up root.
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(2);
+    std::string message = read_yaml_config(path).second.Message();
+    _exit(write(fds[1], message.data(), message.size()) < 0 ? 3 : 0);
+  }
+  close(fds[1]);
+  std::string message;
+  char buf[512];
+  for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) message.append(buf, size_t(n));
+  close(fds[0]);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(message, "Cannot read \"" + path + "\": Permission denied");
+}
+
+}  // namespace

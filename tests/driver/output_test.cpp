@@ -1,0 +1,82 @@
+#include "cmd/brisko/output.hpp"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <string>
+
+namespace {
+
+// Reads what is there within a short wait.
+std::string Drain(int fd) {
+  std::string data;
+  char buf[4096];
+  pollfd p{fd, POLLIN, 0};
+  while (poll(&p, 1, 200) > 0) {
+    ssize_t n = read(fd, buf, sizeof buf);
+    if (n <= 0) break;
+    data.append(buf, static_cast<size_t>(n));
+  }
+  return data;
+}
+
+const std::string kHostile =
+    "Current 10.0.0.1:\nName: \x1b]0;owned\x07 \x7f\xc2\x9b"
+    "2J é\n";
+
+TEST(OutputTest, PrintEscapesControlsOnlyOnATerminal) {
+  int master = -1, slave = -1;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  termios raw{};
+  ASSERT_EQ(tcgetattr(slave, &raw), 0);
+  cfmakeraw(&raw);  // no \n to \r\n, so the bytes arrive as written
+  ASSERT_EQ(tcsetattr(slave, TCSANOW, &raw), 0);
+  output::Print(slave, kHostile);
+  EXPECT_EQ(Drain(master),
+            "Current 10.0.0.1:\nName: \\x1b]0;owned\\x07 \\x7f\\xc2\\x9b"
+            "2J é\n");
+  close(slave);
+  close(master);
+
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  output::Print(fds[1], kHostile);
+  close(fds[1]);
+  EXPECT_EQ(Drain(fds[0]), kHostile);
+  close(fds[0]);
+}
+
+TEST(OutputTest, WriteAllWritesPastPartialWrites) {
+  int fds[2];
+  ASSERT_EQ(pipe2(fds, O_NONBLOCK), 0);
+  std::string big(1 << 20, 'x');
+  // The pipe holds far less than a mebibyte: the reader makes room while the
+  // writer loops. A full non-blocking pipe is an error, not a spin.
+  EXPECT_EQ(output::WriteAll(fds[1], big).Message(), "write: Resource temporarily unavailable");
+  close(fds[0]);
+  close(fds[1]);
+
+  ASSERT_EQ(pipe(fds), 0);
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    close(fds[0]);
+    _exit(output::WriteAll(fds[1], big) ? 1 : 0);
+  }
+  close(fds[1]);
+  std::string got;
+  char buf[65536];
+  for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) got.append(buf, size_t(n));
+  close(fds[0]);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(got, big);
+}
+
+}  // namespace

@@ -1,0 +1,191 @@
+#include "cmd/brisko-sim/endpoints.hpp"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace sim {
+namespace {
+
+Unit makeUnit(const std::string& state = "", bool placeholders = true) {
+  ControlSettings settings;
+  if (!state.empty()) {
+    EXPECT_TRUE(ApplyControl(settings, *ParseQuery(state), Missing::kKeep)) << state;
+  }
+  Identity identity;
+  identity.mac = "409F38D107AC";
+  return Unit(identity, settings, 42, 14 * 60, placeholders);
+}
+
+// The reply as a map, after checking that it is one line of unique
+// key=value pairs that a reader of comma-separated records takes as is.
+std::map<std::string, std::string> pairsOf(const std::string& text) {
+  EXPECT_EQ(text.find_first_of("\r\n\""), std::string::npos) << text;
+  std::map<std::string, std::string> pairs;
+  size_t start = 0;
+  while (start <= text.size()) {
+    size_t comma = std::min(text.find(',', start), text.size());
+    std::string field = text.substr(start, comma - start);
+    size_t eq = field.find('=');
+    EXPECT_NE(eq, std::string::npos) << field;
+    EXPECT_TRUE(pairs.emplace(field.substr(0, eq), field.substr(eq + 1)).second) << field;
+    start = comma + 1;
+  }
+  return pairs;
+}
+
+std::map<std::string, std::string> get(Unit& unit, const std::string& target) {
+  Answer answer = Handle(unit, "GET", target);
+  EXPECT_EQ(answer.status, 200u) << target;
+  return pairsOf(answer.reply.Text());
+}
+
+bool isDayPower(const std::string& value) {
+  size_t elements = 1;
+  for (char c : value) {
+    if (c == '/') {
+      ++elements;
+    } else if (c < '0' || c > '9') {
+      return false;
+    }
+  }
+  return elements == 24 && value.find("//") == std::string::npos && value.front() != '/' &&
+         value.back() != '/';
+}
+
+TEST(Endpoints, EveryReplyIsOneLineOfPairs) {
+  struct Case {
+    std::string path;
+    std::vector<std::string> keys;
+  };
+  const Case cases[] = {
+      {"/common/basic_info", {"ret", "type", "reg", "ver", "rev", "name", "mac", "adp_kind"}},
+      {"/aircon/get_control_info",
+       {"ret", "pow", "mode", "stemp", "shum", "f_rate", "f_dir", "dt1", "dt7", "dh1", "dh7"}},
+      {"/aircon/get_sensor_info", {"ret", "htemp", "hhum", "otemp", "err", "cmpfreq"}},
+      {"/aircon/get_day_power_ex",
+       {"ret", "curr_day_heat", "prev_1day_heat", "curr_day_cool", "prev_1day_cool"}},
+      {"/aircon/get_day_power_ex?days=2", {"ret", "curr_day_cool"}},
+  };
+  Unit unit = makeUnit();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    auto pairs = get(unit, c.path);
+    EXPECT_EQ(pairs["ret"], "OK");
+    EXPECT_TRUE(Handle(unit, "GET", c.path).reply.Text().starts_with("ret=OK,"));
+    for (const auto& key : c.keys) EXPECT_EQ(pairs.count(key), 1u) << key;
+  }
+  auto power = get(unit, "/aircon/get_day_power_ex");
+  for (const char* key : {"curr_day_heat", "prev_1day_heat", "curr_day_cool", "prev_1day_cool"}) {
+    EXPECT_TRUE(isDayPower(power[key])) << key << "=" << power[key];
+  }
+}
+
+TEST(Endpoints, IdentityAsUnitsSendIt) {
+  ControlSettings settings;
+  Identity identity{"Ma chambre, été=1", "2_6_0", "F45236EA", "A408EACC91D4"};
+  Unit unit(identity, settings, 1, 0, true);
+  auto pairs = get(unit, "/common/basic_info");
+  EXPECT_EQ(pairs["name"], "%4d%61%20%63%68%61%6d%62%72%65%2c%20%c3%a9%74%c3%a9%3d%31");
+  EXPECT_EQ(pairs["ver"], "2_6_0");
+  EXPECT_EQ(pairs["rev"], "F45236EA");
+  EXPECT_EQ(pairs["mac"], "A408EACC91D4");
+  EXPECT_EQ(pairs["type"], "aircon");
+  EXPECT_EQ(pairs["method"], "home only");
+}
+
+TEST(Endpoints, PlaceholdersAsRealUnitsSendThem) {
+  struct Case {
+    std::string state;
+    bool placeholders;
+    std::string path, key, want;
+  };
+  const std::string sensor = "/aircon/get_sensor_info";
+  const std::string control = "/aircon/get_control_info";
+  const std::string kNumber = "a number";
+  const Case cases[] = {
+      {"pow=0", true, sensor, "otemp", "-"},
+      {"pow=0", false, sensor, "otemp", kNumber},
+      {"pow=1", true, sensor, "otemp", kNumber},
+      {"mode=6", true, control, "stemp", "--"},
+      {"mode=6", true, control, "shum", "--"},
+      {"mode=6", true, control, "b_stemp", "--"},
+      {"mode=6", false, control, "stemp", "25.0"},
+      {"mode=6", false, control, "shum", "0"},
+      {"mode=2", true, control, "stemp", "M"},
+      {"mode=2", true, control, "dt2", "M"},
+      {"mode=2", true, control, "shum", "50"},
+      {"mode=2", false, control, "stemp", "25.0"},
+      {"mode=2", false, control, "dt2", "25.0"},
+      {"mode=3", true, control, "stemp", "24.0"},
+      {"mode=3", true, control, "dt2", "M"},
+      {"mode=4&stemp=21.5", true, control, "stemp", "21.5"},
+      {"mode=4&stemp=21.5", true, control, "dt4", "21.5"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.state + (c.placeholders ? " with placeholders " : " plain ") + c.key);
+    Unit unit = makeUnit(c.state, c.placeholders);
+    std::string got = get(unit, c.path)[c.key];
+    if (c.want == kNumber) {
+      // The outside temperature comes from the seed.
+      EXPECT_NE(got.find_first_of("0123456789"), std::string::npos) << got;
+      EXPECT_NE(got.find('.'), std::string::npos) << got;
+    } else {
+      EXPECT_EQ(got, c.want);
+    }
+  }
+}
+
+TEST(Endpoints, SetControlInfoAppliesOrRefuses) {
+  struct Case {
+    std::string method, target, reply;
+    bool changes;
+  };
+  const Case cases[] = {
+      {"GET", "/aircon/set_control_info?pow=0&mode=4&f_rate=B&f_dir=2&stemp=25.0&shum=0",
+       "ret=OK,adv=", true},
+      {"GET", "/aircon/set_control_info?pow=0&mode=4&stemp=N/A&shum=0", "ret=PARAM NG", false},
+      {"GET", "/aircon/set_control_info?pow=0&mode=4&f_rate=B&stemp=25.0", "ret=PARAM NG", false},
+      {"GET", "/aircon/set_control_info", "ret=PARAM NG", false},
+      {"GET", "/aircon/set_control_info?", "ret=PARAM NG", false},
+      {"POST", "/aircon/set_control_info?pow=0&mode=4&f_rate=B&f_dir=2&stemp=25.0&shum=0",
+       "ret=PARAM NG", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.method + " " + c.target);
+    Unit unit = makeUnit();
+    std::string before = Handle(unit, "GET", "/aircon/get_control_info").reply.Text();
+    Answer answer = Handle(unit, c.method, c.target);
+    EXPECT_EQ(answer.status, 200u);
+    EXPECT_EQ(answer.reply.Text(), c.reply);
+    auto after = get(unit, "/aircon/get_control_info");
+    if (c.changes) {
+      EXPECT_EQ(after["pow"], "0");
+      EXPECT_EQ(after["mode"], "4");
+      EXPECT_EQ(after["stemp"], "25.0");
+      EXPECT_EQ(after["f_rate"], "B");
+      EXPECT_EQ(after["f_dir"], "2");
+      EXPECT_EQ(get(unit, "/common/basic_info")["pow"], "0");
+    } else {
+      EXPECT_EQ(Handle(unit, "GET", "/aircon/get_control_info").reply.Text(), before);
+    }
+  }
+}
+
+TEST(Endpoints, UnknownPathsAnswerAnError) {
+  Unit unit = makeUnit();
+  for (const char* target :
+       {"/", "/common/basic_info/", "/aircon/get_control", "/COMMON/BASIC_INFO",
+        "/common/basic%5finfo", "*", "http://x/common/basic_info"}) {
+    SCOPED_TRACE(target);
+    Answer answer = Handle(unit, "GET", target);
+    EXPECT_EQ(answer.status, 404u);
+    EXPECT_EQ(answer.reply.Text(), "ret=NG");
+  }
+}
+
+}  // namespace
+}  // namespace sim
