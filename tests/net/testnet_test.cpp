@@ -41,12 +41,12 @@ class TestNetworkTest : public ::testing::Test {
       addresses_.push_back(address);
       support::ProcessOptions sim;
       sim.argv = InMember("unit" + std::to_string(k),
-                          {support::SimPath(), "--udp", "--listen", address + ":80"});
+                          {support::SimPath(), "--udp", "--listen", "0.0.0.0:80"});
       sims_.push_back(std::make_unique<support::Background>(sim));
-      // It prints where it listens once it does.
-      if (sims_.back()->ReadLine(10s).empty()) {
-        GTEST_SKIP() << "brisko-sim does not serve yet: it printed no listening address";
-      }
+      // It prints where it listens once it does; broadcasts reach only a
+      // socket bound to the wildcard address.
+      ASSERT_FALSE(sims_.back()->ReadLine(10s).empty())
+          << "brisko-sim printed no listening address";
     }
   }
 

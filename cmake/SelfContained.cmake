@@ -1,0 +1,30 @@
+# With BRISKO_STATIC the shipped programs need nothing but glibc: libstdc++,
+# libgcc and yaml-cpp are linked in. glibc stays shared because a static
+# getaddrinfo loads the NSS modules named in nsswitch.conf (mdns, resolve,
+# ...) from the shared glibc at run time, so host names would stop resolving
+# wherever that glibc differs from the one linked in.
+if(NOT BRISKO_STATIC)
+  return()
+endif()
+
+# Debian ships yaml-cpp's static archive beside the shared library. Pointing
+# the imported target at it covers every target that links yaml-cpp.
+get_target_property(_brisko_yaml_so yaml-cpp LOCATION)
+get_filename_component(_brisko_yaml_dir "${_brisko_yaml_so}" DIRECTORY)
+find_library(BRISKO_YAML_CPP_ARCHIVE NAMES libyaml-cpp.a HINTS "${_brisko_yaml_dir}" REQUIRED)
+get_target_property(_brisko_yaml_configs yaml-cpp IMPORTED_CONFIGURATIONS)
+foreach(_config IN LISTS _brisko_yaml_configs)
+  set_target_properties(yaml-cpp PROPERTIES
+    IMPORTED_LOCATION_${_config} "${BRISKO_YAML_CPP_ARCHIVE}"
+    IMPORTED_NO_SONAME_${_config} TRUE)
+endforeach()
+set_target_properties(yaml-cpp PROPERTIES IMPORTED_LOCATION "${BRISKO_YAML_CPP_ARCHIVE}")
+
+# Only the shipped programs get the static runtime: the test binaries link
+# shared libraries (Google Benchmark) that bring the shared libstdc++ anyway.
+# --gc-sections drops the unused parts of the archives; the smaller file
+# costs fewer page faults at every start.
+foreach(_program brisko brisko-sim)
+  target_link_options(${_program} PRIVATE
+    -static-libstdc++ -static-libgcc -Wl,--as-needed -Wl,--gc-sections)
+endforeach()
