@@ -1,0 +1,235 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/e2e/harness.hpp"
+#include "tests/e2e/units.hpp"
+
+namespace e2e {
+namespace {
+
+std::vector<std::string> setRequests(const std::vector<std::string>& requests) {
+  std::vector<std::string> sets;
+  for (const auto& r : requests) {
+    if (r.find("/aircon/set_control_info") != std::string::npos) sets.push_back(r);
+  }
+  return sets;
+}
+
+TEST(StatusTest, PrintsTheWholeBlockOfAFullyReadUnit) {
+  Sim sim(FixedUnit());
+  TempDir dir;
+  auto r = Brisko({"status", "--address", sim.address()}, dir);
+  EXPECT_EQ(r.out, Intro() + FixedUnitBlock(sim.address()));
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.exit_code, 0);
+}
+
+TEST(StatusTest, TheFirstFailingReadSkipsTheUnit) {
+  struct Case {
+    std::vector<std::string> faults;
+    std::string error;
+  };
+  const Case cases[] = {
+      {{"/common/basic_info=ret=NG"}, "device returned error ret=NG"},
+      {{"/aircon/get_control_info=body=ret=OK,mode=5"}, "unknown mode value: 5"},
+      {{"/aircon/get_sensor_info=body=ret=SERIAL NG"}, "device returned error ret=SERIAL NG"},
+      {{"/aircon/get_day_power_ex=body=ret=OK,curr_day_cool=1/2"},
+       "expected 24 elements in day power data, got 2"},
+      // A later read's fault is never reached when an earlier one fails.
+      {{"/aircon/get_control_info=body=", "/aircon/get_sensor_info=ret=NG"},
+       "Have 0 rows of records, want just one"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.error);
+    std::vector<std::string> more;
+    for (const auto& f : c.faults) more.insert(more.end(), {"--fault", f});
+    Sim sim(FixedUnit(more));
+    TempDir dir;
+    auto r = Brisko({"status", "-a", sim.address()}, dir);
+    EXPECT_EQ(r.out, Intro());
+    EXPECT_EQ(r.err, ErrorLine(c.error));
+    EXPECT_EQ(r.exit_code, 0);
+  }
+}
+
+TEST(StatusTest, AnUnreachableUnitIsOneErrorLine) {
+  // Nothing listens on the simulator's port once it has stopped.
+  std::string address;
+  {
+    Sim sim;
+    address = sim.address();
+  }
+  TempDir dir;
+  auto r = Brisko({"status", "--address", address}, dir);
+  EXPECT_EQ(r.out, Intro());
+  std::string prefix = "\x1b[31mERRO\x1b[0m Get \"http://" + address + "/common/basic_info\": ";
+  EXPECT_EQ(r.err.rfind(prefix, 0), 0u) << r.err;
+  EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
+  EXPECT_EQ(r.exit_code, 0);
+}
+
+TEST(SwitchTest, OnWritesTheSettingsReadWithTheOptionsApplied) {
+  struct Case {
+    std::vector<std::string> options;
+    std::string query;
+  };
+  const Case cases[] = {
+      {{}, "pow=1&mode=3&f_rate=A&f_dir=0&stemp=24.0&shum=0"},
+      {{"--temperature", "21.5"}, "pow=1&mode=3&f_rate=A&f_dir=0&stemp=21.5&shum=0"},
+      {{"-t", "23"}, "pow=1&mode=3&f_rate=A&f_dir=0&stemp=23.0&shum=0"},
+      {{"--mode", "4"}, "pow=1&mode=4&f_rate=A&f_dir=0&stemp=24.0&shum=0"},
+      {{"--fan", "B"}, "pow=1&mode=3&f_rate=B&f_dir=0&stemp=24.0&shum=0"},
+      {{"-f", "7"}, "pow=1&mode=3&f_rate=7&f_dir=0&stemp=24.0&shum=0"},
+      {{"--temperature", "23", "--mode", "4", "--fan", "B"},
+       "pow=1&mode=4&f_rate=B&f_dir=0&stemp=23.0&shum=0"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.query);
+    Sim sim(FixedUnit({"--state", "pow=0&f_dir=0"}));
+    TempDir dir;
+    std::vector<std::string> args = {"on", "--address", sim.address()};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    auto r = Brisko(args, dir);
+    EXPECT_EQ(r.out, Intro() + "Switching " + sim.address() + " on\n");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.exit_code, 0);
+    auto sets = setRequests(sim.Requests());
+    ASSERT_EQ(sets.size(), 1u);
+    EXPECT_NE(sets[0].find("/aircon/set_control_info?" + c.query + " "), std::string::npos)
+        << sets[0];
+  }
+}
+
+TEST(SwitchTest, OffWritesPowerZeroAndTheUnitTakesIt) {
+  Sim sim(FixedUnit());
+  TempDir dir;
+  auto r = Brisko({"off", "--address", sim.address()}, dir);
+  EXPECT_EQ(r.out, Intro() + "Switching " + sim.address() + " off\n");
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.exit_code, 0);
+
+  auto status = Brisko({"status", "-q", "--address", sim.address()}, dir);
+  EXPECT_NE(status.out.find("\nPower: Off\n"), std::string::npos) << status.out;
+
+  auto sets = setRequests(sim.Requests());
+  ASSERT_EQ(sets.size(), 1u);
+  EXPECT_NE(sets[0].find("?pow=0&mode=3&f_rate=A&f_dir=0&stemp=24.0&shum=0 "), std::string::npos)
+      << sets[0];
+}
+
+TEST(SwitchTest, ARefusedOptionOrWriteEndsWithStatusOne) {
+  struct Case {
+    std::vector<std::string> args;
+    std::vector<std::string> faults;
+    std::string error;
+    bool written;
+  };
+  const Case cases[] = {
+      {{"on", "--mode", "9"}, {}, "unknown mode value: 9", false},
+      {{"on", "--mode", "x"},
+       {},
+       "invalid mode value: x (err=cannot read \"x\" as an integer: invalid syntax)",
+       false},
+      {{"on", "--fan", "a"}, {}, "unknown fan value: a", false},
+      {{"on", "--temperature", "abc"},
+       {},
+       "Temperature: error parsing stemp=abc: cannot read \"abc\" as a number: invalid "
+       "syntax",
+       false},
+      // The temperature is refused before the mode is looked at.
+      {{"on", "--temperature", "abc", "--mode", "9"},
+       {},
+       "Temperature: error parsing stemp=abc: cannot read \"abc\" as a number: invalid "
+       "syntax",
+       false},
+      {{"on"},
+       {"/aircon/set_control_info=ret=PARAM NG"},
+       "device returned error ret=PARAM NG",
+       true},
+      {{"on"}, {"/aircon/set_control_info=no-ret"}, "device returned error ret=", true},
+      {{"off"},
+       {"/aircon/set_control_info=ret=PARAM NG"},
+       "device returned error ret=PARAM NG",
+       true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.error);
+    std::vector<std::string> more;
+    for (const auto& f : c.faults) more.insert(more.end(), {"--fault", f});
+    Sim sim(FixedUnit(more));
+    TempDir dir;
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"--address", sim.address()});
+    auto r = Brisko(args, dir);
+    EXPECT_EQ(r.out, Intro() + "Switching " + sim.address() + " " + c.args[0] + "\n");
+    EXPECT_EQ(r.err, ErrorLine(c.error));
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(setRequests(sim.Requests()).size(), c.written ? 1u : 0u);
+  }
+}
+
+TEST(OutputTest, QuietDropsTheInformativeLinesOnly) {
+  Sim sim(FixedUnit());
+  TempDir dir;
+  std::string block = FixedUnitBlock(sim.address());
+  struct Case {
+    std::vector<std::string> args;
+    std::string out;
+  };
+  const Case cases[] = {
+      {{"status", "--quiet"}, block},
+      {{"-q", "status"}, block},
+      {{"status", "-qv"}, block},
+      {{"status", "--verbose"}, Intro() + block},
+      {{"status", "--quiet=false"}, Intro() + block},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args.back());
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"--address", sim.address()});
+    auto r = Brisko(args, dir);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.exit_code, 0);
+  }
+
+  // Error lines stay.
+  Sim failing(FixedUnit({"--fault", "/common/basic_info=ret=NG"}));
+  auto r = Brisko({"status", "-q", "-a", failing.address()}, dir);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, ErrorLine("device returned error ret=NG"));
+  EXPECT_EQ(r.exit_code, 0);
+}
+
+// Without an address, in a namespace where only loopback is up, discovery
+// finds no unit: the informative lines stay alone, and --verbose adds
+// discovery's own diagnostics, which --quiet leaves in place.
+TEST(OutputTest, NoUnitFoundGivesOnlyTheInformativeLines) {
+  TempDir dir;
+  const std::string debug = DebugLine("Broadcast addresses: []");
+  struct Case {
+    std::vector<std::string> args;
+    std::string out;
+  };
+  const Case cases[] = {
+      {{"status"}, Intro()},
+      {{"on"}, Intro()},
+      {{"off"}, Intro()},
+      {{"status", "-v"}, Intro() + debug},
+      {{"on", "--verbose", "--mode", "4"}, Intro() + debug},
+      {{"status", "-qv"}, debug},
+      {{"off", "-q"}, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args.size() > 1 ? c.args[0] + " " + c.args[1] : c.args[0]);
+    auto r = Brisko(c.args, dir, /*netns=*/true);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.exit_code, 0);
+  }
+}
+
+}  // namespace
+}  // namespace e2e
