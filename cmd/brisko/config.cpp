@@ -22,7 +22,12 @@
 
 namespace {
 
-// The whole file, or the errno of the failed step; ENOENT means there is none.
+// A configuration file names one unit; a path such as /dev/zero or a log file
+// given by mistake must not take all memory.
+constexpr size_t kMaxConfigBytes = 1 << 20;
+
+// The whole file, or the errno of the failed step; ENOENT means there is none,
+// EFBIG that it is larger than kMaxConfigBytes.
 struct FileContent {
   std::string data;
   int error = 0;
@@ -45,6 +50,10 @@ FileContent readWholeFile(const std::string& path) {
     }
     if (n == 0) break;
     result.data.append(buf, static_cast<size_t>(n));
+    if (result.data.size() > kMaxConfigBytes) {
+      result.error = EFBIG;
+      break;
+    }
   }
   ::close(fd);
   return result;

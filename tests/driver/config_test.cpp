@@ -147,6 +147,8 @@ TEST_F(ConfigTest, OnlyAMissingFileIsSilent) {
       {dir_.string(), "Is a directory"},
       {file + "/inner.yaml", "Not a directory"},
       {(dir_ / "loop-a").string(), "Too many levels of symbolic links"},
+      // Read up to a cap, not until memory runs out.
+      {"/dev/zero", "File too large"},
   };
   for (const auto& c : unreadable) {
     SCOPED_TRACE(c.path);
@@ -154,6 +156,18 @@ TEST_F(ConfigTest, OnlyAMissingFileIsSilent) {
     EXPECT_EQ(err.Message(), "Cannot read \"" + c.path + "\": " + c.reason);
     EXPECT_EQ(address, "");
   }
+}
+
+TEST_F(ConfigTest, ReadsAtMostOneMebibyte) {
+  std::string line = "address: 10.0.0.1\n";
+  std::string full = std::string((1 << 20) - line.size() - 1, '#') + "\n" + line;
+  auto [address, err] = read_yaml_config(File(full));
+  EXPECT_FALSE(err) << err.Message();
+  EXPECT_EQ(address, "10.0.0.1");
+
+  std::string path = File(full + " ");
+  EXPECT_EQ(read_yaml_config(path).second.Message(),
+            "Cannot read \"" + path + "\": File too large");
 }
 
 TEST_F(ConfigTest, AnUnreadableFileIsAnError) {
