@@ -44,6 +44,58 @@ void writeFile(const std::string& path, std::string_view content) {
   ::close(fd);
 }
 
+// Well-formed UTF-8 by the table of well-formed byte sequences.
+bool wellFormed(std::string_view text) {
+  auto in = [](unsigned c, unsigned lo, unsigned hi) { return c >= lo && c <= hi; };
+  for (std::size_t i = 0; i < text.size();) {
+    auto b = [&](std::size_t k) {
+      return i + k < text.size() ? unsigned{static_cast<unsigned char>(text[i + k])} : 0u;
+    };
+    std::size_t len = 0;
+    if (in(b(0), 0x00, 0x7F)) {
+      len = 1;
+    } else if (in(b(0), 0xC2, 0xDF) && in(b(1), 0x80, 0xBF)) {
+      len = 2;
+    } else if (b(0) == 0xE0 && in(b(1), 0xA0, 0xBF) && in(b(2), 0x80, 0xBF)) {
+      len = 3;
+    } else if ((in(b(0), 0xE1, 0xEC) || in(b(0), 0xEE, 0xEF)) && in(b(1), 0x80, 0xBF) &&
+               in(b(2), 0x80, 0xBF)) {
+      len = 3;
+    } else if (b(0) == 0xED && in(b(1), 0x80, 0x9F) && in(b(2), 0x80, 0xBF)) {
+      len = 3;
+    } else if (b(0) == 0xF0 && in(b(1), 0x90, 0xBF) && in(b(2), 0x80, 0xBF) &&
+               in(b(3), 0x80, 0xBF)) {
+      len = 4;
+    } else if (in(b(0), 0xF1, 0xF3) && in(b(1), 0x80, 0xBF) && in(b(2), 0x80, 0xBF) &&
+               in(b(3), 0x80, 0xBF)) {
+      len = 4;
+    } else if (b(0) == 0xF4 && in(b(1), 0x80, 0x8F) && in(b(2), 0x80, 0xBF) &&
+               in(b(3), 0x80, 0xBF)) {
+      len = 4;
+    }
+    if (len == 0) return false;
+    i += len;
+  }
+  return true;
+}
+
+// Every scalar of the tree, keys included, is UTF-8: the loader refuses the
+// bytes of a file in another encoding.
+bool allText(const YAML::Node& node) {
+  if (node.IsScalar()) return wellFormed(node.Scalar());
+  if (node.IsSequence()) {
+    for (const YAML::Node& item : node) {
+      if (!allText(item)) return false;
+    }
+  }
+  if (node.IsMap()) {
+    for (const auto& pair : node) {
+      if (!allText(pair.first) || !allText(pair.second)) return false;
+    }
+  }
+  return true;
+}
+
 // A null key and "~" are the same key to the loader.
 std::string keyName(const YAML::Node& key) { return key.IsNull() ? "~" : key.Scalar(); }
 
@@ -68,6 +120,7 @@ std::optional<std::string> byNodeTree(const std::string& content) {
   try {
     YAML::Node doc = YAML::Load(content);
     if (!doc.IsDefined() || doc.IsNull()) return "";
+    if (!allText(doc)) return std::nullopt;
     if (!doc.IsMap() || hasDuplicateKeys(doc)) return std::nullopt;
     for (const auto& pair : doc) {
       if (!pair.first.IsScalar() || pair.first.Scalar() != "address") continue;

@@ -64,6 +64,7 @@ TEST_F(ConfigTest, DecodesTheAddress) {
       {"? [address]\n: x\naddress: 10.0.0.5\n", "10.0.0.5"},
       // Only the first document counts.
       {"address: first\n---\naddress: second\n", "first"},
+      {"address: caf\xc3\xa9.local # \xf0\x9f\x98\x80\n", "caf\xc3\xa9.local"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.content);
@@ -109,6 +110,12 @@ TEST_F(ConfigTest, RefusesWhatIsNoMappingOfUniqueKeys) {
       {"address: *nowhere\n",
        "Unmarshal error: line 1, column 10: the referenced anchor is not defined"},
       {"a: b: c\n", "Unmarshal error: line 1, column 5: illegal map value"},
+      // Latin-1, a lone continuation byte, an overlong "/", a surrogate.
+      {"address: caf\xe9\n", "Unmarshal error: line 1, column 10: the text is not valid UTF-8"},
+      {"\"addr\x80" "ess\": x\n", "Unmarshal error: line 1, column 1: the text is not valid UTF-8"},
+      {"other: \xc0\xaf\n", "Unmarshal error: line 1, column 8: the text is not valid UTF-8"},
+      {"address: '\xed\xa0\x80'\n",
+       "Unmarshal error: line 1, column 10: the text is not valid UTF-8"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.content);
