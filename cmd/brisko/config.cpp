@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "pkg/text/quote.hpp"
+#include "pkg/text/terminal.hpp"
 
 namespace {
 
@@ -244,6 +245,20 @@ class ConfigDecoder : public YAML::EventHandler {
   std::map<YAML::anchor_t, Node> anchors_;
 };
 
+// yaml-cpp puts the character it stumbled on into its message as it is, a
+// NUL or an escape sequence included; the message stays one printable line.
+std::string printable(std::string message) {
+  std::string out;
+  for (char c : text::EscapeForTerminal(message)) {
+    if (c == '\n') {
+      out += "\\x0a";
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
 // Decodes the content into config; yaml-cpp's exceptions end here.
 brisko::Error decodeConfig(const std::string& content, ConfigType& config) {
   try {
@@ -253,8 +268,8 @@ brisko::Error decodeConfig(const std::string& content, ConfigType& config) {
     parser.HandleNextDocument(decoder);
     return {};
   } catch (const YAML::Exception& e) {
-    if (e.mark.is_null()) return brisko::Error::New(e.msg);
-    return brisko::Error::New(position(e.mark) + ": " + e.msg);
+    if (e.mark.is_null()) return brisko::Error::New(printable(e.msg));
+    return brisko::Error::New(position(e.mark) + ": " + printable(e.msg));
   } catch (const std::exception& e) {
     return brisko::Error::New(e.what());
   }

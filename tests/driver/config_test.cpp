@@ -110,9 +110,15 @@ TEST_F(ConfigTest, RefusesWhatIsNoMappingOfUniqueKeys) {
       {"address: *nowhere\n",
        "Unmarshal error: line 1, column 10: the referenced anchor is not defined"},
       {"a: b: c\n", "Unmarshal error: line 1, column 5: illegal map value"},
+      // yaml-cpp's own message names the raw character.
+      {std::string("a: \"\\\0\"\n", 8),
+       "Unmarshal error: line 1, column 7: unknown escape character: \\x00"},
+      {"a: \"\\\x1b\"\n", "Unmarshal error: line 1, column 7: unknown escape character: \\x1b"},
       // Latin-1, a lone continuation byte, an overlong "/", a surrogate.
       {"address: caf\xe9\n", "Unmarshal error: line 1, column 10: the text is not valid UTF-8"},
-      {"\"addr\x80" "ess\": x\n", "Unmarshal error: line 1, column 1: the text is not valid UTF-8"},
+      {"\"addr\x80"
+       "ess\": x\n",
+       "Unmarshal error: line 1, column 1: the text is not valid UTF-8"},
       {"other: \xc0\xaf\n", "Unmarshal error: line 1, column 8: the text is not valid UTF-8"},
       {"address: '\xed\xa0\x80'\n",
        "Unmarshal error: line 1, column 10: the text is not valid UTF-8"},
