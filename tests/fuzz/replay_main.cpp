@@ -1,6 +1,7 @@
-// Feeds every file of the given folders to a fuzz target's entry point. A
-// broken property or a sanitizer report ends the run; a folder that does not
-// exist holds no inputs, but finding none at all is a failure.
+// Feeds the given files, and every file of the given folders, to a fuzz
+// target's entry point. A broken property or a sanitizer report ends the run;
+// a folder that does not exist holds no inputs, but finding none at all is a
+// failure.
 
 #include <algorithm>
 #include <cstddef>
@@ -19,6 +20,10 @@ int main(int argc, char** argv) {
   std::vector<std::filesystem::path> inputs;
   for (int i = 1; i < argc; ++i) {
     std::error_code ec;
+    if (std::filesystem::is_regular_file(argv[i], ec)) {
+      inputs.emplace_back(argv[i]);
+      continue;
+    }
     for (const auto& entry : std::filesystem::directory_iterator(argv[i], ec)) {
       if (entry.is_regular_file()) inputs.push_back(entry.path());
     }
