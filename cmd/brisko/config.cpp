@@ -15,14 +15,21 @@
 #include <map>
 #include <optional>
 #include <sstream>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
 #include "pkg/text/quote.hpp"
+#include "pkg/text/terminal.hpp"
 
 namespace {
 
-// The whole file, or the errno of the failed step; ENOENT means there is none.
+// A configuration file names one unit; a path such as /dev/zero or a log file
+// given by mistake must not take all memory.
+constexpr size_t kMaxConfigBytes = 1 << 20;
+
+// The whole file, or the errno of the failed step; ENOENT means there is none,
+// EFBIG that it is larger than kMaxConfigBytes.
 struct FileContent {
   std::string data;
   int error = 0;
@@ -45,9 +52,37 @@ FileContent readWholeFile(const std::string& path) {
     }
     if (n == 0) break;
     result.data.append(buf, static_cast<size_t>(n));
+    if (result.data.size() > kMaxConfigBytes) {
+      result.error = EFBIG;
+      break;
+    }
   }
   ::close(fd);
   return result;
+}
+
+// Whether text is well-formed UTF-8: no overlong forms, surrogates or code
+// points past U+10FFFF.
+bool validUtf8(std::string_view text) {
+  for (size_t i = 0; i < text.size();) {
+    auto b = static_cast<unsigned char>(text[i]);
+    size_t len = b < 0x80             ? 1
+                 : (b & 0xE0) == 0xC0 ? 2
+                 : (b & 0xF0) == 0xE0 ? 3
+                 : (b & 0xF8) == 0xF0 ? 4
+                                      : 0;
+    if (len == 0 || i + len > text.size()) return false;
+    char32_t cp = len == 1 ? b : static_cast<char32_t>(b & (0x7Fu >> len));
+    for (size_t k = 1; k < len; ++k) {
+      auto c = static_cast<unsigned char>(text[i + k]);
+      if ((c & 0xC0) != 0x80) return false;
+      cp = (cp << 6) | static_cast<char32_t>(c & 0x3Fu);
+    }
+    static constexpr char32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (cp < kMin[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+    i += len;
+  }
+  return true;
 }
 
 enum class NodeKind { Null, Scalar, Alias, List, Mapping };
@@ -101,6 +136,9 @@ class ConfigDecoder : public YAML::EventHandler {
 
   void OnScalar(const YAML::Mark& mark, const std::string&, YAML::anchor_t anchor,
                 const std::string& value) override {
+    // yaml-cpp passes the bytes of a file that is not UTF-8 through as they
+    // are; such an address would go to the name service as it stands.
+    if (!validUtf8(value)) refuse(mark, "the text is not valid UTF-8");
     remember(anchor, {NodeKind::Scalar, value});
     node(mark, {NodeKind::Scalar, value});
   }
@@ -207,6 +245,20 @@ class ConfigDecoder : public YAML::EventHandler {
   std::map<YAML::anchor_t, Node> anchors_;
 };
 
+// yaml-cpp puts the character it stumbled on into its message as it is, a
+// NUL or an escape sequence included; the message stays one printable line.
+std::string printable(std::string message) {
+  std::string out;
+  for (char c : text::EscapeForTerminal(message)) {
+    if (c == '\n') {
+      out += "\\x0a";
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
 // Decodes the content into config; yaml-cpp's exceptions end here.
 brisko::Error decodeConfig(const std::string& content, ConfigType& config) {
   try {
@@ -216,8 +268,8 @@ brisko::Error decodeConfig(const std::string& content, ConfigType& config) {
     parser.HandleNextDocument(decoder);
     return {};
   } catch (const YAML::Exception& e) {
-    if (e.mark.is_null()) return brisko::Error::New(e.msg);
-    return brisko::Error::New(position(e.mark) + ": " + e.msg);
+    if (e.mark.is_null()) return brisko::Error::New(printable(e.msg));
+    return brisko::Error::New(position(e.mark) + ": " + printable(e.msg));
   } catch (const std::exception& e) {
     return brisko::Error::New(e.what());
   }

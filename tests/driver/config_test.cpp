@@ -64,6 +64,7 @@ TEST_F(ConfigTest, DecodesTheAddress) {
       {"? [address]\n: x\naddress: 10.0.0.5\n", "10.0.0.5"},
       // Only the first document counts.
       {"address: first\n---\naddress: second\n", "first"},
+      {"address: caf\xc3\xa9.local # \xf0\x9f\x98\x80\n", "caf\xc3\xa9.local"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.content);
@@ -109,6 +110,18 @@ TEST_F(ConfigTest, RefusesWhatIsNoMappingOfUniqueKeys) {
       {"address: *nowhere\n",
        "Unmarshal error: line 1, column 10: the referenced anchor is not defined"},
       {"a: b: c\n", "Unmarshal error: line 1, column 5: illegal map value"},
+      // yaml-cpp's own message names the raw character.
+      {std::string("a: \"\\\0\"\n", 8),
+       "Unmarshal error: line 1, column 7: unknown escape character: \\x00"},
+      {"a: \"\\\x1b\"\n", "Unmarshal error: line 1, column 7: unknown escape character: \\x1b"},
+      // Latin-1, a lone continuation byte, an overlong "/", a surrogate.
+      {"address: caf\xe9\n", "Unmarshal error: line 1, column 10: the text is not valid UTF-8"},
+      {"\"addr\x80"
+       "ess\": x\n",
+       "Unmarshal error: line 1, column 1: the text is not valid UTF-8"},
+      {"other: \xc0\xaf\n", "Unmarshal error: line 1, column 8: the text is not valid UTF-8"},
+      {"address: '\xed\xa0\x80'\n",
+       "Unmarshal error: line 1, column 10: the text is not valid UTF-8"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.content);
@@ -147,6 +160,8 @@ TEST_F(ConfigTest, OnlyAMissingFileIsSilent) {
       {dir_.string(), "Is a directory"},
       {file + "/inner.yaml", "Not a directory"},
       {(dir_ / "loop-a").string(), "Too many levels of symbolic links"},
+      // Read up to a cap, not until memory runs out.
+      {"/dev/zero", "File too large"},
   };
   for (const auto& c : unreadable) {
     SCOPED_TRACE(c.path);
@@ -154,6 +169,18 @@ TEST_F(ConfigTest, OnlyAMissingFileIsSilent) {
     EXPECT_EQ(err.Message(), "Cannot read \"" + c.path + "\": " + c.reason);
     EXPECT_EQ(address, "");
   }
+}
+
+TEST_F(ConfigTest, ReadsAtMostOneMebibyte) {
+  std::string line = "address: 10.0.0.1\n";
+  std::string full = std::string((1 << 20) - line.size() - 1, '#') + "\n" + line;
+  auto [address, err] = read_yaml_config(File(full));
+  EXPECT_FALSE(err) << err.Message();
+  EXPECT_EQ(address, "10.0.0.1");
+
+  std::string path = File(full + " ");
+  EXPECT_EQ(read_yaml_config(path).second.Message(),
+            "Cannot read \"" + path + "\": File too large");
 }
 
 TEST_F(ConfigTest, AnUnreadableFileIsAnError) {

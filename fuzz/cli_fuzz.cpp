@@ -1,0 +1,74 @@
+// brisko's command line in-process: the input's pieces between NUL bytes
+// are the words after the program's name. The handlers hand their action to
+// the run driver, which here only records it, so nothing touches the network.
+
+#include <cstdint>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cmd/brisko/commands.hpp"
+#include "cmd/brisko/run_driver.hpp"
+#include "cmd/brisko/settings.hpp"
+#include "fuzz/fuzz_check.hpp"
+#include "pkg/cli/execute.hpp"
+
+namespace {
+
+std::vector<int> actions;
+
+struct Outcome {
+  int status = 0;
+  std::string out;
+  std::string err;
+  std::vector<int> actions;
+};
+
+Outcome run(const std::vector<std::string>& words) {
+  settings() = Settings{};
+  actions.clear();
+  std::ostringstream out;
+  std::ostringstream err;
+  Outcome outcome;
+  outcome.status = cli::Execute(briskoCmd(), words, out, err);
+  outcome.out = out.str();
+  outcome.err = err.str();
+  outcome.actions = actions;
+  return outcome;
+}
+
+}  // namespace
+
+void runBriskoCmd(int action) { actions.push_back(action); }
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  std::string_view input = fuzz::AsText(data, size);
+  std::vector<std::string> words;
+  for (std::size_t start = 0; !input.empty();) {
+    std::size_t end = input.find('\0', start);
+    words.emplace_back(input.substr(start, end - start));
+    if (end == std::string_view::npos) break;
+    start = end + 1;
+  }
+
+  Outcome first = run(words);
+  FUZZ_CHECK(first.status == 0 || first.status == 1);
+  if (first.status == 1) {
+    // A command-line error: the message and usage on standard error, nothing run.
+    FUZZ_CHECK(first.err.starts_with("Error: ") && first.err.ends_with("\n\n"));
+    FUZZ_CHECK(first.out.empty() && first.actions.empty());
+  } else {
+    FUZZ_CHECK(first.err.empty());
+    FUZZ_CHECK(first.actions.size() <= 1);
+    if (!first.actions.empty()) {
+      FUZZ_CHECK(first.out.empty());
+      FUZZ_CHECK(first.actions[0] >= kStatus && first.actions[0] <= kPowerOff);
+    }
+  }
+  // Nothing of one command line may leak into the next.
+  Outcome second = run(words);
+  FUZZ_CHECK(second.status == first.status && second.out == first.out && second.err == first.err &&
+             second.actions == first.actions);
+  return 0;
+}

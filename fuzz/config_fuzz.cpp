@@ -1,0 +1,153 @@
+// The configuration loader on any file content. Each input is written to a
+// file of its own and read back through read_yaml_config; inputs without
+// aliases are also decoded through yaml-cpp's node tree, which must agree on
+// refusal and on the address.
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <yaml-cpp/yaml.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <exception>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+
+#include "cmd/brisko/config.hpp"
+#include "fuzz/fuzz_check.hpp"
+
+namespace {
+
+const std::string& scratchPath() {
+  static const std::string path = [] {
+    const char* dir = std::getenv("TMPDIR");
+    std::string pattern = std::string(dir != nullptr ? dir : "/tmp") + "/config_fuzz.XXXXXX";
+    int fd = ::mkstemp(pattern.data());
+    FUZZ_CHECK(fd >= 0);
+    ::close(fd);
+    return pattern;
+  }();
+  return path;
+}
+
+void writeFile(const std::string& path, std::string_view content) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+  FUZZ_CHECK(fd >= 0);
+  while (!content.empty()) {
+    ssize_t n = ::write(fd, content.data(), content.size());
+    FUZZ_CHECK(n > 0);
+    content.remove_prefix(static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+}
+
+// Well-formed UTF-8 by the table of well-formed byte sequences.
+bool wellFormed(std::string_view text) {
+  auto in = [](unsigned c, unsigned lo, unsigned hi) { return c >= lo && c <= hi; };
+  for (std::size_t i = 0; i < text.size();) {
+    auto b = [&](std::size_t k) {
+      return i + k < text.size() ? unsigned{static_cast<unsigned char>(text[i + k])} : 0u;
+    };
+    std::size_t len = 0;
+    if (in(b(0), 0x00, 0x7F)) {
+      len = 1;
+    } else if (in(b(0), 0xC2, 0xDF) && in(b(1), 0x80, 0xBF)) {
+      len = 2;
+    } else if (b(0) == 0xE0 && in(b(1), 0xA0, 0xBF) && in(b(2), 0x80, 0xBF)) {
+      len = 3;
+    } else if ((in(b(0), 0xE1, 0xEC) || in(b(0), 0xEE, 0xEF)) && in(b(1), 0x80, 0xBF) &&
+               in(b(2), 0x80, 0xBF)) {
+      len = 3;
+    } else if (b(0) == 0xED && in(b(1), 0x80, 0x9F) && in(b(2), 0x80, 0xBF)) {
+      len = 3;
+    } else if (b(0) == 0xF0 && in(b(1), 0x90, 0xBF) && in(b(2), 0x80, 0xBF) &&
+               in(b(3), 0x80, 0xBF)) {
+      len = 4;
+    } else if (in(b(0), 0xF1, 0xF3) && in(b(1), 0x80, 0xBF) && in(b(2), 0x80, 0xBF) &&
+               in(b(3), 0x80, 0xBF)) {
+      len = 4;
+    } else if (b(0) == 0xF4 && in(b(1), 0x80, 0x8F) && in(b(2), 0x80, 0xBF) &&
+               in(b(3), 0x80, 0xBF)) {
+      len = 4;
+    }
+    if (len == 0) return false;
+    i += len;
+  }
+  return true;
+}
+
+// Every scalar of the tree, keys included, is UTF-8: the loader refuses the
+// bytes of a file in another encoding.
+bool allText(const YAML::Node& node) {
+  if (node.IsScalar()) return wellFormed(node.Scalar());
+  if (node.IsSequence()) {
+    for (const YAML::Node& item : node) {
+      if (!allText(item)) return false;
+    }
+  }
+  if (node.IsMap()) {
+    for (const auto& pair : node) {
+      if (!allText(pair.first) || !allText(pair.second)) return false;
+    }
+  }
+  return true;
+}
+
+// A null key and "~" are the same key to the loader.
+std::string keyName(const YAML::Node& key) { return key.IsNull() ? "~" : key.Scalar(); }
+
+bool hasDuplicateKeys(const YAML::Node& node) {
+  if (node.IsSequence()) {
+    for (const YAML::Node& item : node) {
+      if (hasDuplicateKeys(item)) return true;
+    }
+  }
+  if (!node.IsMap()) return false;
+  std::set<std::string> seen;
+  for (const auto& pair : node) {
+    bool plainKey = pair.first.IsScalar() || pair.first.IsNull();
+    if (plainKey && !seen.insert(keyName(pair.first)).second) return true;
+    if (hasDuplicateKeys(pair.first) || hasDuplicateKeys(pair.second)) return true;
+  }
+  return false;
+}
+
+// The address by yaml-cpp's node tree, or nothing for a refused document.
+std::optional<std::string> byNodeTree(const std::string& content) {
+  try {
+    YAML::Node doc = YAML::Load(content);
+    if (!doc.IsDefined() || doc.IsNull()) return "";
+    if (!allText(doc)) return std::nullopt;
+    if (!doc.IsMap() || hasDuplicateKeys(doc)) return std::nullopt;
+    for (const auto& pair : doc) {
+      if (!pair.first.IsScalar() || pair.first.Scalar() != "address") continue;
+      if (pair.second.IsNull()) return "";
+      if (!pair.second.IsScalar()) return std::nullopt;
+      return pair.second.Scalar();
+    }
+    return "";
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  std::string content(fuzz::AsText(data, size));
+  writeFile(scratchPath(), content);
+  auto [address, err] = read_yaml_config(scratchPath());
+  if (err) {
+    FUZZ_CHECK(err.Message().starts_with("Unmarshal error: "));
+    FUZZ_CHECK(address.empty());
+  }
+  if (content.find('*') == std::string::npos) {
+    std::optional<std::string> want = byNodeTree(content);
+    FUZZ_CHECK(want.has_value() == !err);
+    if (want) FUZZ_CHECK(address == *want);
+  }
+  return 0;
+}

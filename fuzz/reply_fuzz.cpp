@@ -1,0 +1,119 @@
+// The reply reader and the four records' fills on any body, and the reader
+// on bodies written from any list of fields: quoting a field and reading it
+// back must give the field again.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "api/basic_info.hpp"
+#include "api/control_info.hpp"
+#include "api/http.hpp"
+#include "api/power_info.hpp"
+#include "api/reply.hpp"
+#include "api/sensor_info.hpp"
+#include "fuzz/fuzz_check.hpp"
+
+namespace {
+
+using daikin::detail::Record;
+
+// A fill may stop anywhere, but never passes a reply whose "ret" is not OK,
+// and whatever it left displays.
+template <class Record>
+void checkFill(const daikin::ReplyMap& reply, bool refused) {
+  Record record;
+  daikin::Error err = record.populate(reply);
+  if (refused) FUZZ_CHECK(err);
+  (void)record.String();
+}
+
+void fillEveryRecord(const daikin::ReplyMap& reply) {
+  auto ret = reply.find("ret");
+  bool refused = ret != reply.end() && ret->second != "OK";
+  checkFill<daikin::BasicInfo>(reply, refused);
+  checkFill<daikin::SensorInfo>(reply, refused);
+  checkFill<daikin::PowerInfo>(reply, refused);
+  checkFill<daikin::ControlInfo>(reply, refused);
+
+  daikin::ControlInfo control;
+  (void)control.populate(reply);
+  control.Power.value = 1;
+  FUZZ_CHECK(control.urlValues().starts_with("pow=1&mode="));
+}
+
+void checkAnyBody(std::string_view body) {
+  std::vector<Record> records;
+  if (daikin::Error err = daikin::detail::readRecords(body, records)) {
+    FUZZ_CHECK(fuzz::OneLine(err.Message()));
+  } else {
+    for (const Record& record : records) FUZZ_CHECK(record.size() == records.front().size());
+  }
+
+  daikin::http::Response response{200, std::string(body)};
+  daikin::ReplyMap reply;
+  if (daikin::Error err = daikin::detail::parseResponse(response, reply)) {
+    FUZZ_CHECK(fuzz::OneLine(err.Message()));
+    FUZZ_CHECK(reply.empty());
+    return;
+  }
+  for (const auto& [key, value] : reply) FUZZ_CHECK(key.find('=') == std::string::npos);
+  fillEveryRecord(reply);
+}
+
+std::string quoted(std::string_view field) {
+  std::string out = "\"";
+  for (char c : field) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  return out + "\"";
+}
+
+// Inside quotes a carriage return before a line feed goes with it.
+std::string asRead(std::string_view field) {
+  std::string out;
+  for (std::size_t i = 0; i < field.size(); ++i) {
+    if (field[i] == '\r' && i + 1 < field.size() && field[i + 1] == '\n') continue;
+    out += field[i];
+  }
+  return out;
+}
+
+// The fields are the input's pieces between NUL bytes.
+void checkRoundTrip(std::string_view input) {
+  std::vector<std::string_view> fields;
+  for (std::size_t start = 0;;) {
+    std::size_t end = input.find('\0', start);
+    fields.push_back(input.substr(start, end - start));
+    if (end == std::string_view::npos) break;
+    start = end + 1;
+  }
+  std::string body;
+  Record want;
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    std::string_view field = fields[i];
+    bool plain = field.find_first_of("\",\r\n") == std::string_view::npos;
+    // A lone empty field would make an empty line, which is no record.
+    bool needsQuotes = !plain || (fields.size() == 1 && field.empty());
+    if (i > 0) body += ',';
+    body += needsQuotes || field.size() % 3 == 1 ? quoted(field) : std::string(field);
+    want.push_back(asRead(field));
+  }
+  if (input.size() % 2 == 1) body += "\r\n";
+
+  std::vector<Record> got;
+  daikin::Error err = daikin::detail::readRecords(body, got);
+  FUZZ_CHECK(!err);
+  FUZZ_CHECK(got.size() == 1 && got.front() == want);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  std::string_view input = fuzz::AsText(data, size);
+  checkAnyBody(input);
+  checkRoundTrip(input);
+  return 0;
+}

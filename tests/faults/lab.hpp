@@ -1,0 +1,117 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstddef>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/e2e/harness.hpp"
+#include "tests/support/process.hpp"
+
+// What a fault test needs around the built brisko: a timed run, addresses
+// and links of the test's own network namespace, and peers on it.
+namespace faults {
+
+struct Run {
+  support::ProcessResult result;
+  std::chrono::milliseconds took{0};
+};
+
+// Runs brisko with args in dir, in the test's own namespace, killed at the
+// time limit; launcher goes before the program (such as unshare).
+Run RunBrisko(const std::vector<std::string>& args, const e2e::TempDir& dir,
+              std::chrono::milliseconds limit = std::chrono::seconds(40),
+              const std::vector<std::string>& launcher = {});
+
+// The largest resident set, in KiB, of any child process waited for so far.
+long LargestChildKiB();
+
+// IPv4 addresses put on loopback, /32 each, for as long as the object lives:
+// hosts of the test's network that units listen and send from.
+class LocalAddresses {
+ public:
+  explicit LocalAddresses(std::vector<std::string> ips);
+  ~LocalAddresses();
+  LocalAddresses(const LocalAddresses&) = delete;
+  LocalAddresses& operator=(const LocalAddresses&) = delete;
+
+  const std::vector<std::string>& ips() const { return ips_; }
+
+ private:
+  std::vector<std::string> ips_;
+};
+
+// "10.213.PREFIX.FIRST" onwards, count of them.
+std::vector<std::string> Hosts(const std::string& prefix, int first, int count);
+
+// Answers every discovery request that reaches UDP port 30050 with one
+// datagram from each of the unit addresses, as units on a LAN do.
+class DiscoveryAnswers {
+ public:
+  explicit DiscoveryAnswers(std::vector<std::string> units);
+  ~DiscoveryAnswers();
+  DiscoveryAnswers(const DiscoveryAnswers&) = delete;
+  DiscoveryAnswers& operator=(const DiscoveryAnswers&) = delete;
+
+  std::size_t Requests() const { return requests_; }
+
+ private:
+  void serve();
+
+  std::vector<int> senders_;
+  int listener_ = -1;
+  std::atomic<bool> stop_{false};
+  std::atomic<std::size_t> requests_{0};
+  std::thread thread_;
+};
+
+// Sends datagrams of many sizes (empty and past 2048 bytes among them) to
+// UDP port 30000 of `to` from every one of the senders in turn, round after
+// round, until Stop().
+class DatagramFlood {
+ public:
+  DatagramFlood(const std::vector<std::string>& senders, const std::string& to);
+  ~DatagramFlood();
+  DatagramFlood(const DatagramFlood&) = delete;
+  DatagramFlood& operator=(const DatagramFlood&) = delete;
+
+  // Ends the flood and gives the time it stopped.
+  std::chrono::steady_clock::time_point Stop();
+  std::size_t Sent() const { return sent_; }
+
+ private:
+  std::vector<int> sockets_;
+  std::atomic<bool> stop_{false};
+  std::atomic<std::size_t> sent_{0};
+  std::thread thread_;
+  std::chrono::steady_clock::time_point stopped_{};
+};
+
+// A DNS server on 127.0.0.1:53 of the test's namespace that answers every
+// question with "no such name", or takes them and never answers.
+class NameServer {
+ public:
+  enum class Answer { kNoSuchName, kNever };
+  explicit NameServer(Answer answer);
+  ~NameServer();
+  NameServer(const NameServer&) = delete;
+  NameServer& operator=(const NameServer&) = delete;
+
+  std::size_t Questions() const { return questions_; }
+
+ private:
+  Answer answer_;
+  int fd_ = -1;
+  std::atomic<bool> stop_{false};
+  std::atomic<std::size_t> questions_{0};
+  std::thread thread_;
+};
+
+// How often part occurs in text.
+std::size_t Count(const std::string& text, const std::string& part);
+
+}  // namespace faults

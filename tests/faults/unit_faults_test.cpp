@@ -1,0 +1,216 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/harness.hpp"
+#include "tests/e2e/units.hpp"
+#include "tests/faults/lab.hpp"
+#include "tests/net/namespace_network.hpp"
+#include "tests/support/fake_peer.hpp"
+
+namespace faults {
+namespace {
+
+using namespace std::chrono_literals;
+using support::FakePeer;
+using support::HttpReply;
+using support::Step;
+
+std::string getFailed(const std::string& address, const std::string& cause) {
+  return e2e::ErrorLine("Get \"http://" + address + "/common/basic_info\": " + cause);
+}
+
+// A peer that misbehaves on its first request: brisko reports that read as
+// the one error line of the run, prints nothing for the unit, ends with 0.
+TEST(UnitFaults, EachBrokenReplyIsOneClearErrorLine) {
+  struct Case {
+    const char* name;
+    Step step;
+    std::string cause;  // after `Get "URL": `; or, with whole, the message
+    bool whole = false;
+  };
+  const std::string cut = "HTTP/1.1 200 OK\r\nContent-Length: 200\r\n\r\nret=OK,type=aircon,na";
+  const Case cases[] = {
+      {"closed before a byte", Step::Close(), "connection closed before the reply"},
+      {"closed in the status line", Step::ReplyAndClose("HTTP/1.1 2"),
+       "connection closed before the end of the reply"},
+      {"closed in the headers", Step::ReplyAndClose("HTTP/1.1 200 OK\r\nContent-Le"),
+       "connection closed before the end of the reply"},
+      {"closed in the body", Step::ReplyAndClose(cut),
+       "connection closed before the end of the reply"},
+      {"binary bytes", Step::ReplyAndClose(std::string("\x00\xff\xfe\x1b[2J\x7f\x80", 8)),
+       "malformed reply: bad version"},
+      {"text that is no HTTP", Step::ReplyAndClose("ret=OK,type=aircon\r\n"),
+       "malformed reply: bad version"},
+      {"a bad status line", Step::Reply("HTTP/1.1 abc OK\r\n\r\n"), "malformed reply: bad status"},
+      {"a bad header", Step::Reply("HTTP/1.1 200 OK\r\nNo colon here\r\n\r\n"),
+       "malformed reply: bad field"},
+      {"a bad length", Step::Reply("HTTP/1.1 200 OK\r\nContent-Length: -5\r\n\r\n"),
+       "malformed reply: bad content-length"},
+      {"bad chunks",
+       Step::ReplyAndClose("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n"),
+       "malformed reply: bad chunk"},
+      {"endless headers", Step::Flood("HTTP/1.1 200 OK\r\nX-Pad: ", std::uint64_t{1} << 40),
+       "reply headers larger than 1048576 bytes"},
+      {"an endless body", Step::Flood("HTTP/1.1 200 OK\r\n\r\n", std::uint64_t{1} << 40),
+       "reply body larger than 1048576 bytes"},
+      {"an endless declared body",
+       Step::Flood("HTTP/1.1 200 OK\r\nContent-Length: 1099511627776\r\n\r\n",
+                   std::uint64_t{1} << 40),
+       "reply body larger than 1048576 bytes"},
+      {"a binary body", Step::Reply(HttpReply(std::string("\x00\x01\"\xff", 4))),
+       "parse error on line 1, column 3: bare \" in non-quoted-field", true},
+      {"a body of no pairs", Step::Reply(HttpReply("\x1b]0;owned\x07")),
+       "not a unit reply, no key=value field in \"\\x1b]0;owned\\a\"", true},
+  };
+  // What a run that reads one short reply takes, to measure the others by.
+  {
+    FakePeer peer({Step::Reply(HttpReply("ret=PARAM NG"))});
+    e2e::TempDir dir;
+    (void)RunBrisko({"status", "--quiet", "--address", peer.Address()}, dir);
+  }
+  const long baseline = LargestChildKiB();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakePeer peer({c.step});
+    e2e::TempDir dir;
+    auto run = RunBrisko({"status", "--quiet", "--address", peer.Address()}, dir);
+    const auto& r = run.result;
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, c.whole ? e2e::ErrorLine(c.cause) : getFailed(peer.Address(), c.cause));
+    // Refused at the cap: what was read stays small, in memory and on the wire.
+    EXPECT_LT(LargestChildKiB() - baseline, 32 * 1024);
+    EXPECT_LT(peer.BytesSent(), std::uint64_t{16} << 20);
+  }
+}
+
+// The whole request has one time limit (10 s): a peer that never answers, or
+// dribbles its reply byte by byte, runs into it as a whole, however steadily
+// the bytes come.
+TEST(UnitFaults, AReplyThatTakesTooLongRunsIntoTheRequestsTimeLimit) {
+  const std::string reply =
+      HttpReply("ret=OK,type=aircon,ver=1_2_54,rev=1A2B3C,name=%4c%69%76" + std::string(200, ' '));
+  struct Case {
+    const char* name;
+    Step step;
+  };
+  const Case cases[] = {
+      {"never answers", Step::Hang()},
+      {"stops half-way", Step::ReplyAndHang(reply.substr(0, 40))},
+      {"one byte every 60 ms", Step::Reply(reply).Slowly(60ms)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakePeer peer({c.step});
+    e2e::TempDir dir;
+    auto run = RunBrisko({"status", "--quiet", "--address", peer.Address()}, dir);
+    EXPECT_EQ(run.result.exit_code, 0);
+    EXPECT_EQ(run.result.out, "");
+    EXPECT_EQ(run.result.err, getFailed(peer.Address(), "timed out after 10s"));
+    EXPECT_LT(peer.BytesSent(), reply.size());
+    EXPECT_GE(run.took, 10s);
+  }
+}
+
+// Units found by discovery on the test's own link: the first hangs, the
+// second is still read once the first's time limit has fired.
+TEST(UnitFaults, AHangingUnitDoesNotKeepTheNextFromBeingRead) {
+  daikin::testing::TestLink link("fz0", "fz1", {"10.213.70.1/24"});
+  LocalAddresses units(Hosts("70", 11, 2));
+  e2e::Sim hanging(e2e::FixedUnit({"--fault", "*=hang"}), {}, units.ips()[0] + ":80");
+  e2e::Sim healthy(e2e::FixedUnit(), {}, units.ips()[1] + ":80");
+  DiscoveryAnswers answers(units.ips());
+  e2e::TempDir dir;
+
+  auto run = RunBrisko({"status", "--quiet"}, dir);
+  EXPECT_EQ(run.result.exit_code, 0);
+  EXPECT_EQ(run.result.out, e2e::FixedUnitBlock(units.ips()[1]));
+  EXPECT_EQ(run.result.err, getFailed(units.ips()[0], "timed out after 10s"));
+  EXPECT_GE(answers.Requests(), 1u);
+}
+
+// Replies framed by the end of the connection rather than by a length are
+// read whole: HTTP/1.0, and HTTP/1.1 without Content-Length.
+TEST(UnitFaults, RepliesEndedByClosingTheConnectionAreReadWhole) {
+  const std::string bodies[][2] = {
+      {"/common/basic_info",
+       "ret=OK,type=aircon,ver=1_14_88,rev=4F2A9C1,name=%4c%69%76%69%6e%67"
+       "%20%72%6f%6f%6d"},
+      {"/aircon/get_control_info", "ret=OK,pow=1,mode=3,stemp=24.0,shum=0,f_rate=A,f_dir=0"},
+      {"/aircon/get_sensor_info", e2e::kSensorReply},
+      {"/aircon/get_day_power_ex", e2e::kPowerReply},
+  };
+  for (const char* head :
+       {"HTTP/1.0 200 OK\r\n\r\n", "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n",
+        "HTTP/1.1 200 OK\r\n\r\n"}) {
+    SCOPED_TRACE(head);
+    FakePeer peer([&](const std::string& request) {
+      std::string target = support::RequestTarget(request);
+      for (const auto& [path, body] : bodies) {
+        if (target == path) return Step::ReplyAndClose(head + body);
+      }
+      return Step::Close();
+    });
+    e2e::TempDir dir;
+    auto run = RunBrisko({"status", "--quiet", "--address", peer.Address()}, dir);
+    EXPECT_EQ(run.result.exit_code, 0);
+    EXPECT_EQ(run.result.err, "");
+    EXPECT_EQ(run.result.out, e2e::FixedUnitBlock(peer.Address()));
+    EXPECT_EQ(peer.Connections(), 4u);
+  }
+}
+
+// A name that resolves nowhere, with a name service of the run's own: the
+// hosts file, then DNS at loopback of the test's namespace, where nothing
+// listens, a server says there is no such name, or one never answers.
+TEST(UnitFaults, ANameThatDoesNotResolveIsOneErrorLine) {
+  e2e::TempDir dir;
+  std::string resolv =
+      dir.Write("resolv.conf", "nameserver 127.0.0.1\noptions timeout:30 attempts:1\n");
+  std::string nsswitch = dir.Write("nsswitch.conf", "hosts: files dns\n");
+  std::string hosts = dir.Write("hosts", "127.0.0.1 localhost\n");
+  const std::vector<std::string> ownNames = {
+      "/usr/bin/unshare",
+      "--mount",
+      "--",
+      "/bin/sh",
+      "-c",
+      "mount --bind \"$1\" /etc/resolv.conf && mount --bind \"$2\" /etc/nsswitch.conf && "
+      "mount --bind \"$3\" /etc/hosts && shift 3 && exec \"$@\"",
+      "own-names",
+      resolv,
+      nsswitch,
+      hosts};
+
+  struct Case {
+    const char* name;
+    std::optional<NameServer::Answer> server;
+    std::string cause;
+  };
+  const Case cases[] = {
+      {"no name server", std::nullopt, "temporary failure in name resolution"},
+      {"no such name", NameServer::Answer::kNoSuchName, "no such host"},
+      {"a server that never answers", NameServer::Answer::kNever, "timed out after 10s"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::optional<NameServer> server;
+    if (c.server) server.emplace(*c.server);
+    auto run =
+        RunBrisko({"status", "--quiet", "--address", "nosuch.invalid:8080"}, dir, 40s, ownNames);
+    EXPECT_EQ(run.result.exit_code, 0);
+    EXPECT_EQ(run.result.out, "");
+    EXPECT_EQ(run.result.err, getFailed("nosuch.invalid:8080", c.cause));
+    if (server) {
+      EXPECT_GE(server->Questions(), 1u);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace faults
