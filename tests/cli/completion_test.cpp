@@ -8,13 +8,8 @@
 namespace {
 
 using clitest::Tool;
-using Words = std::vector<std::string>;
-
-std::string Joined(const Words& words) {
-  std::string out;
-  for (const std::string& w : words) out += "[" + w + "]";
-  return out;
-}
+using clitest::Joined;
+using clitest::Words;
 
 const std::string kRootCommands =
     "completion\tGenerate the autocompletion script for the specified shell\n"
