@@ -15,16 +15,16 @@ struct KeyRule {
   Error (*apply)(Record& record, std::string_view key, std::string_view value);
 };
 
-// Applies the rule of each pair's key, in the reply map's own order, and stops
-// at the first failure; keys without a rule are ignored.
+// Applies the rule of each key that the reply holds and stops at the first
+// failure; keys without a rule are ignored. A reply holds a few dozen keys
+// and a record knows a handful, so each known key is looked up rather than
+// every pair matched against every rule.
 template <class Record>
 Error fill(Record& record, const ReplyMap& reply, std::span<const KeyRule<Record>> rules) {
-  for (const auto& [key, value] : reply) {
-    for (const KeyRule<Record>& rule : rules) {
-      if (rule.key != key) continue;
-      if (auto err = rule.apply(record, key, value)) return err;
-      break;
-    }
+  for (const KeyRule<Record>& rule : rules) {
+    auto pair = reply.find(rule.key);
+    if (pair == reply.end()) continue;
+    if (auto err = rule.apply(record, pair->first, pair->second)) return err;
   }
   return {};
 }

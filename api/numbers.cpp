@@ -1,10 +1,14 @@
 #include "api/numbers.hpp"
 
+#include <fmt/format.h>
+
 #include <array>
-#include <charconv>
+#include <cerrno>
+#include <clocale>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
 #include <limits>
-#include <system_error>
 
 #include "pkg/text/quote.hpp"
 
@@ -94,30 +98,54 @@ bool splitFloat(std::string_view text, FloatText& out) {
   return i == text.size();
 }
 
-// Whether a float text that no double can hold is too large rather than too
-// small. Either lies hundreds of powers of ten (or sixteen) away from one, so
-// the sign of its leading digit's power, roughly reckoned, tells them apart.
-bool tooLarge(const FloatText& t) {
-  constexpr std::int64_t kCap = std::int64_t{1} << 40;
-  std::string_view digits = t.exponent;
-  bool negativeExponent = !digits.empty() && digits[0] == '-';
-  if (!digits.empty() && (digits[0] == '+' || digits[0] == '-')) digits.remove_prefix(1);
-  std::int64_t exponent = 0;
-  for (char c : digits) {
-    if (exponent < kCap) exponent = exponent * 10 + (c - '0');
+// The plain form units send, an optional sign and digits with at most one
+// point: when the digits make an integer below 2^53 with at most 22 of them
+// after the point, that integer and the power of ten are exact doubles, and
+// their quotient is the correctly rounded value. False for any other text.
+bool readShortDecimal(std::string_view text, double& out) {
+  static constexpr std::array<double, 23> kPowersOfTen = {
+      1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+      1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  constexpr std::uint64_t kExact = std::uint64_t{1} << 53;
+  std::size_t i = 0;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+    negative = text[i] == '-';
+    ++i;
   }
-  if (negativeExponent) exponent = -exponent;
-  if (t.hex) exponent /= 4;  // binary exponent in hex-digit steps
+  std::uint64_t digits = 0;
+  std::size_t count = 0;
+  std::size_t afterPoint = 0;
+  bool point = false;
+  for (; i < text.size(); ++i) {
+    if (text[i] == '.' && !point) {
+      point = true;
+      continue;
+    }
+    if (!isDigit(text[i])) return false;
+    digits = digits * 10 + static_cast<std::uint64_t>(text[i] - '0');
+    if (digits >= kExact) return false;
+    ++count;
+    if (point) ++afterPoint;
+  }
+  if (count == 0 || afterPoint >= kPowersOfTen.size()) return false;
+  const double value = static_cast<double>(digits) / kPowersOfTen[afterPoint];
+  out = negative ? -value : value;
+  return true;
+}
 
-  std::int64_t lead;
-  if (auto k = t.integer.find_first_not_of('0'); k != std::string::npos) {
-    lead = static_cast<std::int64_t>(t.integer.size() - 1 - k);
-  } else if (auto j = t.fraction.find_first_not_of('0'); j != std::string::npos) {
-    lead = -static_cast<std::int64_t>(j + 1);
-  } else {
-    return false;
-  }
-  return lead + exponent >= 0;
+// strtod in the C locale, whatever the process's locale: correctly rounded,
+// and unlike from_chars it needs no libm, which would cost every start of the
+// program the loading of one more shared library.
+double readCLocale(const std::string& text, const char*& end) {
+  static const locale_t kC = newlocale(LC_ALL_MASK, "C", locale_t{});
+  char* stop = nullptr;
+  // glibc gives "C" without allocating; should it fail, the process's own
+  // locale, which brisko leaves at "C", has to do.
+  const double value =
+      kC != locale_t{} ? strtod_l(text.c_str(), &stop, kC) : std::strtod(text.c_str(), &stop);
+  end = stop;
+  return value;
 }
 
 }  // namespace
@@ -149,6 +177,7 @@ Error readInteger(std::string_view text, std::int64_t& out) {
 
 Error readDecimal(std::string_view text, double& out) {
   constexpr std::string_view kKind = "a number";
+  if (readShortDecimal(text, out)) return {};
   std::string_view word = text;
   bool negative = false;
   if (!word.empty() && (word[0] == '+' || word[0] == '-')) {
@@ -167,18 +196,16 @@ Error readDecimal(std::string_view text, double& out) {
 
   FloatText parts;
   if (!splitFloat(text, parts)) return invalidSyntax(text, kKind);
-  std::string plain = parts.integer + "." + parts.fraction;
+  std::string plain = (parts.hex ? "0x" : "") + parts.integer + "." + parts.fraction;
   if (!parts.exponent.empty()) plain += (parts.hex ? "p" : "e") + parts.exponent;
-  auto format = parts.hex ? std::chars_format::hex : std::chars_format::general;
 
-  double value = 0;
-  auto [end, ec] = std::from_chars(plain.data(), plain.data() + plain.size(), value, format);
-  if (ec == std::errc::result_out_of_range) {
-    if (tooLarge(parts)) return outOfRange(text, kKind);
-    value = 0;  // below the smallest subnormal: the nearest double is zero
-  } else if (ec != std::errc() || end != plain.data() + plain.size()) {
-    return invalidSyntax(text, kKind);
-  }
+  const char* end = nullptr;
+  errno = 0;
+  const double value = readCLocale(plain, end);
+  if (end != plain.c_str() + plain.size()) return invalidSyntax(text, kKind);
+  // Out of range both ways: too large gives infinity, too small the nearest
+  // subnormal or zero, which is the value wanted.
+  if (errno == ERANGE && std::isinf(value)) return outOfRange(text, kKind);
   out = parts.negative ? -value : value;
   return {};
 }
@@ -186,12 +213,9 @@ Error readDecimal(std::string_view text, double& out) {
 std::string formatOneDecimal(double value) {
   if (std::isnan(value)) return "NaN";
   if (std::isinf(value)) return value > 0 ? "+Inf" : "-Inf";
-  // The largest double has 309 integer digits.
-  std::array<char, 320> buffer;
-  auto [end, ec] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
-                                 std::chars_format::fixed, 1);
-  if (ec != std::errc()) return "NaN";  // cannot happen with this buffer
-  return std::string(buffer.data(), end);
+  // fmt rounds the exact value as to_chars does, ignores the locale, and
+  // unlike to_chars needs no libm (see readCLocale).
+  return fmt::format("{:.1f}", value);
 }
 
 }  // namespace daikin::detail

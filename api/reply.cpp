@@ -2,7 +2,9 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cstddef>
+#include <functional>
 #include <utility>
 
 #include "pkg/text/quote.hpp"
@@ -55,9 +57,21 @@ Error parseError(int recordLine, int line, std::size_t column, std::string_view 
   return Error::New(fmt::format("parse error on line {}, column {}: {}", line, column, reason));
 }
 
-// Reads the record that begins on `line`; a quoted field may draw further
-// lines from `lines`.
-Error readRecord(LineReader& lines, Line line, Record& record) {
+// Reads the record that begins on `line`, handing each field to `onField`; a
+// quoted field may draw further lines from `lines`. An unquoted field is a
+// view into the body, so that the common reply is read without a copy.
+template <class OnField>
+Error readRecord(LineReader& lines, Line line, OnField& onField) {
+  // Most replies hold no double quote at all: their fields are then the
+  // pieces between commas, none of which can be refused.
+  if (line.text.find('"') == std::string_view::npos) {
+    for (std::string_view rest = line.text;;) {
+      std::size_t comma = rest.find(',');
+      onField(rest.substr(0, comma));
+      if (comma == std::string_view::npos) return {};
+      rest.remove_prefix(comma + 1);
+    }
+  }
   const int recordLine = lines.number();
   std::string_view rest = line.text;
   std::size_t column = 1;
@@ -68,7 +82,7 @@ Error readRecord(LineReader& lines, Line line, Record& record) {
       if (std::size_t quote = field.find('"'); quote != std::string_view::npos) {
         return parseError(recordLine, lines.number(), column + quote, kBareQuote);
       }
-      record.emplace_back(field);
+      onField(field);
       if (comma == std::string_view::npos) return {};
       rest.remove_prefix(comma + 1);
       column += comma + 1;
@@ -107,7 +121,7 @@ Error readRecord(LineReader& lines, Line line, Record& record) {
       rest = line.text;
       column = 1;
     }
-    record.push_back(std::move(field));
+    onField(std::string_view(field));
     if (rest.empty()) return {};
     rest.remove_prefix(1);  // the comma
     column += 1;
@@ -120,18 +134,24 @@ class RecordReader {
  public:
   explicit RecordReader(std::string_view body) : lines_(body) {}
 
-  // The next record into `record`; `more` is false at the end of the body.
-  Error Next(Record& record, bool& more) {
+  // Hands the fields of the next record to `onField`; `more` is false at the
+  // end of the body.
+  template <class OnField>
+  Error Next(OnField&& onField, bool& more) {
     more = false;
     Line line;
     do {
       if (!lines_.Next(line)) return {};
     } while (line.text.empty());
     const int recordLine = lines_.number();
-    record.clear();
-    if (auto err = readRecord(lines_, line, record)) return err;
-    if (fields_ == 0) fields_ = record.size();
-    if (record.size() != fields_) {
+    std::size_t fields = 0;
+    auto counted = [&](std::string_view field) {
+      ++fields;
+      onField(field);
+    };
+    if (auto err = readRecord(lines_, line, counted)) return err;
+    if (fields_ == 0) fields_ = fields;
+    if (fields != fields_) {
       return Error::New(fmt::format("record on line {}: wrong number of fields", recordLine));
     }
     more = true;
@@ -155,15 +175,42 @@ std::string excerpt(const Record& record) {
   return text::Quote(text) + "...";
 }
 
+// The first record of a body that is known to read without a fault.
+Record firstRecord(std::string_view body) {
+  Record record;
+  auto add = [&record](std::string_view field) { record.emplace_back(field); };
+  bool more = false;
+  if (RecordReader(body).Next(add, more)) record.clear();  // cannot happen
+  return record;
+}
+
+// Whether `piece` is a view into `text`.
+bool within(std::string_view text, std::string_view piece) {
+  std::less_equal<const char*> notAfter;
+  return notAfter(text.data(), piece.data()) &&
+         notAfter(piece.data() + piece.size(), text.data() + text.size());
+}
+
+// A guess at the number of pairs in a reply line, to size the reply map: a
+// unit's pair takes about eight bytes. Bounded, so that a hostile line cannot
+// make it reserve much.
+std::size_t expectedPairs(std::string_view line) {
+  constexpr std::size_t kBytesPerPair = 8;
+  constexpr std::size_t kMost = 256;
+  return std::min(line.size() / kBytesPerPair + 1, kMost);
+}
+
 }  // namespace
 
 Error readRecords(std::string_view body, std::vector<Record>& out) {
   RecordReader reader(body);
   std::vector<Record> records;
   Record record;
+  auto add = [&record](std::string_view field) { record.emplace_back(field); };
   bool more = false;
   for (;;) {
-    if (auto err = reader.Next(record, more)) return err;
+    record.clear();
+    if (auto err = reader.Next(add, more)) return err;
     if (!more) break;
     records.push_back(std::move(record));
   }
@@ -172,30 +219,40 @@ Error readRecords(std::string_view body, std::vector<Record>& out) {
 }
 
 Error parseResponse(const http::Response& response, ReplyMap& out) {
+  const std::string_view body = response.body;
+  const std::string_view firstLine = body.substr(0, body.find('\n'));
+  ReplyMap reply;
+  reply.reserve(expectedPairs(firstLine));
+  const std::size_t kept = reply.keep(firstLine);
+  auto addPair = [&](std::string_view field) {
+    std::size_t eq = field.find('=');
+    // An unquoted comma inside a value (a Wi-Fi name, say) leaves pieces
+    // without a key; the pair before it keeps the first part.
+    if (eq == std::string_view::npos) return;
+    if (within(firstLine, field)) {
+      std::size_t at = kept + static_cast<std::size_t>(field.data() - firstLine.data());
+      reply.assignKept({at, eq}, {at + eq + 1, field.size() - eq - 1});
+    } else {  // unquoted from a quoted field, or on a later line of the record
+      reply.insert_or_assign(field.substr(0, eq), field.substr(eq + 1));
+    }
+  };
   // Only the first record is kept: a body of many short lines must not cost
   // many times its size.
-  RecordReader reader(response.body);
-  Record first;
-  Record other;
+  auto skip = [](std::string_view) {};
+  RecordReader reader(body);
   std::size_t count = 0;
   for (;;) {
     bool more = false;
-    if (auto err = reader.Next(count == 0 ? first : other, more)) return err;
+    if (auto err = count == 0 ? reader.Next(addPair, more) : reader.Next(skip, more)) return err;
     if (!more) break;
     ++count;
   }
   if (count != 1) {
     return Error::New(fmt::format("Have {} rows of records, want just one", count));
   }
-  ReplyMap reply;
-  for (const std::string& field : first) {
-    std::size_t eq = field.find('=');
-    // An unquoted comma inside a value (a Wi-Fi name, say) leaves pieces
-    // without a key; the pair before it keeps the first part.
-    if (eq == std::string::npos) continue;
-    reply.insert_or_assign(field.substr(0, eq), field.substr(eq + 1));
+  if (reply.empty()) {
+    return Error::New("not a unit reply, no key=value field in " + excerpt(firstRecord(body)));
   }
-  if (reply.empty()) return Error::New("not a unit reply, no key=value field in " + excerpt(first));
   out = std::move(reply);
   return {};
 }

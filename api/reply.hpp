@@ -2,17 +2,13 @@
 
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "api/error.hpp"
 #include "api/http.hpp"
+#include "api/reply_map.hpp"
 
 namespace daikin {
-
-// Key to value text of one unit reply. It has no order, and fills must not
-// come to rely on one.
-using ReplyMap = std::unordered_map<std::string, std::string>;
 
 namespace detail {
 

@@ -6,7 +6,7 @@
 # nothing that opens a socket, so the unit library's pure sources are
 # compiled here again rather than taken from the daikin library.
 if(NOT TARGET brisko_fuzz_unit)
-  set(pure numbers reply name string version power mode fan fan_dir temperature humidity kwh
+  set(pure numbers reply reply_map name string version power mode fan fan_dir temperature humidity kwh
     basic_info control_info sensor_info power_info)
   list(TRANSFORM pure PREPEND ${PROJECT_SOURCE_DIR}/api/)
   list(TRANSFORM pure APPEND .cpp)

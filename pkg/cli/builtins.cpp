@@ -62,17 +62,18 @@ constexpr std::array<ShellInfo, 4> kShells = {{
      "profile ($PROFILE).\n"},
 }};
 
+// Copied piece by piece between the marks: brisko builds these texts at
+// every start, for whichever command it then runs.
 std::string WithProgram(std::string_view text, const std::string& program) {
+  constexpr std::string_view kMark = "@P@";
   std::string out;
-  for (size_t at = 0; at < text.size();) {
-    if (text.substr(at).starts_with("@P@")) {
-      out += program;
-      at += 3;
-    } else {
-      out += text[at++];
-    }
+  for (size_t at = 0;;) {
+    size_t mark = text.find(kMark, at);
+    out.append(text.substr(at, mark - at));
+    if (mark == std::string_view::npos) return out;
+    out += program;
+    at = mark + kMark.size();
   }
-  return out;
 }
 
 Command ShellCommand(const ShellInfo& info, const std::string& program, std::ostream& out,

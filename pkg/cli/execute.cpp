@@ -1,6 +1,7 @@
 #include "pkg/cli/execute.hpp"
 
 #include <streambuf>
+#include <utility>
 
 #include "pkg/cli/builtins.hpp"
 #include "pkg/cli/find.hpp"
@@ -46,10 +47,9 @@ class UnbufferedFd : public std::streambuf {
 
 }  // namespace
 
-int Execute(const Command& declared, const std::vector<std::string>& words, std::ostream& out,
+int Execute(Command root, const std::vector<std::string>& words, std::ostream& out,
             std::ostream& err) {
   detail::BuiltinState state;
-  Command root = declared;
   root.parent = nullptr;
   detail::AddBuiltins(root, words, out, state);
   Link(root);
@@ -83,14 +83,14 @@ int Execute(const Command& declared, const std::vector<std::string>& words, std:
   return 0;
 }
 
-int ExecuteArgs(const Command& root, int argc, char** argv) {
+int ExecuteArgs(Command root, int argc, char** argv) {
   UnbufferedFd out_buffer(1);
   UnbufferedFd err_buffer(2);
   std::ostream out(&out_buffer);
   std::ostream err(&err_buffer);
   std::vector<std::string> words;
   for (int i = 1; i < argc; ++i) words.emplace_back(argv[i]);
-  return Execute(root, words, out, err);
+  return Execute(std::move(root), words, out, err);
 }
 
 }  // namespace cli

@@ -13,12 +13,13 @@ namespace cli {
 // parses its options into their targets, then prints its help, its version
 // or an error, or runs its handler. Returns the exit status: 1 after a
 // command-line error ("Error: " message, the usage text and an empty line on
-// err), 0 otherwise.
-int Execute(const Command& root, const std::vector<std::string>& words, std::ostream& out,
+// err), 0 otherwise. The tree is taken by value, as the built-ins are added
+// to it: a caller that makes it for the call hands it over without a copy.
+int Execute(Command root, const std::vector<std::string>& words, std::ostream& out,
             std::ostream& err);
 
 // Execute for a process: argv after the program's name, standard output and
 // standard error written through write(2) as each text is complete.
-int ExecuteArgs(const Command& root, int argc, char** argv);
+int ExecuteArgs(Command root, int argc, char** argv);
 
 }  // namespace cli

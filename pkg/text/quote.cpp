@@ -1,17 +1,13 @@
 #include "pkg/text/quote.hpp"
 
+#include "pkg/text/hex.hpp"
+
 #include <cstdint>
 
 namespace text {
 namespace {
 
-constexpr char kHex[] = "0123456789abcdef";
-
-void AppendHexByte(std::string& out, unsigned char b) {
-  out += "\\x";
-  out += kHex[b >> 4];
-  out += kHex[b & 0xF];
-}
+using detail::AppendHexByte;
 
 // Length of the valid UTF-8 sequence at s[i], or 0 when it is not valid
 // (overlong forms, surrogates and code points past U+10FFFF are not).
@@ -102,9 +98,9 @@ std::string Quote(std::string_view s) {
       }
     } else if (cp >= 0x80 && cp <= 0x9F) {
       // C1 controls are valid UTF-8 but not printable.
-      out += "\\u00";
-      out += kHex[(cp >> 4) & 0xF];
-      out += kHex[cp & 0xF];
+      std::string hex;
+      AppendHexByte(hex, static_cast<unsigned char>(cp));
+      out += "\\u00" + hex.substr(2);
     } else {
       out.append(s.substr(i, len));
     }

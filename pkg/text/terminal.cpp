@@ -1,17 +1,13 @@
 #include "pkg/text/terminal.hpp"
 
+#include "pkg/text/hex.hpp"
+
 #include <unistd.h>
 
 namespace text {
 namespace {
 
-constexpr char kHex[] = "0123456789abcdef";
-
-void AppendHexByte(std::string& out, unsigned char b) {
-  out += "\\x";
-  out += kHex[b >> 4];
-  out += kHex[b & 0xF];
-}
+using detail::AppendHexByte;
 
 }  // namespace
 

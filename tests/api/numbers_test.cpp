@@ -103,6 +103,7 @@ TEST(ReadDecimal, AcceptsDecimalHexAndWords) {
       {"+Inf", kInf},
       {"-infinity", -kInf},
       {"INFINITY", kInf},
+      {"1" + std::string(300, '0'), 1e300},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -134,6 +135,8 @@ TEST(ReadDecimal, TooSmallGivesSignedZero) {
       {"1e-99999999999999999999", false},
       {"0x1p-1080", false},
       {"-0x1p-99999999999999999999", true},
+      {"0." + std::string(400, '0') + "1", false},
+      {"-." + std::string(400, '0') + "1", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -185,6 +188,8 @@ TEST(ReadDecimal, RefusesWithTheReason) {
       {"0x1p1080", kNumRange},
       {"1e99999999999999999999", kNumRange},
       {"0.0000001e99999999999999999999", kNumRange},
+      {"1" + std::string(400, '0'), kNumRange},
+      {"-" + std::string(309, '9') + ".5", kNumRange},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
