@@ -3,6 +3,8 @@
 // back must give the field again.
 
 #include <cstdint>
+#include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,6 +45,29 @@ void fillEveryRecord(const daikin::ReplyMap& reply) {
   FUZZ_CHECK(control.urlValues().starts_with("pow=1&mode="));
 }
 
+// The message parseResponse must give, or none, worked out from the records
+// that readRecords reads: its fault, the record count, or no pair at all;
+// otherwise the pairs of the one record, a later key replacing an earlier.
+struct Expected {
+  std::optional<std::string> error;
+  std::map<std::string, std::string> pairs;
+};
+
+Expected expectedReply(std::string_view body) {
+  std::vector<Record> records;
+  if (daikin::Error err = daikin::detail::readRecords(body, records)) return {err.Message(), {}};
+  if (records.size() != 1) {
+    return {"Have " + std::to_string(records.size()) + " rows of records, want just one", {}};
+  }
+  Expected expected;
+  for (const std::string& field : records.front()) {
+    std::size_t eq = field.find('=');
+    if (eq != std::string::npos) expected.pairs[field.substr(0, eq)] = field.substr(eq + 1);
+  }
+  if (expected.pairs.empty()) expected.error = "not a unit reply, no key=value field in ";
+  return expected;
+}
+
 void checkAnyBody(std::string_view body) {
   std::vector<Record> records;
   if (daikin::Error err = daikin::detail::readRecords(body, records)) {
@@ -51,14 +76,21 @@ void checkAnyBody(std::string_view body) {
     for (const Record& record : records) FUZZ_CHECK(record.size() == records.front().size());
   }
 
+  Expected expected = expectedReply(body);
   daikin::http::Response response{200, std::string(body)};
   daikin::ReplyMap reply;
   if (daikin::Error err = daikin::detail::parseResponse(response, reply)) {
     FUZZ_CHECK(fuzz::OneLine(err.Message()));
     FUZZ_CHECK(reply.empty());
+    FUZZ_CHECK(expected.error && err.Message().starts_with(*expected.error));
     return;
   }
-  for (const auto& [key, value] : reply) FUZZ_CHECK(key.find('=') == std::string::npos);
+  FUZZ_CHECK(!expected.error);
+  FUZZ_CHECK(reply.size() == expected.pairs.size());
+  for (const auto& [key, value] : expected.pairs) {
+    auto found = reply.find(key);
+    FUZZ_CHECK(found != reply.end() && found->second == value);
+  }
   fillEveryRecord(reply);
 }
 
