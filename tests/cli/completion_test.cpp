@@ -7,8 +7,8 @@
 
 namespace {
 
-using clitest::Tool;
 using clitest::Joined;
+using clitest::Tool;
 using clitest::Words;
 
 const std::string kRootCommands =

@@ -7,8 +7,8 @@
 
 namespace {
 
-using clitest::Tool;
 using clitest::Joined;
+using clitest::Tool;
 using clitest::Words;
 
 // The usage text a command shows after an error: its help without the
