@@ -3,14 +3,9 @@
 #include <chrono>
 #include <string_view>
 
-#include "pkg/error/error.hpp"
-
 // The tool's plain output (status blocks, switching lines), written with
 // write(2) so that nothing waits in a buffer when the process ends by _exit.
 namespace output {
-
-// Writes all of data to fd, looping on partial writes.
-brisko::Error WriteAll(int fd, std::string_view data);
 
 // Writes text to fd in one piece, so that no console-log line lands inside
 // it. On a terminal every control character but the line feed is shown as

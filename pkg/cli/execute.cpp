@@ -7,8 +7,8 @@
 #include "pkg/cli/find.hpp"
 #include "pkg/cli/help.hpp"
 #include "pkg/cli/option_set.hpp"
-#include "pkg/cli/output.hpp"
 #include "pkg/cli/parser.hpp"
+#include "pkg/io/write_all.hpp"
 
 namespace cli {
 namespace {
@@ -33,12 +33,12 @@ class UnbufferedFd : public std::streambuf {
 
  protected:
   std::streamsize xsputn(const char* s, std::streamsize n) override {
-    return WriteAll(fd_, {s, static_cast<size_t>(n)}) ? n : 0;
+    return io::WriteAll(fd_, {s, static_cast<size_t>(n)}) == 0 ? n : 0;
   }
   int_type overflow(int_type c) override {
     if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
     char ch = traits_type::to_char_type(c);
-    return WriteAll(fd_, {&ch, 1}) ? c : traits_type::eof();
+    return io::WriteAll(fd_, {&ch, 1}) == 0 ? c : traits_type::eof();
   }
 
  private:

@@ -2,11 +2,11 @@
 
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstring>
 #include <mutex>
 #include <string>
 
+#include "pkg/io/write_all.hpp"
 #include "pkg/text/terminal.hpp"
 
 namespace logger {
@@ -59,24 +59,11 @@ std::string FormatLine(Level level, int fd, std::string_view message) {
   return line;
 }
 
-// Returns 0 or the errno of the failed write.
-int WriteAll(int fd, std::string_view data) {
-  while (!data.empty()) {
-    ssize_t n = ::write(fd, data.data(), data.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    data.remove_prefix(static_cast<size_t>(n));
-  }
-  return 0;
-}
-
 void WriteLocked(Level level, int fd, std::string_view message) {
-  if (int err = WriteAll(fd, FormatLine(level, fd, message)); err != 0) {
+  if (int err = io::WriteAll(fd, FormatLine(level, fd, message)); err != 0) {
     std::string report = fmt::format("Failed to write to log, write /dev/{}: {}\n",
                                      fd == 2 ? "stderr" : "stdout", std::strerror(err));
-    (void)WriteAll(2, report);
+    (void)io::WriteAll(2, report);
   }
 }
 

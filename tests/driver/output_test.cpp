@@ -51,32 +51,4 @@ TEST(OutputTest, PrintEscapesControlsOnlyOnATerminal) {
   close(fds[0]);
 }
 
-TEST(OutputTest, WriteAllWritesPastPartialWrites) {
-  int fds[2];
-  ASSERT_EQ(pipe2(fds, O_NONBLOCK), 0);
-  std::string big(1 << 20, 'x');
-  // The pipe holds far less than a mebibyte: the reader makes room while the
-  // writer loops. A full non-blocking pipe is an error, not a spin.
-  EXPECT_EQ(output::WriteAll(fds[1], big).Message(), "write: Resource temporarily unavailable");
-  close(fds[0]);
-  close(fds[1]);
-
-  ASSERT_EQ(pipe(fds), 0);
-  pid_t pid = fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    close(fds[0]);
-    _exit(output::WriteAll(fds[1], big) ? 1 : 0);
-  }
-  close(fds[1]);
-  std::string got;
-  char buf[65536];
-  for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) got.append(buf, size_t(n));
-  close(fds[0]);
-  int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  EXPECT_EQ(got, big);
-}
-
 }  // namespace

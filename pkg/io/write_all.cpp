@@ -1,21 +1,21 @@
-#include "pkg/cli/output.hpp"
+#include "pkg/io/write_all.hpp"
 
 #include <unistd.h>
 
 #include <cerrno>
 
-namespace cli {
+namespace io {
 
-bool WriteAll(int fd, std::string_view data) {
+int WriteAll(int fd, std::string_view data) {
   while (!data.empty()) {
     ssize_t n = ::write(fd, data.data(), data.size());
     if (n < 0) {
       if (errno == EINTR) continue;
-      return false;
+      return errno;
     }
     data.remove_prefix(static_cast<size_t>(n));
   }
-  return true;
+  return 0;
 }
 
-}  // namespace cli
+}  // namespace io
