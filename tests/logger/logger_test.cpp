@@ -12,35 +12,11 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/captured_fd.hpp"
+
 namespace {
 
-// Points fd at a temporary file for the life of the object and gives back
-// what was written to it.
-class CapturedFd {
- public:
-  explicit CapturedFd(int fd) : fd_(fd), saved_(dup(fd)) {
-    file_ = std::tmpfile();
-    dup2(fileno(file_), fd_);
-  }
-  ~CapturedFd() {
-    dup2(saved_, fd_);
-    close(saved_);
-    std::fclose(file_);
-  }
-  std::string Text() {
-    std::string out;
-    lseek(fileno(file_), 0, SEEK_SET);
-    char buf[4096];
-    ssize_t n;
-    while ((n = read(fileno(file_), buf, sizeof buf)) > 0) out.append(buf, static_cast<size_t>(n));
-    return out;
-  }
-
- private:
-  int fd_;
-  int saved_;
-  std::FILE* file_;
-};
+using support::CapturedFd;
 
 std::string Line(const std::string& colour, const std::string& tag, const std::string& field) {
   return "\x1b[" + colour + "m" + tag + "\x1b[0m " + field + " \n";
@@ -57,8 +33,8 @@ TEST(Logger, EachLevelWritesItsTagColourAndStream) {
     logger::Errorf("e {}", 2);
     logger::Error("to stderr");
     logger::Error(brisko::Error::New("an error value"));
-    out = capture_out.Text();
-    err = capture_err.Text();
+    out = capture_out.Finish();
+    err = capture_err.Finish();
   }
   auto pad = [](std::string s) { return s + std::string(44 - s.size(), ' '); };
   EXPECT_EQ(out, Line("37", "DEBU", pad("d 1")) + Line("36", "INFO", pad("i")) +
@@ -89,7 +65,7 @@ TEST(Logger, FieldAndLineFeedRules) {
     {
       CapturedFd capture(1);
       logger::Infof("{}", c.message);
-      out = capture.Text();
+      out = capture.Finish();
     }
     EXPECT_EQ(out, Line("36", "INFO", c.field));
   }
@@ -109,7 +85,7 @@ TEST(Logger, LinesOfManyThreadsNeverMix) {
       });
     }
     for (auto& th : threads) th.join();
-    out = capture.Text();
+    out = capture.Finish();
   }
   std::istringstream lines(out);
   std::string line;
@@ -160,7 +136,7 @@ TEST(Logger, ReportsALineItCannotWrite) {
     logger::Infof("lost");
     dup2(saved, 1);
     close(saved);
-    err = capture_err.Text();
+    err = capture_err.Finish();
   }
   EXPECT_NE(err.find("Failed to write to log, "), std::string::npos) << err;
 }

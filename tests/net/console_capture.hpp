@@ -1,52 +1,18 @@
 #pragma once
 
-#include <stdio.h>
-#include <unistd.h>
-
 #include <string>
 #include <string_view>
 #include <utility>
+
+#include "tests/support/captured_fd.hpp"
 
 namespace daikin::testing {
 
 // Collects what is written to standard output, where the console log writes
 // all but its Error lines, from construction until Finish.
-class CapturedStdout {
+class CapturedStdout : public support::CapturedFd {
  public:
-  CapturedStdout() {
-    fflush(stdout);
-    file_ = tmpfile();
-    saved_ = dup(1);
-    if (file_ != nullptr && saved_ >= 0) dup2(fileno(file_), 1);
-  }
-  ~CapturedStdout() {
-    Restore();
-    if (file_ != nullptr) fclose(file_);
-  }
-  CapturedStdout(const CapturedStdout&) = delete;
-  CapturedStdout& operator=(const CapturedStdout&) = delete;
-
-  std::string Finish() {
-    Restore();
-    std::string text;
-    if (file_ == nullptr) return "(standard output could not be captured)";
-    rewind(file_);
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, file_)) > 0) text.append(buffer, n);
-    return text;
-  }
-
- private:
-  void Restore() {
-    if (saved_ < 0) return;
-    dup2(saved_, 1);
-    close(saved_);
-    saved_ = -1;
-  }
-
-  FILE* file_ = nullptr;
-  int saved_ = -1;
+  CapturedStdout() : CapturedFd(1) {}
 };
 
 // One console-log line as the logger writes it to a file.
