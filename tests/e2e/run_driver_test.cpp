@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -201,6 +204,42 @@ TEST(OutputTest, QuietDropsTheInformativeLinesOnly) {
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, ErrorLine("device returned error ret=NG"));
   EXPECT_EQ(r.exit_code, 0);
+}
+
+// brisko run by a shell that first applies redirect (such as ">/dev/full").
+support::ProcessOptions redirected(const std::string& redirect, std::vector<std::string> args,
+                                   const TempDir& dir) {
+  support::ProcessOptions options;
+  options.argv = {"/bin/sh", "-c", "exec \"$0\" \"$@\" " + redirect, support::BriskoPath()};
+  options.argv.insert(options.argv.end(), args.begin(), args.end());
+  options.cwd = dir.path().string();
+  return options;
+}
+
+// Descriptors 0 to 2 closed at the start are opened on /dev/null, so that no
+// socket or event descriptor takes their numbers and gets the output.
+TEST(OutputTest, ClosedStandardDescriptorsAreOpenedOnDevNull) {
+  struct Case {
+    std::string redirect;
+    std::vector<int> closed;
+  };
+  const Case cases[] = {{">&-", {1}}, {"<&- >&- 2>&-", {0, 1, 2}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.redirect);
+    Sim sim(FixedUnit({"--fault", "/aircon/get_sensor_info=hang"}));
+    TempDir dir;
+    support::Background brisko(redirected(c.redirect, {"status", "-a", sim.address()}, dir));
+    ASSERT_TRUE(sim.AwaitRequest("/aircon/get_sensor_info"));
+    for (int fd : c.closed) {
+      std::error_code ec;
+      auto target = std::filesystem::read_symlink(
+          "/proc/" + std::to_string(brisko.pid()) + "/fd/" + std::to_string(fd), ec);
+      EXPECT_EQ(target, "/dev/null") << fd;
+    }
+    brisko.Signal(SIGTERM);
+    auto r = brisko.Wait();
+    EXPECT_EQ(r.exit_code, 0);
+  }
 }
 
 // Without an address, in a namespace where only loopback is up, discovery
