@@ -1,6 +1,11 @@
 #include "pkg/logger/logger.hpp"
 
+#include <poll.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
 
 #include <cstring>
 #include <mutex>
@@ -15,7 +20,7 @@ namespace {
 constexpr size_t kMessageWidth = 44;
 
 // Held for the whole of each call, so that lines of different threads never mix.
-std::mutex lock;
+std::timed_mutex lock;
 
 struct LevelStyle {
   const char* tag;
@@ -72,6 +77,23 @@ void WriteLocked(Level level, int fd, std::string_view message) {
 void Write(Level level, int fd, std::string_view message) {
   std::lock_guard guard(lock);
   WriteLocked(level, fd, message);
+}
+
+bool TryWrite(Level level, int fd, std::string_view message,
+              std::chrono::steady_clock::time_point deadline) {
+  std::unique_lock guard(lock, deadline);
+  if (!guard) return false;
+  // A pipe or terminal that polls writable takes a line this short whole.
+  for (;;) {
+    auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    pollfd p{fd, POLLOUT, 0};
+    int ready = poll(&p, 1, static_cast<int>(std::max<std::int64_t>(left.count(), 0)));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0 || (p.revents & POLLOUT) == 0) return false;
+    break;
+  }
+  return io::WriteAll(fd, FormatLine(level, fd, message)) == 0;
 }
 
 void WriteFatal(std::string_view message) {
