@@ -21,7 +21,7 @@ class DiscoveryAnswers;
 namespace e2e {
 
 struct UnitEvent {
-  int unit;  // 1 to count
+  int unit;     // 1 to count
   bool answer;  // false: the request arrived; true: its answer goes out
   std::string target;
 };
