@@ -400,19 +400,19 @@ TEST(SimProcess, CommandLine) {
   struct Case {
     std::vector<std::string> args;
     int exit_code;
-    std::string out_start, err;
+    std::string out_start, err_start;
   };
   const Case cases[] = {
-      {{"--help"}, 0, "Usage: brisko-sim [options]\n", ""},
+      {{"--help"}, 0, "A simulated air-conditioner unit to try brisko on", ""},
+      {{"--version"}, 0, "brisko-sim version " BRISKO_VERSION "\n", ""},
       {{"--fault", "/x=sometimes"},
-       2,
+       1,
        "",
-       "brisko-sim: invalid fault kind \"sometimes\"\nRun 'brisko-sim --help' for usage.\n"},
+       "Error: invalid fault kind \"sometimes\"\nUsage:\n  brisko-sim [flags]\n"},
       {{"--listen", "127.0.0.1:99999"},
-       2,
+       1,
        "",
-       "brisko-sim: invalid --listen \"127.0.0.1:99999\": want HOST:PORT\nRun 'brisko-sim --help' "
-       "for usage.\n"},
+       "Error: invalid --listen \"127.0.0.1:99999\": want HOST:PORT\nUsage:\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args.front());
@@ -422,7 +422,10 @@ TEST(SimProcess, CommandLine) {
     support::ProcessResult result = support::Run(options);
     EXPECT_EQ(result.exit_code, c.exit_code);
     EXPECT_TRUE(result.out.starts_with(c.out_start)) << result.out;
-    EXPECT_EQ(result.err, c.err);
+    EXPECT_TRUE(result.err.starts_with(c.err_start)) << result.err;
+    if (c.exit_code == 0) {
+      EXPECT_EQ(result.err, "");
+    }
   }
 }
 
