@@ -216,26 +216,28 @@ TEST(SimProcess, DelayWaitsBeforeAnswering) {
   EXPECT_GE(Clock::now() - start, milliseconds(300));
 }
 
-TEST(SimProcess, HangNeverAnswersButFreesTheUnitWhenTheClientLeaves) {
-  Sim sim({"--fault", "/aircon/get_sensor_info=hang"});
-  {
-    Client client(sim.port);
-    ASSERT_TRUE(client.Send("GET /aircon/get_sensor_info HTTP/1.1\r\nHost: x\r\n\r\n"));
-    EXPECT_FALSE(client.ClosedWithin(milliseconds(500)));
-    EXPECT_EQ(client.ReadRaw(1, milliseconds(0)), "");
+TEST(SimProcess, HangAndCloseGiveNoAnswerAndFreeTheUnit) {
+  struct Case {
+    std::string fault;
+    bool closes;  // false: holds the connection until the client leaves
+    milliseconds wait;
+  };
+  const Case cases[] = {
+      {"/aircon/get_sensor_info=hang", false, milliseconds(500)},
+      {"/aircon/get_sensor_info=close", true, milliseconds(5000)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fault);
+    Sim sim({"--fault", c.fault});
+    {
+      Client client(sim.port);
+      ASSERT_TRUE(client.Send("GET /aircon/get_sensor_info HTTP/1.1\r\nHost: x\r\n\r\n"));
+      EXPECT_EQ(client.ClosedWithin(c.wait), c.closes);
+      EXPECT_EQ(client.ReadRaw(1, milliseconds(0)), "");
+    }
+    Client next(sim.port);
+    EXPECT_TRUE(bodyOf(next.Get("/common/basic_info")).starts_with("ret=OK,"));
   }
-  Client next(sim.port);
-  EXPECT_TRUE(bodyOf(next.Get("/common/basic_info")).starts_with("ret=OK,"));
-}
-
-TEST(SimProcess, CloseDropsTheConnectionWithoutAnAnswer) {
-  Sim sim({"--fault", "/aircon/get_control_info=close"});
-  Client client(sim.port);
-  ASSERT_TRUE(client.Send("GET /aircon/get_control_info HTTP/1.1\r\nHost: x\r\n\r\n"));
-  EXPECT_TRUE(client.ClosedWithin(milliseconds(5000)));
-  EXPECT_EQ(client.ReadRaw(1, milliseconds(0)), "");
-  Client next(sim.port);
-  EXPECT_TRUE(bodyOf(next.Get("/common/basic_info")).starts_with("ret=OK,"));
 }
 
 TEST(SimProcess, HugeStreamsABodyWithoutEnd) {
