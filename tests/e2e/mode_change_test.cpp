@@ -20,13 +20,20 @@ TEST(ModeChangeTest, WritesTheNewModesMemoryAndTheUnitTakesIt) {
   // auto 25.0 and AUTO; fan rate A and louvre 0 everywhere.
   const Case cases[] = {
       // In fan mode the unit reads stemp=-- and shum=--, which cool refuses.
-      {"mode=6", {"--mode", "3"}, "pow=1&mode=3&f_rate=A&f_dir=0&stemp=24.0&shum=0",
+      {"mode=6",
+       {"--mode", "3"},
+       "pow=1&mode=3&f_rate=A&f_dir=0&stemp=24.0&shum=0",
        "Mode: Cool\nSet temperature: 24.0\n"},
-      {"mode=6", {"--mode", "2"}, "pow=1&mode=2&f_rate=A&f_dir=0&stemp=M&shum=50",
+      {"mode=6",
+       {"--mode", "2"},
+       "pow=1&mode=2&f_rate=A&f_dir=0&stemp=M&shum=50",
        "Mode: Dehumidify\nSet temperature: N/A\nSet humidity: 50\n"},
-      {"mode=2&shum=45", {"--mode", "7"}, "pow=1&mode=7&f_rate=A&f_dir=0&stemp=25.0&shum=AUTO",
+      {"mode=2&shum=45",
+       {"--mode", "7"},
+       "pow=1&mode=7&f_rate=A&f_dir=0&stemp=25.0&shum=AUTO",
        "Mode: Auto (7)\nSet temperature: 25.0\n"},
-      {"mode=4&f_rate=B", {"--mode", "3", "--temperature", "20", "--fan", "5"},
+      {"mode=4&f_rate=B",
+       {"--mode", "3", "--temperature", "20", "--fan", "5"},
        "pow=1&mode=3&f_rate=5&f_dir=0&stemp=20.0&shum=0",
        "Mode: Cool\nSet temperature: 20.0\nSet humidity: 0\nFan speed: 3\n"},
   };
