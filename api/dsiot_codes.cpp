@@ -12,11 +12,11 @@ namespace {
 
 // Modes 1 and 7 are auto too, as classic units number it.
 constexpr std::array<ModeSettings, 5> kModes = {{
-    {"0000", 6, "", "p_28", "p_24", "p_25"},          // fan
-    {"0100", 4, "p_03", "p_0A", "p_07", "p_08"},      // heat
-    {"0200", 3, "p_02", "p_09", "p_05", "p_06"},      // cool
-    {"0300", 0, "p_1D", "p_26", "p_20", "p_21"},      // auto
-    {"0500", 2, "", "p_27", "p_22", "p_23"},          // dehumidify
+    {"0000", 6, "", "p_28", "p_24", "p_25"},      // fan
+    {"0100", 4, "p_03", "p_0A", "p_07", "p_08"},  // heat
+    {"0200", 3, "p_02", "p_09", "p_05", "p_06"},  // cool
+    {"0300", 0, "p_1D", "p_26", "p_20", "p_21"},  // auto
+    {"0500", 2, "", "p_27", "p_22", "p_23"},      // dehumidify
 }};
 
 struct FanCode {
@@ -96,8 +96,7 @@ Error encodeTarget(double celsius, std::string& out) {
         celsius));
   }
   if (halves != std::floor(halves)) {
-    return Error::New(
-        fmt::format("target temperature {} is not a whole or half degree", celsius));
+    return Error::New(fmt::format("target temperature {} is not a whole or half degree", celsius));
   }
   auto byte = static_cast<std::uint8_t>(static_cast<std::int8_t>(halves));
   out = fmt::format("{:02x}", byte);

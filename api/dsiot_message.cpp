@@ -141,17 +141,20 @@ Error parseBounded(std::string_view body, std::vector<Answer>& out) {
     return !tooDeep && values <= kMaxValues;
   };
   json root;
+  std::string syntax;
   try {
     root = json::parse(body.begin(), body.end(), keep);
   } catch (const json::exception& e) {
-    return Error::New("not a JSON reply: " + syntaxError(e));
+    syntax = syntaxError(e);
   }
+  // A bound passed is the first fault, whatever follows it.
   if (tooDeep) {
     return Error::New(fmt::format("JSON reply nested deeper than {} levels", kMaxDepth));
   }
   if (values > kMaxValues) {
     return Error::New(fmt::format("JSON reply of more than {} values", kMaxValues));
   }
+  if (!syntax.empty()) return Error::New("not a JSON reply: " + syntax);
   return readAnswers(root, out);
 }
 

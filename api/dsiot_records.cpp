@@ -29,8 +29,7 @@ std::string shown(std::string_view text) {
   return std::string(text.substr(0, kMost)) + "...";
 }
 
-Error answerFrom(const std::vector<Answer>& answers, std::string_view path,
-                 const Answer*& out) {
+Error answerFrom(const std::vector<Answer>& answers, std::string_view path, const Answer*& out) {
   const Answer* answer = findAnswer(answers, path);
   if (answer == nullptr) {
     return Error::New(fmt::format("JSON unit reply without an answer from {}", path));
@@ -63,8 +62,8 @@ Error numberAt(const Answer& answer, std::string_view name, bool isSigned,
   if (text == nullptr) return {};
   out = isSigned ? signedHex(*text) : unsignedHex(*text);
   if (!out) {
-    return Error::New(fmt::format("{} from {} is no hex number: {}", name, answer.from,
-                                  shown(*text)));
+    return Error::New(
+        fmt::format("{} from {} is no hex number: {}", name, answer.from, shown(*text)));
   }
   return {};
 }

@@ -24,8 +24,7 @@ inline constexpr std::string_view kWeekPower = "/dsiot/edge/adr_0100.i_power.wee
 inline constexpr std::string_view kStatusRoot = "dgc_status";
 
 // The paths each record is read from, as they are requested.
-inline constexpr std::string_view kIdentityPaths[] = {kAdapterInfo, kAdapterSettings,
-                                                      kDeviceInfo};
+inline constexpr std::string_view kIdentityPaths[] = {kAdapterInfo, kAdapterSettings, kDeviceInfo};
 inline constexpr std::string_view kControlPaths[] = {
     "/dsiot/edge/adr_0100.dgc_status?filter=pv,pt,md"};
 inline constexpr std::string_view kSensorPaths[] = {
