@@ -85,6 +85,11 @@ std::array<ModeMemory, 8> ControlSettings::defaultMemory() {
 bool HasTargetTemperature(int mode) { return mode != kModeFan && mode != kModeDehumidify; }
 bool HasTargetHumidity(int mode) { return mode == kModeDehumidify; }
 
+bool AcceptsTarget(int mode, int tenths) {
+  TempRange range = rangeOf(mode);
+  return tenths >= range.low_tenths && tenths <= range.high_tenths;
+}
+
 bool ApplyControl(ControlSettings& settings, const Query& query, Missing missing) {
   const ModeMemory& now = settings.Current();
   // Fan rate and louvre may be left out even in a set_control_info.
@@ -105,8 +110,7 @@ bool ApplyControl(ControlSettings& settings, const Query& query, Missing missing
 
   if (!isPlaceholder(*stemp)) {
     auto tenths = parseTenths(*stemp);
-    TempRange range = rangeOf(*mode);
-    if (!tenths || *tenths < range.low_tenths || *tenths > range.high_tenths) return false;
+    if (!tenths || !AcceptsTarget(*mode, *tenths)) return false;
     next.temp_tenths = *tenths;
   } else if (HasTargetTemperature(*mode)) {
     return false;

@@ -48,6 +48,8 @@ struct ControlSettings {
 // target temperature; the others have no target humidity.
 bool HasTargetTemperature(int mode);
 bool HasTargetHumidity(int mode);
+// Whether the mode takes this target temperature, in tenths of a degree.
+bool AcceptsTarget(int mode, int tenths);
 
 enum class Missing {
   kRefuse,  // a set_control_info without pow, mode, stemp or shum is refused

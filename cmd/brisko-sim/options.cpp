@@ -67,6 +67,10 @@ Options:
                            sent as ver=1_14_88
   --revision TEXT          firmware revision, letters and digits (default
                            4F2A9C1)
+  --protocol NAME          classic (the default) or dsiot: the JSON interface
+                           of adapters on firmware 2.8 and later, POST
+                           /dsiot/multireq only (404 on every other path),
+                           and their discovery answer (type=GPF)
   --mac HEX                twelve hex digits, ":" or "-" between them allowed
                            (default: made from the seed)
   --seed N                 seed for the readings and the energy history, so
@@ -219,6 +223,15 @@ const std::vector<OptionEntry>& optionTable() {
          return brisko::Error();
        }},
       {"--mac", true, parseMac},
+      {"--protocol", true,
+       [](std::string_view v, Options& o) {
+         if (v != "classic" && v != "dsiot") {
+           return brisko::Error::New(
+               fmt::format("invalid --protocol \"{}\": want classic or dsiot", v));
+         }
+         o.identity.protocol = v == "dsiot" ? Protocol::kDsiot : Protocol::kClassic;
+         return brisko::Error();
+       }},
       {"--seed", true,
        [](std::string_view v, Options& o) {
          o.seed = parseUnsigned<uint64_t>(v);

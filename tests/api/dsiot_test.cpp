@@ -22,8 +22,7 @@ using Leaves = std::vector<std::pair<std::string, json>>;
 
 // An answer whose tree holds the leaves, each named by its path below the
 // root as Answer names them.
-json answer(std::string_view from, std::string_view root, const Leaves& leaves,
-            int rsc = 2000) {
+json answer(std::string_view from, std::string_view root, const Leaves& leaves, int rsc = 2000) {
   json tree = {{"pn", root}, {"pch", json::array()}};
   for (const auto& [path, value] : leaves) {
     json* node = &tree;
@@ -45,9 +44,7 @@ json answer(std::string_view from, std::string_view root, const Leaves& leaves,
   return {{"fr", from}, {"pc", tree}, {"rsc", rsc}};
 }
 
-std::string body(const std::vector<json>& answers) {
-  return json{{"responses", answers}}.dump();
-}
+std::string body(const std::vector<json>& answers) { return json{{"responses", answers}}.dump(); }
 
 std::vector<Answer> parsed(const std::string& text) {
   std::vector<Answer> answers;
@@ -141,12 +138,15 @@ TEST(DsiotReply, RefusesWhatIsNoUnitReply) {
     std::string error;
   };
   const Case cases[] = {
-      {"", "not a JSON reply: parse error at line 1, column 1: syntax error while parsing "
-           "value - unexpected end of input; expected '[', '{', or a literal"},
-      {"ret=OK,pow=1", "not a JSON reply: parse error at line 1, column 1: syntax error while "
-                       "parsing value - invalid literal"},
-      {"{\"responses\":[\"\xff\"]}", "not a JSON reply: parse error at line 1, column 16: "
-                                     "syntax error while parsing value - invalid string: ill-formed UTF-8 byte"},
+      {"",
+       "not a JSON reply: parse error at line 1, column 1: syntax error while parsing "
+       "value - unexpected end of input; expected '[', '{', or a literal"},
+      {"ret=OK,pow=1",
+       "not a JSON reply: parse error at line 1, column 1: syntax error while "
+       "parsing value - invalid literal"},
+      {"{\"responses\":[\"\xff\"]}",
+       "not a JSON reply: parse error at line 1, column 16: "
+       "syntax error while parsing value - invalid string: ill-formed UTF-8 byte"},
       {"[]", "not a JSON unit reply: no \"responses\" list"},
       {R"({"responses":{}})", "not a JSON unit reply: no \"responses\" list"},
       {R"({"requests":[]})", "not a JSON unit reply: no \"responses\" list"},
@@ -170,9 +170,8 @@ TEST(DsiotRequest, IsTheBodyTheUnitsAppsSend) {
   EXPECT_EQ(readRequest(kSensorPaths),
             R"({"requests":[{"op":2,"to":"/dsiot/edge/adr_0100.dgc_status?filter=pv,pt,md"},)"
             R"({"op":2,"to":"/dsiot/edge/adr_0200.dgc_status?filter=pv,pt,md"}]})");
-  const Setting settings[] = {{"e_1002/e_A002/p_01", "01"},
-                              {"e_1002/e_3001/p_01", "0100"},
-                              {"e_1002/e_3001/p_03", "2e"}};
+  const Setting settings[] = {
+      {"e_1002/e_A002/p_01", "01"}, {"e_1002/e_3001/p_01", "0100"}, {"e_1002/e_3001/p_03", "2e"}};
   EXPECT_EQ(writeRequest(kIndoorStatus, kStatusRoot, settings),
             R"({"requests":[{"op":3,"pc":{"pn":"dgc_status","pch":[{"pn":"e_1002","pch":[)"
             R"({"pn":"e_A002","pch":[{"pn":"p_01","pv":"01"}]},)"
@@ -187,11 +186,13 @@ TEST(DsiotCodes, ReadLittleEndianHex) {
     std::optional<std::int64_t> asUnsigned;
   };
   const Case cases[] = {
-      {"32", 50, 50},           {"3c", 60, 60},         {"F6", -10, 246},
-      {"2200", 34, 34},         {"F6FF", -10, 65526},   {"EEFF", -18, 65518},
-      {"0A00", 10, 10},         {"00000080", -2147483648LL, 2147483648LL},
-      {"", {}, {}},             {"3", {}, {}},          {"GG", {}, {}},
-      {"0102030405", {}, {}},   {" 32", {}, {}},        {"-1", {}, {}},
+      {"32", 50, 50},       {"3c", 60, 60},
+      {"F6", -10, 246},     {"2200", 34, 34},
+      {"F6FF", -10, 65526}, {"EEFF", -18, 65518},
+      {"0A00", 10, 10},     {"00000080", -2147483648LL, 2147483648LL},
+      {"", {}, {}},         {"3", {}, {}},
+      {"GG", {}, {}},       {"0102030405", {}, {}},
+      {" 32", {}, {}},      {"-1", {}, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.hex);
@@ -206,8 +207,8 @@ TEST(DsiotCodes, ReadLittleEndianHex) {
 }
 
 TEST(DsiotCodes, EncodeTargetsInOneByteOfHalfDegrees) {
-  const std::pair<double, const char*> fits[] = {
-      {23, "2e"}, {25, "32"}, {18.5, "25"}, {0, "00"}, {63.5, "7f"}, {-64, "80"}, {-0.5, "ff"}};
+  const std::pair<double, const char*> fits[] = {{23, "2e"},   {25, "32"},  {18.5, "25"}, {0, "00"},
+                                                 {63.5, "7f"}, {-64, "80"}, {-0.5, "ff"}};
   for (auto [celsius, hex] : fits) {
     SCOPED_TRACE(celsius);
     std::string out;
@@ -215,12 +216,15 @@ TEST(DsiotCodes, EncodeTargetsInOneByteOfHalfDegrees) {
     EXPECT_EQ(out, hex);
   }
   const std::pair<double, const char*> refused[] = {
-      {64, "target temperature 64 is out of range: one byte of half degrees holds -64.0 to "
-           "63.5"},
-      {-64.5, "target temperature -64.5 is out of range: one byte of half degrees holds -64.0 "
-              "to 63.5"},
-      {std::nan(""), "target temperature nan is out of range: one byte of half degrees holds "
-                     "-64.0 to 63.5"},
+      {64,
+       "target temperature 64 is out of range: one byte of half degrees holds -64.0 to "
+       "63.5"},
+      {-64.5,
+       "target temperature -64.5 is out of range: one byte of half degrees holds -64.0 "
+       "to 63.5"},
+      {std::nan(""),
+       "target temperature nan is out of range: one byte of half degrees holds "
+       "-64.0 to 63.5"},
       {std::numeric_limits<double>::infinity(),
        "target temperature inf is out of range: one byte of half degrees holds -64.0 to 63.5"},
       {22.3, "target temperature 22.3 is not a whole or half degree"},
@@ -235,9 +239,9 @@ TEST(DsiotCodes, EncodeTargetsInOneByteOfHalfDegrees) {
 }
 
 TEST(DsiotRecords, ShowTheStatusBlockOfAClassicUnit) {
-  auto answers = parsed(body(
-      unit(kCool, {{"e_1003/e_A00D/p_01", "2200"}},
-           {{"today_runtime", "120"}, {"datas", {0, 600, 700}}, {"datas2", {0, 100, 300}}})));
+  auto answers = parsed(
+      body(unit(kCool, {{"e_1003/e_A00D/p_01", "2200"}},
+                {{"today_runtime", "120"}, {"datas", {0, 600, 700}}, {"datas2", {0, 100, 300}}})));
   EXPECT_EQ(statusOf(answers),
             "Name: Living\n"
             "Type: RA\n"
@@ -307,8 +311,10 @@ TEST(DsiotRecords, ReadEachModesOwnSettings) {
         {"e_1002/e_3001/p_27", "0A00"}},
        "Power: On\nMode: Dehumidify\nSet temperature: N/A\nSet humidity: N/A\n"
        "Fan speed: Auto\nFan louvre: Stopped"},
-      {"nothing", {}, "Power: Off\nMode: Auto\nSet temperature: N/A\nSet humidity: N/A\n"
-                      "Fan speed: Unknown Fan []\nFan louvre: Stopped"},
+      {"nothing",
+       {},
+       "Power: Off\nMode: Auto\nSet temperature: N/A\nSet humidity: N/A\n"
+       "Fan speed: Unknown Fan []\nFan louvre: Stopped"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -327,19 +333,23 @@ TEST(DsiotRecords, ReadSensorsWithTheirSignsAndGaps) {
     std::string text;
   };
   const Case cases[] = {
-      {"18", "3c", "2200", "Inside temperature: 24.0\nInside humidity: 60\nOutside temperature: 17.0"},
-      {"F7", "19", "F6FF", "Inside temperature: -9.0\nInside humidity: 25\nOutside temperature: -5.0"},
-      {"16", "37", "F9FF", "Inside temperature: 22.0\nInside humidity: 55\nOutside temperature: -3.5"},
-      {"16", "37", "22", "Inside temperature: 22.0\nInside humidity: 55\nOutside temperature: 17.0"},
+      {"18", "3c", "2200",
+       "Inside temperature: 24.0\nInside humidity: 60\nOutside temperature: 17.0"},
+      {"F7", "19", "F6FF",
+       "Inside temperature: -9.0\nInside humidity: 25\nOutside temperature: -5.0"},
+      {"16", "37", "F9FF",
+       "Inside temperature: 22.0\nInside humidity: 55\nOutside temperature: -3.5"},
+      {"16", "37", "22",
+       "Inside temperature: 22.0\nInside humidity: 55\nOutside temperature: 17.0"},
       {"16", nullptr, nullptr,
        "Inside temperature: 22.0\nInside humidity: N/A\nOutside temperature: N/A"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     Leaves indoor = {{"e_1002/e_A00B/p_01", c.inside}, {"e_1002/e_A00B/p_02", c.humidity}};
-    auto answers = parsed(body({answer(kIndoorStatus, "dgc_status", indoor),
-                                answer(kOutdoorStatus, "dgc_status",
-                                       {{"e_1003/e_A00D/p_01", c.outside}})}));
+    auto answers =
+        parsed(body({answer(kIndoorStatus, "dgc_status", indoor),
+                     answer(kOutdoorStatus, "dgc_status", {{"e_1003/e_A00D/p_01", c.outside}})}));
     SensorInfo sensors;
     EXPECT_FALSE(fillSensorInfo(answers, sensors));
     EXPECT_EQ(sensors.String(), c.text);
@@ -372,8 +382,8 @@ TEST(DsiotRecords, SplitTodaysEnergyFromTheWeek) {
 
 TEST(DsiotRecords, NameWhatTheyCannotRead) {
   auto indoorWith = [](Leaves leaves) {
-    return body({answer(kIndoorStatus, "dgc_status", leaves),
-                 answer(kOutdoorStatus, "dgc_status", {})});
+    return body(
+        {answer(kIndoorStatus, "dgc_status", leaves), answer(kOutdoorStatus, "dgc_status", {})});
   };
   struct Case {
     std::string reply;
@@ -416,8 +426,7 @@ TEST(DsiotRecords, NameWhatTheyCannotRead) {
   EXPECT_EQ(
       fillPowerInfo(parsed(body({answer(kWeekPower, "week_power", {}, 4041)})), power).Message(),
       "device returned error rsc=4041 from /dsiot/edge/adr_0100.i_power.week_power");
-  EXPECT_EQ(fillPowerInfo(parsed(body({answer(kWeekPower, "week_power", {{"datas", "1"}})})),
-                          power)
+  EXPECT_EQ(fillPowerInfo(parsed(body({answer(kWeekPower, "week_power", {{"datas", "1"}})})), power)
                 .Message(),
             "datas from /dsiot/edge/adr_0100.i_power.week_power is no list of whole numbers");
 }
@@ -429,7 +438,8 @@ TEST(DsiotRecords, TakeTheIdentityWhereTheUnitHasIt) {
   EXPECT_FALSE(fillBasicInfo(answers, basic));
   EXPECT_EQ(basic.String(), "Name: \nType: \nFirmware Version: 2.8.0\nRevision: ");
   // Shown as sent: the name is no percent-encoded text here.
-  answers = parsed(body({identity(kAdapterInfo, {}), identity(kAdapterSettings, {{"name", "50%"}})}));
+  answers =
+      parsed(body({identity(kAdapterInfo, {}), identity(kAdapterSettings, {{"name", "50%"}})}));
   EXPECT_FALSE(fillBasicInfo(answers, basic));
   EXPECT_EQ(basic.Name.value, "50%");
 }
@@ -446,19 +456,40 @@ TEST(DsiotRecords, WriteThePowerAndTheModesOwnSettings) {
   const std::pair<std::string, std::string> on = {"e_1002/e_A002/p_01", "01"};
   const Case cases[] = {
       {"off", 0, 3, 25, "A", {{"e_1002/e_A002/p_01", "00"}}},
-      {"cool", 1, 3, 25, "A",
-       {on, {"e_1002/e_3001/p_01", "0200"}, {"e_1002/e_3001/p_02", "32"},
+      {"cool",
+       1,
+       3,
+       25,
+       "A",
+       {on,
+        {"e_1002/e_3001/p_01", "0200"},
+        {"e_1002/e_3001/p_02", "32"},
         {"e_1002/e_3001/p_09", "0A00"}}},
-      {"heat", 1, 4, 23, "B",
-       {on, {"e_1002/e_3001/p_01", "0100"}, {"e_1002/e_3001/p_03", "2e"},
+      {"heat",
+       1,
+       4,
+       23,
+       "B",
+       {on,
+        {"e_1002/e_3001/p_01", "0100"},
+        {"e_1002/e_3001/p_03", "2e"},
         {"e_1002/e_3001/p_0A", "0B00"}}},
-      {"auto (7)", 1, 7, 21.5, "3",
-       {on, {"e_1002/e_3001/p_01", "0300"}, {"e_1002/e_3001/p_1D", "2b"},
+      {"auto (7)",
+       1,
+       7,
+       21.5,
+       "3",
+       {on,
+        {"e_1002/e_3001/p_01", "0300"},
+        {"e_1002/e_3001/p_1D", "2b"},
         {"e_1002/e_3001/p_26", "0300"}}},
-      {"fan has no target", 1, 6, 25, "7",
+      {"fan has no target",
+       1,
+       6,
+       25,
+       "7",
        {on, {"e_1002/e_3001/p_01", "0000"}, {"e_1002/e_3001/p_28", "0700"}}},
-      {"dry", 1, 2, -1, "A",
-       {on, {"e_1002/e_3001/p_01", "0500"}, {"e_1002/e_3001/p_27", "0A00"}}},
+      {"dry", 1, 2, -1, "A", {on, {"e_1002/e_3001/p_01", "0500"}, {"e_1002/e_3001/p_27", "0A00"}}},
       {"no reading, no fan", 1, 3, -1, "", {on, {"e_1002/e_3001/p_01", "0200"}}},
   };
   for (const Case& c : cases) {
