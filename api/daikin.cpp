@@ -81,8 +81,8 @@ Error Daikin::get(std::string_view target, http::Response& response) {
 // Sends the request and, when a reply comes, puts a new record in place and
 // reads the reply.
 template <class Record>
-Error Daikin::fetch(std::string_view path, std::optional<Record>& record,
-                    http::Response& response, ReplyMap& reply) {
+Error Daikin::fetch(std::string_view path, std::optional<Record>& record, http::Response& response,
+                    ReplyMap& reply) {
   if (auto err = get(path, response)) return err;
   record.emplace();
   return detail::parseResponse(response, reply);

@@ -101,7 +101,8 @@ std::string fanCode(const std::string& fan) {
 }
 
 std::string louvre(bool swinging, int bytes) {
-  return std::string(swinging ? kSwing : kStill) + std::string(2 * static_cast<size_t>(bytes - 1), '0');
+  return std::string(swinging ? kSwing : kStill) +
+         std::string(2 * static_cast<size_t>(bytes - 1), '0');
 }
 
 json leaf(std::string_view name, json value) {
@@ -129,16 +130,14 @@ json indoorTree(const Unit& unit) {
   int inside = static_cast<int>(std::lround(climate.InsideTenths() / 10.0));
   return branch(
       "dgc_status",
-      json::array({branch("e_1002",
-                          json::array({
-                              branch("e_A002", json::array({leaf(
-                                                   "p_01", settings.power ? "01" : "00")})),
-                              branch("e_3001", std::move(modes)),
-                              branch("e_A00B", json::array({leaf("p_01", hexBytes(inside, 1)),
-                                                            leaf("p_02", hexBytes(
-                                                                             climate.Humidity(),
-                                                                             1))})),
-                          }))}));
+      json::array({branch(
+          "e_1002",
+          json::array({
+              branch("e_A002", json::array({leaf("p_01", settings.power ? "01" : "00")})),
+              branch("e_3001", std::move(modes)),
+              branch("e_A00B", json::array({leaf("p_01", hexBytes(inside, 1)),
+                                            leaf("p_02", hexBytes(climate.Humidity(), 1))})),
+          }))}));
 }
 
 json outdoorTree(const Unit& unit) {
@@ -147,10 +146,10 @@ json outdoorTree(const Unit& unit) {
   json outside = off && unit.placeholders()
                      ? json(nullptr)
                      : json(hexBytes(halvesOf(unit.climate().OutsideTenths()), 2));
-  return branch("dgc_status",
-                json::array({branch("e_1003", json::array({branch(
-                                                  "e_A00D",
-                                                  json::array({leaf("p_01", outside)}))}))}));
+  return branch(
+      "dgc_status",
+      json::array({branch("e_1003",
+                          json::array({branch("e_A00D", json::array({leaf("p_01", outside)}))}))}));
 }
 
 int wattHours(const std::array<int, 24>& tenths) {
@@ -164,7 +163,12 @@ json weekTree(const Unit& unit) {
   const Climate& climate = unit.climate();
   const DayEnergy& today = climate.Today();
   const DayEnergy& yesterday = climate.Yesterday();
-  json all = {0, 0, 0, 0, 0, wattHours(yesterday.heat) + wattHours(yesterday.cool),
+  json all = {0,
+              0,
+              0,
+              0,
+              0,
+              wattHours(yesterday.heat) + wattHours(yesterday.cool),
               wattHours(today.heat) + wattHours(today.cool)};
   json cooling = {0, 0, 0, 0, 0, wattHours(yesterday.cool), wattHours(today.cool)};
   return branch("week_power", json::array({leaf("datas", all), leaf("datas2", cooling)}));

@@ -52,8 +52,8 @@ json write(Unit& unit, const std::vector<std::pair<std::string, std::string>>& s
   json modes = json::array();
   json power = json::array();
   for (const auto& [name, value] : settings) {
-    (name == "power" ? power : modes).push_back({{"pn", name == "power" ? "p_01" : name},
-                                                  {"pv", value}});
+    (name == "power" ? power : modes)
+        .push_back({{"pn", name == "power" ? "p_01" : name}, {"pv", value}});
   }
   json e1002 = json::array();
   if (!power.empty()) e1002.push_back({{"pn", "e_A002"}, {"pch", power}});
@@ -129,10 +129,10 @@ TEST(DsiotEndpoint, WritesChangeTheStateOrNothing) {
   const std::vector<std::vector<std::pair<std::string, std::string>>> refused = {
       {{"power", "02"}},
       {{"p_01", "0400"}},
-      {{"p_02", "41"}},                  // cool is 18 to 32 degrees
-      {{"p_03", "13"}},                  // heat is 10 to 31 degrees
+      {{"p_02", "41"}},  // cool is 18 to 32 degrees
+      {{"p_03", "13"}},  // heat is 10 to 31 degrees
       {{"p_03", "2e0"}},
-      {{"p_27", "0300"}},                // dehumidifying, the fan is the unit's
+      {{"p_27", "0300"}},  // dehumidifying, the fan is the unit's
       {{"p_05", "0F00"}},
       {{"p_1F", "00"}},
       {{"power", "00"}, {"p_09", "0900"}},  // all or nothing
@@ -142,8 +142,8 @@ TEST(DsiotEndpoint, WritesChangeTheStateOrNothing) {
     EXPECT_EQ(write(unit, settings)["responses"][0]["rsc"], 4000);
     EXPECT_EQ(unit.settings(), before);
   }
-  json elsewhere = {{"op", 3}, {"pc", {{"pn", "adp_d"}, {"pch", json::array()}}},
-                    {"to", "/dsiot/edge.adp_d"}};
+  json elsewhere = {
+      {"op", 3}, {"pc", {{"pn", "adp_d"}, {"pch", json::array()}}}, {"to", "/dsiot/edge.adp_d"}};
   EXPECT_EQ(post(unit, json::array({elsewhere}))["responses"][0]["rsc"], 4000);
 }
 
