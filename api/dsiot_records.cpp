@@ -94,29 +94,60 @@ std::string settingOf(std::string_view name) {
   return std::string(kModeSettings) + std::string(name);
 }
 
-// The settings of the current mode, under the classic keys.
-Error putModeSettings(const Answer& indoor, const ModeSettings& mode, ReplyMap& reply) {
+// What a mode holds for itself: its target temperature text, fan rate code
+// and louvre code, each where the unit reports one.
+struct ModeValues {
+  std::optional<std::string> temperature;
+  std::optional<std::string_view> fan;
+  int louvre = 0;
+};
+
+Error valuesOf(const Answer& indoor, const ModeSettings& mode, ModeValues& out) {
   if (!mode.temperature.empty()) {
     std::optional<std::int64_t> halves;
     if (auto err = numberAt(indoor, settingOf(mode.temperature), true, halves)) return err;
-    if (halves) reply.insert_or_assign("stemp", halfDegreesText(*halves));
+    if (halves) out.temperature = halfDegreesText(*halves);
   }
   if (!mode.fan.empty()) {
     const std::string* code = nullptr;
     if (auto err = textAt(indoor, settingOf(mode.fan), code)) return err;
     if (code != nullptr) {
-      auto fan = fanOfCode(*code);
-      if (!fan) return Error::New("unknown fan value: " + shown(*code));
-      reply.insert_or_assign("f_rate", *fan);
+      out.fan = fanOfCode(*code);
+      if (!out.fan) return Error::New("unknown fan value: " + shown(*code));
     }
   }
   const std::string* vertical = nullptr;
   const std::string* horizontal = nullptr;
   if (auto err = textAt(indoor, settingOf(mode.vertical), vertical)) return err;
   if (auto err = textAt(indoor, settingOf(mode.horizontal), horizontal)) return err;
-  int louvre = (vertical != nullptr && swings(*vertical) ? 1 : 0) +
+  out.louvre = (vertical != nullptr && swings(*vertical) ? 1 : 0) +
                (horizontal != nullptr && swings(*horizontal) ? 2 : 0);
-  reply.insert_or_assign("f_dir", std::to_string(louvre));
+  return {};
+}
+
+// The current mode's settings under the classic keys, and every mode's as
+// the classic per-mode memories (dt3, dfr3, dfd3, dh3 for cool, ...), which
+// a mode change takes as a classic unit's.
+Error putModeSettings(const Answer& indoor, const ModeSettings* current, ReplyMap& reply) {
+  for (const ModeSettings& mode : allModes()) {
+    ModeValues values;
+    if (auto err = valuesOf(indoor, mode, values)) return err;
+    std::string temperature = values.temperature.value_or(std::string(kNone));
+    std::string louvre = std::to_string(values.louvre);
+    if (&mode == current) {
+      reply.insert_or_assign("stemp", temperature);
+      if (values.fan) reply.insert_or_assign("f_rate", *values.fan);
+      reply.insert_or_assign("f_dir", louvre);
+    }
+    for (std::int64_t number : {mode.mode, std::int64_t{1}, std::int64_t{7}}) {
+      if (number != mode.mode && modeOfNumber(number) != &mode) continue;
+      std::string slot = std::to_string(number);
+      reply.insert_or_assign("dt" + slot, temperature);
+      reply.insert_or_assign("dh" + slot, kNone);
+      if (values.fan) reply.insert_or_assign("dfr" + slot, *values.fan);
+      reply.insert_or_assign("dfd" + slot, louvre);
+    }
+  }
   return {};
 }
 
@@ -178,9 +209,7 @@ Error fillControlInfo(const std::vector<Answer>& answers, ControlInfo& record) {
   const ModeSettings* mode = nullptr;
   if (auto err = putPower(*indoor, reply)) return err;
   if (auto err = putMode(*indoor, reply, mode)) return err;
-  if (mode != nullptr) {
-    if (auto err = putModeSettings(*indoor, *mode, reply)) return err;
-  }
+  if (auto err = putModeSettings(*indoor, mode, reply)) return err;
   return record.populate(reply);
 }
 

@@ -1,0 +1,208 @@
+// brisko against units of the newer firmware (brisko-sim --protocol dsiot):
+// alone on loopback, and beside a classic unit on the test network.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/harness.hpp"
+#include "tests/e2e/units.hpp"
+
+namespace e2e {
+namespace {
+
+size_t count(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+std::vector<std::string> jsonUnit(std::vector<std::string> more = {}) {
+  std::vector<std::string> options = {"--protocol", "dsiot", "--seed", "5", "--name", "Büro",
+                                      "--state", "pow=1&mode=3&stemp=24.5&f_rate=A&f_dir=3"};
+  options.insert(options.end(), more.begin(), more.end());
+  return options;
+}
+
+// The identity and control lines of a JSON unit's block; the readings that
+// follow them move with the simulated climate.
+std::string blockHead(const std::string& address, const std::string& control) {
+  return "Current " + address +
+         ":\nName: Büro\nType: RA\nFirmware Version: 1.14.88\nRevision: 4F2A9C1\n" + control;
+}
+
+const std::string kCoolControl =
+    "Power: On\nMode: Cool\nSet temperature: 24.5\nSet humidity: N/A\nFan speed: Auto\n"
+    "Fan louvre: Both\n";
+
+size_t requestsFor(const std::vector<std::string>& requests, const std::string& line) {
+  size_t n = 0;
+  for (const std::string& request : requests) n += request.starts_with(line);
+  return n;
+}
+
+TEST(JsonUnit, StatusShowsTheSameBlock) {
+  TempDir dir;
+  Sim sim(jsonUnit());
+  auto status = Brisko({"status", "-q", "--address", sim.address()}, dir);
+  EXPECT_EQ(status.exit_code, 0) << status.err;
+  EXPECT_EQ(status.err, "");
+  EXPECT_TRUE(status.out.starts_with(blockHead(sim.address(), kCoolControl))) << status.out;
+  for (const char* label : {"\nInside temperature: ", "\nInside humidity: ",
+                            "\nOutside temperature: ", "\nPower consumption cooling: ",
+                            "\nPower consumption heating: "}) {
+    EXPECT_EQ(count(status.out, label), 1u) << label;
+  }
+  EXPECT_EQ(count(status.out, "\n"), 17u) << status.out;
+  EXPECT_TRUE(status.out.ends_with(" kWh\n\n")) << status.out;
+
+  // The classic identity read once, then one POST for each record.
+  auto requests = sim.Requests();
+  EXPECT_EQ(requestsFor(requests, "GET /common/basic_info "), 1u);
+  EXPECT_EQ(requestsFor(requests, "POST /dsiot/multireq "), 4u);
+  EXPECT_EQ(requests.size(), 5u);
+}
+
+TEST(JsonUnit, OnAndOffSwitchItThroughTheSameOptions) {
+  TempDir dir;
+  Sim sim(jsonUnit());
+  auto on = Brisko({"on", "-q", "-a", sim.address(), "--temperature", "23", "--mode", "4",
+                    "--fan", "B"},
+                   dir);
+  EXPECT_EQ(on.exit_code, 0) << on.err;
+  EXPECT_EQ(on.out, "Switching " + sim.address() + " on\n");
+  auto heating = Brisko({"status", "-q", "-a", sim.address()}, dir);
+  EXPECT_TRUE(heating.out.starts_with(blockHead(
+      sim.address(),
+      "Power: On\nMode: Heat\nSet temperature: 23.0\nSet humidity: N/A\nFan speed: Silent\n"
+      "Fan louvre: Stopped\n")))
+      << heating.out;
+
+  auto off = Brisko({"off", "-q", "-a", sim.address()}, dir);
+  EXPECT_EQ(off.exit_code, 0) << off.err;
+  auto stopped = Brisko({"status", "-q", "-a", sim.address()}, dir);
+  EXPECT_TRUE(stopped.out.starts_with(blockHead(
+      sim.address(),
+      "Power: Off\nMode: Heat\nSet temperature: 23.0\nSet humidity: N/A\nFan speed: Silent\n"
+      "Fan louvre: Stopped\nInside temperature: ")))
+      << stopped.out;
+  // The outdoor unit reports nothing while the unit is off.
+  EXPECT_EQ(count(stopped.out, "\nOutside temperature: N/A\n"), 1u) << stopped.out;
+
+}
+
+TEST(JsonUnit, RefusalsAreOneErrorLineAndEndTheSwitch) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> sim;
+    std::vector<std::string> args;
+    int exit_code;
+    std::string error;  // ADDR for the unit's address
+  };
+  const Case cases[] = {
+      {"no byte holds it", {}, {"on", "--temperature", "64"}, 1,
+       "target temperature 64 is out of range: one byte of half degrees holds -64.0 to 63.5"},
+      {"not in half degrees", {}, {"on", "--temperature", "22.3"}, 1,
+       "target temperature 22.3 is not a whole or half degree"},
+      {"the unit's own range", {}, {"on", "--temperature", "40"}, 1,
+       "device returned error rsc=4000 from /dsiot/edge/adr_0100.dgc_status"},
+      {"the decoders' texts", {}, {"on", "--mode", "5"}, 1, "unknown mode value: 5"},
+      {"no interface at all", {"--fault", "/dsiot/multireq=status=404", "--fault", "/dsiot/multireq=body="}, {"status"}, 0,
+       "ADDR answers neither the classic nor the JSON interface: Have 0 rows of records, "
+       "want just one; Post \"http://ADDR/dsiot/multireq\": HTTP status 404"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    Sim sim(jsonUnit(c.sim));
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"-q", "-a", sim.address()});
+    auto run = Brisko(args, dir);
+    std::string error = c.error;
+    for (auto at = error.find("ADDR"); at != error.npos; at = error.find("ADDR")) {
+      error.replace(at, 4, sim.address());
+    }
+    EXPECT_EQ(run.exit_code, c.exit_code);
+    EXPECT_EQ(run.err, ErrorLine(error));
+  }
+}
+
+// One classic unit and one JSON unit on the test network of scripts/testnet,
+// which exists only inside namespaces of its own.
+class BothKindsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to build the test network's namespaces";
+    prefix_ = "bj" + std::to_string(getpid());
+    auto up = testnet({"up", "2"});
+    ASSERT_EQ(up.exit_code, 0) << up.err;
+    up_ = true;
+    // Broadcasts reach only a socket bound to the wildcard address.
+    sims_.push_back(std::make_unique<Sim>(FixedUnit({"--udp"}), member("unit1"), "0.0.0.0:80"));
+    sims_.push_back(std::make_unique<Sim>(jsonUnit({"--udp"}), member("unit2"), "0.0.0.0:80"));
+  }
+
+  void TearDown() override {
+    sims_.clear();
+    if (up_) {
+      EXPECT_EQ(testnet({"down"}).exit_code, 0);
+    }
+  }
+
+  std::vector<std::string> member(const std::string& name) {
+    return {kScript, "--prefix", prefix_, "--subnet", kSubnet, "exec", name};
+  }
+
+  support::ProcessResult testnet(std::vector<std::string> args) {
+    support::ProcessOptions options;
+    options.argv = {kScript, "--prefix", prefix_, "--subnet", kSubnet};
+    options.argv.insert(options.argv.end(), args.begin(), args.end());
+    return support::Run(options);
+  }
+
+  support::ProcessResult inClient(std::vector<std::string> args) {
+    support::ProcessOptions options;
+    options.argv = member("client");
+    options.argv.push_back(support::BriskoPath());
+    options.argv.insert(options.argv.end(), args.begin(), args.end());
+    options.cwd = dir_.path().string();
+    return support::Run(options);
+  }
+
+  static std::string unit(int k) { return kSubnet + "." + std::to_string(10 + k); }
+
+  const std::string kScript = BRISKO_TESTNET;
+  static inline const std::string kSubnet = "10.215.0";
+  std::string prefix_;
+  bool up_ = false;
+  TempDir dir_;
+  std::vector<std::unique_ptr<Sim>> sims_;
+};
+
+TEST_F(BothKindsTest, OneStatusFindsBothAndOneOffSwitchesBoth) {
+  auto status = inClient({"status", "-q"});
+  EXPECT_EQ(status.exit_code, 0);
+  EXPECT_EQ(status.err, "");
+  EXPECT_EQ(count(status.out, "Current "), 2u) << status.out;
+  EXPECT_EQ(count(status.out, FixedUnitBlock(unit(1))), 1u) << status.out;
+  EXPECT_EQ(count(status.out, blockHead(unit(2), kCoolControl)), 1u) << status.out;
+
+  auto off = inClient({"off", "-q"});
+  EXPECT_EQ(off.exit_code, 0) << off.err;
+  EXPECT_EQ(count(off.out, "Switching "), 2u) << off.out;
+
+  auto after = inClient({"status", "-q"});
+  EXPECT_EQ(count(after.out, "\nPower: Off\n"), 2u) << after.out;
+
+  auto classic = sims_[0]->Requests();
+  auto json = sims_[1]->Requests();
+  EXPECT_EQ(requestsFor(classic, "POST "), 0u);
+  EXPECT_EQ(requestsFor(classic, "GET /aircon/set_control_info?pow=0&"), 1u);
+  EXPECT_EQ(requestsFor(json, "GET /aircon/"), 0u);
+  EXPECT_EQ(requestsFor(json, "GET /common/basic_info "), 3u);
+}
+
+}  // namespace
+}  // namespace e2e
