@@ -20,8 +20,9 @@ size_t count(const std::string& text, const std::string& part) {
 }
 
 std::vector<std::string> jsonUnit(std::vector<std::string> more = {}) {
-  std::vector<std::string> options = {"--protocol", "dsiot", "--seed", "5", "--name", "Büro",
-                                      "--state", "pow=1&mode=3&stemp=24.5&f_rate=A&f_dir=3"};
+  std::vector<std::string> options = {
+      "--protocol", "dsiot", "--seed",  "5",
+      "--name",     "Büro",  "--state", "pow=1&mode=3&stemp=24.5&f_rate=A&f_dir=3"};
   options.insert(options.end(), more.begin(), more.end());
   return options;
 }
@@ -50,9 +51,9 @@ TEST(JsonUnit, StatusShowsTheSameBlock) {
   EXPECT_EQ(status.exit_code, 0) << status.err;
   EXPECT_EQ(status.err, "");
   EXPECT_TRUE(status.out.starts_with(blockHead(sim.address(), kCoolControl))) << status.out;
-  for (const char* label : {"\nInside temperature: ", "\nInside humidity: ",
-                            "\nOutside temperature: ", "\nPower consumption cooling: ",
-                            "\nPower consumption heating: "}) {
+  for (const char* label :
+       {"\nInside temperature: ", "\nInside humidity: ", "\nOutside temperature: ",
+        "\nPower consumption cooling: ", "\nPower consumption heating: "}) {
     EXPECT_EQ(count(status.out, label), 1u) << label;
   }
   EXPECT_EQ(count(status.out, "\n"), 17u) << status.out;
@@ -68,9 +69,8 @@ TEST(JsonUnit, StatusShowsTheSameBlock) {
 TEST(JsonUnit, OnAndOffSwitchItThroughTheSameOptions) {
   TempDir dir;
   Sim sim(jsonUnit());
-  auto on = Brisko({"on", "-q", "-a", sim.address(), "--temperature", "23", "--mode", "4",
-                    "--fan", "B"},
-                   dir);
+  auto on = Brisko(
+      {"on", "-q", "-a", sim.address(), "--temperature", "23", "--mode", "4", "--fan", "B"}, dir);
   EXPECT_EQ(on.exit_code, 0) << on.err;
   EXPECT_EQ(on.out, "Switching " + sim.address() + " on\n");
   auto heating = Brisko({"status", "-q", "-a", sim.address()}, dir);
@@ -90,7 +90,6 @@ TEST(JsonUnit, OnAndOffSwitchItThroughTheSameOptions) {
       << stopped.out;
   // The outdoor unit reports nothing while the unit is off.
   EXPECT_EQ(count(stopped.out, "\nOutside temperature: N/A\n"), 1u) << stopped.out;
-
 }
 
 TEST(JsonUnit, RefusalsAreOneErrorLineAndEndTheSwitch) {
@@ -102,14 +101,26 @@ TEST(JsonUnit, RefusalsAreOneErrorLineAndEndTheSwitch) {
     std::string error;  // ADDR for the unit's address
   };
   const Case cases[] = {
-      {"no byte holds it", {}, {"on", "--temperature", "64"}, 1,
+      {"no byte holds it",
+       {},
+       {"on", "--temperature", "64"},
+       1,
        "target temperature 64 is out of range: one byte of half degrees holds -64.0 to 63.5"},
-      {"not in half degrees", {}, {"on", "--temperature", "22.3"}, 1,
+      {"not in half degrees",
+       {},
+       {"on", "--temperature", "22.3"},
+       1,
        "target temperature 22.3 is not a whole or half degree"},
-      {"the unit's own range", {}, {"on", "--temperature", "40"}, 1,
+      {"the unit's own range",
+       {},
+       {"on", "--temperature", "40"},
+       1,
        "device returned error rsc=4000 from /dsiot/edge/adr_0100.dgc_status"},
       {"the decoders' texts", {}, {"on", "--mode", "5"}, 1, "unknown mode value: 5"},
-      {"no interface at all", {"--fault", "/dsiot/multireq=status=404", "--fault", "/dsiot/multireq=body="}, {"status"}, 0,
+      {"no interface at all",
+       {"--fault", "/dsiot/multireq=status=404", "--fault", "/dsiot/multireq=body="},
+       {"status"},
+       0,
        "ADDR answers neither the classic nor the JSON interface: Have 0 rows of records, "
        "want just one; Post \"http://ADDR/dsiot/multireq\": HTTP status 404"},
   };
