@@ -247,7 +247,8 @@ cli::Command SimCommand(Options& o, std::function<void()> run) {
                      "the local interface: classic, or dsiot, the\n"
                      "JSON of adapters on firmware 2.8 and later\n"
                      "(POST /dsiot/multireq only, 404 on every\n"
-                     "other path, and their discovery answer)",
+                     "other path, and their discovery\n"
+                     "answer)",
                      parseProtocol, o, "classic"),
               option("mac", "HEX",
                      "twelve hex digits, \":\" or \"-\" between them\n"
