@@ -1,13 +1,13 @@
 // brisko against units of the newer firmware (brisko-sim --protocol dsiot):
 // alone on loopback, and beside a classic unit on the test network.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "tests/e2e/harness.hpp"
+#include "tests/e2e/sim_network.hpp"
 #include "tests/e2e/units.hpp"
 
 namespace e2e {
@@ -140,71 +140,28 @@ TEST(JsonUnit, RefusalsAreOneErrorLineAndEndTheSwitch) {
   }
 }
 
-// One classic unit and one JSON unit on the test network of scripts/testnet,
-// which exists only inside namespaces of its own.
-class BothKindsTest : public ::testing::Test {
+// One classic unit and one JSON unit on the test network.
+class BothKindsTest : public SimNetworkTest {
  protected:
   void SetUp() override {
-    if (geteuid() != 0) GTEST_SKIP() << "needs root to build the test network's namespaces";
-    prefix_ = "bj" + std::to_string(getpid());
-    auto up = testnet({"up", "2"});
-    ASSERT_EQ(up.exit_code, 0) << up.err;
-    up_ = true;
-    // Broadcasts reach only a socket bound to the wildcard address.
-    sims_.push_back(std::make_unique<Sim>(FixedUnit({"--udp"}), member("unit1"), "0.0.0.0:80"));
-    sims_.push_back(std::make_unique<Sim>(jsonUnit({"--udp"}), member("unit2"), "0.0.0.0:80"));
+    if (!CanBuildNetworks()) GTEST_SKIP() << "needs root to build the test network's namespaces";
+    ASSERT_NO_FATAL_FAILURE(StartUnits("bj", "10.215.0", {FixedUnit(), jsonUnit()}));
   }
-
-  void TearDown() override {
-    sims_.clear();
-    if (up_) {
-      EXPECT_EQ(testnet({"down"}).exit_code, 0);
-    }
-  }
-
-  std::vector<std::string> member(const std::string& name) {
-    return {kScript, "--prefix", prefix_, "--subnet", kSubnet, "exec", name};
-  }
-
-  support::ProcessResult testnet(std::vector<std::string> args) {
-    support::ProcessOptions options;
-    options.argv = {kScript, "--prefix", prefix_, "--subnet", kSubnet};
-    options.argv.insert(options.argv.end(), args.begin(), args.end());
-    return support::Run(options);
-  }
-
-  support::ProcessResult inClient(std::vector<std::string> args) {
-    support::ProcessOptions options;
-    options.argv = member("client");
-    options.argv.push_back(support::BriskoPath());
-    options.argv.insert(options.argv.end(), args.begin(), args.end());
-    options.cwd = dir_.path().string();
-    return support::Run(options);
-  }
-
-  static std::string unit(int k) { return kSubnet + "." + std::to_string(10 + k); }
-
-  const std::string kScript = BRISKO_TESTNET;
-  static inline const std::string kSubnet = "10.215.0";
-  std::string prefix_;
-  bool up_ = false;
-  TempDir dir_;
-  std::vector<std::unique_ptr<Sim>> sims_;
 };
 
 TEST_F(BothKindsTest, OneStatusFindsBothAndOneOffSwitchesBoth) {
-  auto status = inClient({"status", "-q"});
+  auto status = InClient({"status", "-q"});
   EXPECT_EQ(status.exit_code, 0);
   EXPECT_EQ(status.err, "");
   EXPECT_EQ(count(status.out, "Current "), 2u) << status.out;
-  EXPECT_EQ(count(status.out, FixedUnitBlock(unit(1))), 1u) << status.out;
-  EXPECT_EQ(count(status.out, blockHead(unit(2), kCoolControl)), 1u) << status.out;
+  EXPECT_EQ(count(status.out, FixedUnitBlock(Unit(1))), 1u) << status.out;
+  EXPECT_EQ(count(status.out, blockHead(Unit(2), kCoolControl)), 1u) << status.out;
 
-  auto off = inClient({"off", "-q"});
+  auto off = InClient({"off", "-q"});
   EXPECT_EQ(off.exit_code, 0) << off.err;
   EXPECT_EQ(count(off.out, "Switching "), 2u) << off.out;
 
-  auto after = inClient({"status", "-q"});
+  auto after = InClient({"status", "-q"});
   EXPECT_EQ(count(after.out, "\nPower: Off\n"), 2u) << after.out;
 
   auto classic = sims_[0]->Requests();
