@@ -127,11 +127,15 @@ Error valuesOf(const Answer& indoor, const ModeSettings& mode, ModeValues& out) 
 
 // The current mode's settings under the classic keys, and every mode's as
 // the classic per-mode memories (dt3, dfr3, dfd3, dh3 for cool, ...), which
-// a mode change takes as a classic unit's.
+// a mode change takes as a classic unit's. Only the current mode's settings
+// can fail the read; another mode's that cannot be read is left out.
 Error putModeSettings(const Answer& indoor, const ModeSettings* current, ReplyMap& reply) {
   for (const ModeSettings& mode : allModes()) {
     ModeValues values;
-    if (auto err = valuesOf(indoor, mode, values)) return err;
+    if (auto err = valuesOf(indoor, mode, values)) {
+      if (&mode == current) return err;
+      continue;
+    }
     std::string temperature = values.temperature.value_or(std::string(kNone));
     std::string louvre = std::to_string(values.louvre);
     if (&mode == current) {

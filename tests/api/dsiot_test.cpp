@@ -396,6 +396,11 @@ TEST(DsiotRecords, NameWhatTheyCannotRead) {
       {indoorWith({{"e_1002/e_3001/p_01", "0400"}}), "unknown mode value: 0400", fine},
       {indoorWith({{"e_1002/e_3001/p_01", "0200"}, {"e_1002/e_3001/p_09", "0900"}}),
        "unknown fan value: 0900", fine},
+      // Another mode's settings fail nothing.
+      {indoorWith({{"e_1002/e_3001/p_01", "0200"},
+                   {"e_1002/e_3001/p_0A", "0900"},
+                   {"e_1002/e_3001/p_03", "x"}}),
+       fine, fine},
       {indoorWith({{"e_1002/e_3001/p_01", "0200"}, {"e_1002/e_3001/p_02", "x"}}),
        "e_1002/e_3001/p_02 from /dsiot/edge/adr_0100.dgc_status is no hex number: x", fine},
       {indoorWith({{"e_1002/e_A002/p_01", 1}, {"e_1002/e_A00B/p_01", 24}}),
