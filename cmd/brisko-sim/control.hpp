@@ -48,6 +48,7 @@ struct ControlSettings {
 // target temperature; the others have no target humidity.
 bool HasTargetTemperature(int mode);
 bool HasTargetHumidity(int mode);
+bool IsAutoMode(int mode);
 // Whether the mode takes this target temperature, in tenths of a degree.
 bool AcceptsTarget(int mode, int tenths);
 
