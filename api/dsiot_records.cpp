@@ -261,13 +261,16 @@ Error controlSettings(const ControlInfo& control, std::vector<Setting>& out) {
       return Error::New(fmt::format("unknown mode value: {}", control.Mode.value));
     }
     settings.push_back({std::string(kMode), std::string(mode->code)});
-    // -1 is no reading: the unit keeps the mode's own target.
-    if (!mode->temperature.empty() && control.Temperature.value != -1) {
+    // Where a change of mode recalled the new mode's own setting, or there is
+    // no reading (-1), the unit keeps what it holds for that mode.
+    bool recalledTarget = control.Recalled.Temperature.has_value();
+    if (!mode->temperature.empty() && !recalledTarget && control.Temperature.value != -1) {
       std::string halves;
       if (auto err = encodeTarget(control.Temperature.value, halves)) return err;
       settings.push_back({settingOf(mode->temperature), halves});
     }
-    if (auto code = codeOfFan(control.Fan.value); code && !mode->fan.empty()) {
+    auto code = codeOfFan(control.Fan.value);
+    if (code && !mode->fan.empty() && !control.Recalled.Fan) {
       settings.push_back({settingOf(mode->fan), std::string(*code)});
     }
   }

@@ -521,6 +521,40 @@ TEST(DsiotRecords, WriteThePowerAndTheModesOwnSettings) {
   EXPECT_EQ(settings.size(), 1u);
 }
 
+TEST(DsiotRecords, LeaveTheNewModesOwnSettingsToTheUnit) {
+  Leaves heat = kCool;
+  heat.push_back({"e_1002/e_3001/p_03", "2c"});
+  heat.push_back({"e_1002/e_3001/p_0A", "0B00"});
+  auto answers = parsed(body({answer(kIndoorStatus, "dgc_status", heat)}));
+  struct Case {
+    ControlChanges changes;
+    std::vector<std::pair<std::string, std::string>> written;  // after power and mode
+  };
+  const Case cases[] = {
+      {{"", "4", ""}, {}},
+      {{"23", "4", ""}, {{"e_1002/e_3001/p_03", "2e"}}},
+      {{"", "4", "5"}, {{"e_1002/e_3001/p_0A", "0500"}}},
+      // No fan rate reported for fan mode: the one held is written.
+      {{"", "6", ""}, {{"e_1002/e_3001/p_28", "0A00"}}},
+      {{"", "", ""}, {{"e_1002/e_3001/p_02", "32"}, {"e_1002/e_3001/p_09", "0A00"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.changes.Mode) + "/" + std::string(c.changes.Temperature));
+    ControlInfo control;
+    ASSERT_FALSE(fillControlInfo(answers, control));
+    control.Power.value = 1;
+    ASSERT_FALSE(control.Apply(c.changes));
+    std::vector<Setting> settings;
+    ASSERT_FALSE(controlSettings(control, settings));
+    ASSERT_GE(settings.size(), 2u);
+    std::vector<std::pair<std::string, std::string>> got;
+    for (std::size_t i = 2; i < settings.size(); ++i) {
+      got.emplace_back(settings[i].name, settings[i].value);
+    }
+    EXPECT_EQ(got, c.written);
+  }
+}
+
 TEST(DsiotRecords, ConfirmAWriteOnlyByItsAnswer) {
   EXPECT_FALSE(checkWrite(parsed(R"({"responses":[{"fr":"/dsiot/edge/adr_0100.dgc_status",
     "rsc":2004}]})")));

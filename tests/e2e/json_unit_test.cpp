@@ -90,6 +90,11 @@ TEST(JsonUnit, OnAndOffSwitchItThroughTheSameOptions) {
       << stopped.out;
   // The outdoor unit reports nothing while the unit is off.
   EXPECT_EQ(count(stopped.out, "\nOutside temperature: N/A\n"), 1u) << stopped.out;
+
+  // Back in cool, the unit still holds cool's own target and fan.
+  ASSERT_EQ(Brisko({"on", "-q", "-a", sim.address(), "--mode", "3"}, dir).exit_code, 0);
+  auto cooling = Brisko({"status", "-q", "-a", sim.address()}, dir);
+  EXPECT_TRUE(cooling.out.starts_with(blockHead(sim.address(), kCoolControl))) << cooling.out;
 }
 
 TEST(JsonUnit, RefusalsAreOneErrorLineAndEndTheSwitch) {
