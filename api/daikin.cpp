@@ -51,12 +51,11 @@ Error Daikin::SetControlInfo() {
   if (!ControlInfo)
     return Error::New("no control settings read from " + Address + " to write back");
   if (Kind == UnitKind::kJson) return writeJson();
+  const std::string target = "/aircon/set_control_info?" + ControlInfo->urlValues();
   http::Response response;
-  if (auto err = get("/aircon/set_control_info?" + ControlInfo->urlValues(), response)) {
-    return err;
-  }
+  if (auto err = get(target, response)) return err;
   ReplyMap reply;
-  if (auto err = detail::parseResponse(response, reply)) return err;
+  if (auto err = replyOf(target, response, reply)) return err;
   // Unlike a read, a write must be confirmed.
   auto ret = reply.find("ret");
   return detail::checkReplyStatus(ret == reply.end() ? "" : ret->second);
@@ -78,6 +77,12 @@ Error Daikin::get(std::string_view target, http::Response& response) {
   return connection_->Get(target, response);
 }
 
+Error Daikin::replyOf(std::string_view target, const http::Response& response, ReplyMap& reply) {
+  Error err = detail::parseResponse(response, reply);
+  if (err && !response.Succeeded()) return connection_->StatusError("Get", target, response.status);
+  return err;
+}
+
 // Sends the request and, when a reply comes, puts a new record in place and
 // reads the reply.
 template <class Record>
@@ -85,7 +90,7 @@ Error Daikin::fetch(std::string_view path, std::optional<Record>& record, http::
                     ReplyMap& reply) {
   if (auto err = get(path, response)) return err;
   record.emplace();
-  return detail::parseResponse(response, reply);
+  return replyOf(path, response, reply);
 }
 
 template <class Record>

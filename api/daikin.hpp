@@ -12,6 +12,7 @@
 #include "api/error.hpp"
 #include "api/http.hpp"
 #include "api/power_info.hpp"
+#include "api/reply_map.hpp"
 #include "api/sensor_info.hpp"
 
 namespace daikin {
@@ -78,6 +79,11 @@ class Daikin {
 
  private:
   Error get(std::string_view target, http::Response& response);
+  // The reply map of a response to target. A body that is no unit reply,
+  // under a status other than 2xx, fails with the status rather than with
+  // what the reader found in it: adapters without this interface answer 404
+  // or 403 on every path. A unit reply is read whatever the status.
+  Error replyOf(std::string_view target, const http::Response& response, ReplyMap& reply);
   template <class Record>
   Error fetch(std::string_view path, std::optional<Record>& record, http::Response& response,
               ReplyMap& reply);
@@ -94,6 +100,7 @@ class Daikin {
   template <class Record>
   using Fill = Error (*)(const Answers&, Record&);
   Error post(const std::string& body, http::Response& response);
+  Error answersError(const http::Response& response, const Error& parsed) const;
   template <class Record>
   Error fetchJson(std::span<const std::string_view> paths, std::optional<Record>& record,
                   Answers& answers);

@@ -8,16 +8,12 @@
 #include "api/dsiot_records.hpp"
 
 namespace daikin {
-namespace {
 
 // A reply that is no JSON under an HTTP error status: the status says more.
-Error replyError(const std::string& address, const http::Response& response, Error parsed) {
-  if (response.status < 300) return parsed;
-  return Error::New(fmt::format("Post \"http://{}{}\": HTTP status {}", address,
-                                dsiot::kMultiReqPath, response.status));
+Error Daikin::answersError(const http::Response& response, const Error& parsed) const {
+  if (response.Succeeded()) return parsed;
+  return connection_->StatusError("Post", dsiot::kMultiReqPath, response.status);
 }
-
-}  // namespace
 
 Error Daikin::post(const std::string& body, http::Response& response) {
   if (!connection_) connection_.emplace(Address, Limits);
@@ -31,7 +27,7 @@ Error Daikin::fetchJson(std::span<const std::string_view> paths, std::optional<R
   if (auto err = post(dsiot::readRequest(paths), response)) return err;
   record.emplace();
   if (auto err = dsiot::parseReply(response.body, answers)) {
-    return replyError(Address, response, err);
+    return answersError(response, err);
   }
   return {};
 }
@@ -78,7 +74,7 @@ Error Daikin::writeJson() {
   if (auto err = post(body, response)) return err;
   Answers answers;
   if (auto err = dsiot::parseReply(response.body, answers)) {
-    return replyError(Address, response, err);
+    return answersError(response, err);
   }
   return dsiot::checkWrite(answers);
 }

@@ -209,7 +209,7 @@ Error fillBasicInfo(const std::vector<Answer>& answers, BasicInfo& record) {
 Error fillControlInfo(const std::vector<Answer>& answers, ControlInfo& record) {
   const Answer* indoor = nullptr;
   if (auto err = answerFrom(answers, kIndoorStatus, indoor)) return err;
-  ReplyMap reply{{"stemp", kNone}, {"shum", kNone}};
+  ReplyMap reply{{"stemp", std::string(kNone)}, {"shum", std::string(kNone)}};
   const ModeSettings* mode = nullptr;
   if (auto err = putPower(*indoor, reply)) return err;
   if (auto err = putMode(*indoor, reply, mode)) return err;

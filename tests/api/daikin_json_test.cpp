@@ -115,13 +115,13 @@ TEST(DaikinJson, TriesJsonOnlyAfterAnErrorStatusWithoutAUnitReply) {
       {"neither",
        {notFound(), notFound()},
        UnitKind::kUnknown,
-       neither + "Have 0 rows of records, want just one; "
-                 "Post \"http://ADDR/dsiot/multireq\": HTTP status 404",
+       neither + "Get \"http://ADDR/common/basic_info\": 404 Not Found; "
+                 "Post \"http://ADDR/dsiot/multireq\": 404 Not Found",
        2},
       {"json without responses",
        {notFound(), json("{}")},
        UnitKind::kUnknown,
-       neither + "Have 0 rows of records, want just one; "
+       neither + "Get \"http://ADDR/common/basic_info\": 404 Not Found; "
                  "not a JSON unit reply: no \"responses\" list",
        2},
   };
@@ -155,7 +155,7 @@ TEST(DaikinJson, WritesOnlyThePowerToSwitchOff) {
   EXPECT_EQ(unit.SetControlInfo().Message(),
             "device returned error rsc=4000 from /dsiot/edge/adr_0100.dgc_status");
   EXPECT_EQ(unit.SetControlInfo().Message(),
-            "Post \"http://" + peer.Address() + "/dsiot/multireq\": HTTP status 500");
+            "Post \"http://" + peer.Address() + "/dsiot/multireq\": 500 Internal Server Error");
   EXPECT_EQ(unit.ControlInfo->String(),
             "Power: Off\nMode: Cool\nSet temperature: 25.0\nSet humidity: N/A\nFan speed: Auto\n"
             "Fan louvre: Stopped");

@@ -126,8 +126,9 @@ TEST(JsonUnit, RefusalsAreOneErrorLineAndEndTheSwitch) {
        {"--fault", "/dsiot/multireq=status=404", "--fault", "/dsiot/multireq=body="},
        {"status"},
        0,
-       "ADDR answers neither the classic nor the JSON interface: Have 0 rows of records, "
-       "want just one; Post \"http://ADDR/dsiot/multireq\": HTTP status 404"},
+       "ADDR answers neither the classic nor the JSON interface: Get "
+       "\"http://ADDR/common/basic_info\": 404 Not Found; Post \"http://ADDR/dsiot/multireq\": "
+       "404 Not Found"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
