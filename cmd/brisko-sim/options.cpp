@@ -72,9 +72,12 @@ Several faults combine; a later value of the same kind wins. The unit still
 carries out every request it reads (a valid set_control_info is applied);
 faults change only what goes back.
 
-Connections: one at a time, as units serve them (a second connection waits
-until the first is closed); kept alive as HTTP/1.1 asks, and closed after
-30 seconds without a request. Requests whose line and headers pass 8 KiB,
+Connections: one request at a time, as units serve them, in the order they
+come; a request that comes while another is in progress waits until that
+one is answered. A connection is kept alive as HTTP/1.1 asks, and closed
+after 30 seconds without a request; once it is idle, a request on another
+connection is served at once, and the idle one's next request is its last
+(answered with "Connection: close"). Requests whose line and headers pass 8 KiB,
 or whose body passes 64 KiB, are refused with status 431 or 413.
 
 Try it:
