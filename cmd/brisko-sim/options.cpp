@@ -36,6 +36,8 @@ constexpr std::string_view kEpilogue =
   /aircon/get_day_power_ex  energy per hour in tenths of a kWh, 24 values:
                             curr_day_heat, prev_1day_heat, curr_day_cool,
                             prev_1day_cool
+  /aircon/get_model_info    model, type, pv, cpv and the feature flags
+                            (en_frate, en_fdir, s_fdir ...), never changing
   any other path            HTTP status 404 with ret=NG
 
 Accepted settings: pow 0 or 1; mode 0, 1, 7 (auto), 2 (dehumidify), 3 (cool),
