@@ -13,12 +13,6 @@
 namespace e2e {
 namespace {
 
-size_t count(const std::string& text, const std::string& part) {
-  size_t n = 0;
-  for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-  return n;
-}
-
 std::vector<std::string> jsonUnit(std::vector<std::string> more = {}) {
   std::vector<std::string> options = {
       "--protocol", "dsiot", "--seed",  "5",
@@ -54,9 +48,9 @@ TEST(JsonUnit, StatusShowsTheSameBlock) {
   for (const char* label :
        {"\nInside temperature: ", "\nInside humidity: ", "\nOutside temperature: ",
         "\nPower consumption cooling: ", "\nPower consumption heating: "}) {
-    EXPECT_EQ(count(status.out, label), 1u) << label;
+    EXPECT_EQ(Count(status.out, label), 1u) << label;
   }
-  EXPECT_EQ(count(status.out, "\n"), 17u) << status.out;
+  EXPECT_EQ(Count(status.out, "\n"), 17u) << status.out;
   EXPECT_TRUE(status.out.ends_with(" kWh\n\n")) << status.out;
 
   // The classic identity read once, then one POST for each record.
@@ -89,7 +83,7 @@ TEST(JsonUnit, OnAndOffSwitchItThroughTheSameOptions) {
       "Fan louvre: Stopped\nInside temperature: ")))
       << stopped.out;
   // The outdoor unit reports nothing while the unit is off.
-  EXPECT_EQ(count(stopped.out, "\nOutside temperature: N/A\n"), 1u) << stopped.out;
+  EXPECT_EQ(Count(stopped.out, "\nOutside temperature: N/A\n"), 1u) << stopped.out;
 
   // Back in cool, the unit still holds cool's own target and fan.
   ASSERT_EQ(Brisko({"on", "-q", "-a", sim.address(), "--mode", "3"}, dir).exit_code, 0);
@@ -159,16 +153,16 @@ TEST_F(BothKindsTest, OneStatusFindsBothAndOneOffSwitchesBoth) {
   auto status = InClient({"status", "-q"});
   EXPECT_EQ(status.exit_code, 0);
   EXPECT_EQ(status.err, "");
-  EXPECT_EQ(count(status.out, "Current "), 2u) << status.out;
-  EXPECT_EQ(count(status.out, FixedUnitBlock(Unit(1))), 1u) << status.out;
-  EXPECT_EQ(count(status.out, blockHead(Unit(2), kCoolControl)), 1u) << status.out;
+  EXPECT_EQ(Count(status.out, "Current "), 2u) << status.out;
+  EXPECT_EQ(Count(status.out, FixedUnitBlock(Unit(1))), 1u) << status.out;
+  EXPECT_EQ(Count(status.out, blockHead(Unit(2), kCoolControl)), 1u) << status.out;
 
   auto off = InClient({"off", "-q"});
   EXPECT_EQ(off.exit_code, 0) << off.err;
-  EXPECT_EQ(count(off.out, "Switching "), 2u) << off.out;
+  EXPECT_EQ(Count(off.out, "Switching "), 2u) << off.out;
 
   auto after = InClient({"status", "-q"});
-  EXPECT_EQ(count(after.out, "\nPower: Off\n"), 2u) << after.out;
+  EXPECT_EQ(Count(after.out, "\nPower: Off\n"), 2u) << after.out;
 
   auto classic = sims_[0]->Requests();
   auto json = sims_[1]->Requests();

@@ -11,12 +11,6 @@
 namespace e2e {
 namespace {
 
-size_t count(const std::string& text, const std::string& part) {
-  size_t n = 0;
-  for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-  return n;
-}
-
 // Three discovered brisko-sim units on the test network of scripts/testnet,
 // which exists only inside namespaces of its own: unit 1 refuses its identity
 // read, and every unit refuses a write.
@@ -38,25 +32,25 @@ TEST_F(SeveralUnitsTest, AFailedReadSkipsOneUnitAndEveryRefusedWriteIsReported) 
   auto status = InClient({"status", "-q"});
   EXPECT_EQ(status.exit_code, 0);
   EXPECT_EQ(status.err, ErrorLine("device returned error ret=NG"));
-  EXPECT_EQ(count(status.out, "Current "), 2u) << status.out;
+  EXPECT_EQ(Count(status.out, "Current "), 2u) << status.out;
   for (int k : {2, 3}) {
-    EXPECT_EQ(count(status.out, FixedUnitBlock(Unit(k))), 1u) << Unit(k) << "\n" << status.out;
+    EXPECT_EQ(Count(status.out, FixedUnitBlock(Unit(k))), 1u) << Unit(k) << "\n" << status.out;
   }
 
   // The units are switched side by side: both that could be read are written,
   // and each refusal is its own line.
   auto off = InClient({"off", "-q"});
   EXPECT_EQ(off.exit_code, 1);
-  EXPECT_EQ(count(off.err, ErrorLine("device returned error ret=NG")), 1u) << off.err;
-  EXPECT_EQ(count(off.err, ErrorLine("device returned error ret=PARAM NG")), 2u) << off.err;
-  EXPECT_EQ(count(off.err, "\n"), 3u) << off.err;
+  EXPECT_EQ(Count(off.err, ErrorLine("device returned error ret=NG")), 1u) << off.err;
+  EXPECT_EQ(Count(off.err, ErrorLine("device returned error ret=PARAM NG")), 2u) << off.err;
+  EXPECT_EQ(Count(off.err, "\n"), 3u) << off.err;
   for (int k = 1; k <= 3; ++k) {
     size_t writes = 0;
     for (const auto& request : sims_[size_t(k - 1)]->Requests()) {
       writes += request.find("/aircon/set_control_info?") != std::string::npos;
     }
     EXPECT_EQ(writes, k == 1 ? 0u : 1u) << Unit(k);
-    EXPECT_EQ(count(off.out, "Switching " + Unit(k) + " off\n"), k == 1 ? 0u : 1u) << off.out;
+    EXPECT_EQ(Count(off.out, "Switching " + Unit(k) + " off\n"), k == 1 ? 0u : 1u) << off.out;
   }
 }
 
