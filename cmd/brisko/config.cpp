@@ -21,6 +21,7 @@
 
 #include "pkg/text/quote.hpp"
 #include "pkg/text/terminal.hpp"
+#include "pkg/text/utf8.hpp"
 
 namespace {
 
@@ -59,30 +60,6 @@ FileContent readWholeFile(const std::string& path) {
   }
   ::close(fd);
   return result;
-}
-
-// Whether text is well-formed UTF-8: no overlong forms, surrogates or code
-// points past U+10FFFF.
-bool validUtf8(std::string_view text) {
-  for (size_t i = 0; i < text.size();) {
-    auto b = static_cast<unsigned char>(text[i]);
-    size_t len = b < 0x80             ? 1
-                 : (b & 0xE0) == 0xC0 ? 2
-                 : (b & 0xF0) == 0xE0 ? 3
-                 : (b & 0xF8) == 0xF0 ? 4
-                                      : 0;
-    if (len == 0 || i + len > text.size()) return false;
-    char32_t cp = len == 1 ? b : static_cast<char32_t>(b & (0x7Fu >> len));
-    for (size_t k = 1; k < len; ++k) {
-      auto c = static_cast<unsigned char>(text[i + k]);
-      if ((c & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | static_cast<char32_t>(c & 0x3Fu);
-    }
-    static constexpr char32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (cp < kMin[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-    i += len;
-  }
-  return true;
 }
 
 enum class NodeKind { Null, Scalar, Alias, List, Mapping };
@@ -138,7 +115,7 @@ class ConfigDecoder : public YAML::EventHandler {
                 const std::string& value) override {
     // yaml-cpp passes the bytes of a file that is not UTF-8 through as they
     // are; such an address would go to the name service as it stands.
-    if (!validUtf8(value)) refuse(mark, "the text is not valid UTF-8");
+    if (!text::IsValidUtf8(value)) refuse(mark, "the text is not valid UTF-8");
     remember(anchor, {NodeKind::Scalar, value});
     node(mark, {NodeKind::Scalar, value});
   }

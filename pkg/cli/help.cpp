@@ -5,6 +5,7 @@
 
 #include "pkg/cli/option_set.hpp"
 #include "pkg/text/quote.hpp"
+#include "pkg/text/utf8.hpp"
 
 namespace cli::detail {
 namespace {
@@ -12,15 +13,10 @@ namespace {
 constexpr size_t kMinNameWidth = 11;
 constexpr size_t kUsageGap = 3;
 
-// Columns taken on a terminal: UTF-8 continuation bytes take none.
-size_t Width(std::string_view s) {
-  return static_cast<size_t>(std::count_if(
-      s.begin(), s.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
-}
-
 void PadTo(std::string& out, std::string_view s, size_t width) {
   out += s;
-  if (Width(s) < width) out.append(width - Width(s), ' ');
+  size_t used = text::CharacterCount(s);
+  if (used < width) out.append(width - used, ' ');
 }
 
 std::string_view TrimTrailingSpace(std::string_view s) {
@@ -35,7 +31,8 @@ std::string UseLine(const Command& command) {
 
 std::string CommandList(const Command& command) {
   size_t width = kMinNameWidth;
-  for (const Command& child : command.children) width = std::max(width, Width(child.Name()));
+  for (const Command& child : command.children)
+    width = std::max(width, text::CharacterCount(child.Name()));
 
   std::vector<const Command*> listed;
   for (const Command& child : command.children) {
@@ -65,7 +62,8 @@ std::string LeftPart(const Option& option) {
 
 std::string OptionTable(const std::vector<Option>& options) {
   size_t column = 0;
-  for (const Option& option : options) column = std::max(column, Width(LeftPart(option)));
+  for (const Option& option : options)
+    column = std::max(column, text::CharacterCount(LeftPart(option)));
   column += kUsageGap;
 
   std::string out;

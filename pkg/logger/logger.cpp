@@ -8,6 +8,7 @@
 
 #include "pkg/io/write_all.hpp"
 #include "pkg/text/terminal.hpp"
+#include "pkg/text/utf8.hpp"
 
 namespace logger {
 namespace {
@@ -38,13 +39,6 @@ LevelStyle StyleOf(Level level) {
   return {"????", 0};
 }
 
-// Characters, not bytes: UTF-8 continuation bytes do not count.
-size_t CharacterCount(std::string_view s) {
-  size_t n = 0;
-  for (char c : s) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-  return n;
-}
-
 std::string FormatLine(Level level, int fd, std::string_view message) {
   if (!message.empty() && message.back() == '\n') message.remove_suffix(1);
   // Messages quote unit replies and datagrams from any host on the LAN.
@@ -53,7 +47,7 @@ std::string FormatLine(Level level, int fd, std::string_view message) {
   LevelStyle style = StyleOf(level);
   std::string line = fmt::format("\x1b[{}m{}\x1b[0m ", style.colour, style.tag);
   line += shown;
-  size_t width = CharacterCount(shown);
+  size_t width = text::CharacterCount(shown);
   if (width < kMessageWidth) line.append(kMessageWidth - width, ' ');
   line += " \n";
   return line;
