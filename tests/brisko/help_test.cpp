@@ -5,19 +5,15 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/joined.hpp"
 #include "tests/support/process.hpp"
 
 // The tool's help, version and command-line errors as a user sees them: the
 // built program run as a process. None of these runs a handler.
 namespace {
 
+using support::Joined;
 using Words = std::vector<std::string>;
-
-std::string Joined(const Words& words) {
-  std::string out;
-  for (const std::string& w : words) out += "[" + w + "]";
-  return out;
-}
 
 std::string Golden(const std::string& name) {
   std::ifstream in(std::string(BRISKO_GOLDEN_DIR) + "/" + name + ".txt", std::ios::binary);

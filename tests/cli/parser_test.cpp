@@ -4,12 +4,13 @@
 #include <vector>
 
 #include "tests/cli/tool.hpp"
+#include "tests/support/joined.hpp"
 
 namespace {
 
-using clitest::Joined;
 using clitest::Tool;
 using clitest::Words;
+using support::Joined;
 
 // The usage text a command shows after an error: its help without the
 // description.

@@ -89,11 +89,4 @@ struct Tool {
 
 using Words = std::vector<std::string>;
 
-// Words in brackets, so that empty words and blanks show in a failure.
-inline std::string Joined(const Words& words) {
-  std::string out;
-  for (const std::string& w : words) out += "[" + w + "]";
-  return out;
-}
-
 }  // namespace clitest
