@@ -29,6 +29,10 @@ namespace {
 // given by mistake must not take all memory.
 constexpr size_t kMaxConfigBytes = 1 << 20;
 
+// The file needs one level; yaml-cpp's own guard trips near 500 levels with
+// "bad file" and no usable position, so the decoder refuses well before.
+constexpr size_t kMaxNesting = 64;
+
 // The whole file, or the errno of the failed step; ENOENT means there is none,
 // EFBIG that it is larger than kMaxConfigBytes.
 struct FileContent {
@@ -144,8 +148,10 @@ class ConfigDecoder : public YAML::EventHandler {
     NodeKind kind = NodeKind::Mapping;
     bool top = false;
     bool expect_key = true;
-    // Keys seen so far (mappings only), with where each first stood.
+    // Keys seen so far (mappings only), with where each first stood; the
+    // null key is no text, so "~" and ~ are two keys.
     std::unordered_map<std::string, YAML::Mark> keys;
+    std::optional<YAML::Mark> null_key;
     std::optional<std::string> current_key;
   };
 
@@ -160,6 +166,9 @@ class ConfigDecoder : public YAML::EventHandler {
   }
 
   void open(const YAML::Mark& mark, NodeKind kind) {
+    if (stack_.size() == kMaxNesting) {
+      refuse(mark, "nesting deeper than " + std::to_string(kMaxNesting) + " levels");
+    }
     begin(mark, {kind, {}});
     Collection c;
     c.kind = kind;
@@ -195,13 +204,19 @@ class ConfigDecoder : public YAML::EventHandler {
   void key(Collection& mapping, const YAML::Mark& mark, const Node& n) {
     mapping.current_key.reset();
     // Lists and mappings as keys are left unchecked: they never name `address`.
-    if (n.kind != NodeKind::Scalar && n.kind != NodeKind::Null) return;
-    std::string name = n.kind == NodeKind::Null ? std::string("~") : n.text;
-    auto [first, inserted] = mapping.keys.emplace(name, mark);
-    if (!inserted) {
-      refuse(mark, "duplicate key " + text::Quote(name) + ", first at " + position(first->second));
+    if (n.kind == NodeKind::Null) {
+      if (mapping.null_key)
+        refuse(mark, "duplicate null key, first at " + position(*mapping.null_key));
+      mapping.null_key = mark;
+      return;
     }
-    if (n.kind == NodeKind::Scalar) mapping.current_key = name;
+    if (n.kind != NodeKind::Scalar) return;
+    auto [first, inserted] = mapping.keys.emplace(n.text, mark);
+    if (!inserted) {
+      refuse(mark,
+             "duplicate key " + text::Quote(n.text) + ", first at " + position(first->second));
+    }
+    mapping.current_key = n.text;
   }
 
   void address(const YAML::Mark& mark, const Node& n) {
