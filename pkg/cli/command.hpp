@@ -16,6 +16,19 @@ struct Command;
 // An option takes a text value, or is a boolean switch that takes none.
 enum class OptionKind { kText, kBool };
 
+// Refuses a text option's value before it is stored: the reason after
+// "invalid argument %q for %q flag: ".
+using ValueCheck = std::function<brisko::Error(std::string_view value)>;
+
+// What completion offers where a text option's value goes.
+enum class ValueCompletion { kFiles, kChoices, kNothing };
+
+// One value completion offers, with what it means.
+struct Choice {
+  std::string value;
+  std::string description{};
+};
+
 struct Option {
   std::string name{};     // long name, without the dashes
   char shorthand = '\0';  // single letter, or '\0' for none
@@ -24,6 +37,9 @@ struct Option {
   std::string* text = nullptr;  // where a text option's value goes
   bool* flag = nullptr;         // where a boolean option's value goes
   std::string default_text{};   // shown in help when not empty
+  ValueCheck check{};           // empty: every value is taken
+  ValueCompletion completes = ValueCompletion::kFiles;
+  std::vector<Choice> choices{};  // offered when completes is kChoices
 };
 
 // A text option whose default (shown in help) is what target holds now.

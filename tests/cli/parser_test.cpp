@@ -133,6 +133,12 @@ TEST(Parser, ErrorsGoToStandardErrorWithTheUsage) {
       {{"run", "--dry=on\n"},
        R"(invalid argument "on\n" for "--dry" flag: expected true or false)",
        {"run"}},
+      // A value the option's own check refuses, in each form.
+      {{"run", "--level="},
+       R"(invalid argument "" for "-L, --level" flag: needs a level)",
+       {"run"}},
+      {{"run", "-L", ""}, R"(invalid argument "" for "-L, --level" flag: needs a level)", {"run"}},
+      {{"-L=", "run"}, R"(invalid argument "" for "-L, --level" flag: needs a level)", {"run"}},
       {{"run", "---x"}, "bad flag syntax: ---x", {"run"}},
       {{"run", "--=x"}, "bad flag syntax: --=x", {"run"}},
       {{"run", "extra"}, "accepts 0 arg(s), received 1", {"run"}},

@@ -2,6 +2,7 @@
 
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "pkg/cli/command.hpp"
@@ -37,6 +38,17 @@ struct Tool {
     return {status, out.str(), err.str()};
   }
 
+  // A text option with values of its own, which refuses an empty one.
+  cli::Option Level() {
+    cli::Option level = cli::TextOption("level", 'L', "how much", &values.level);
+    level.check = [](std::string_view value) {
+      return value.empty() ? brisko::Error::New("needs a level") : brisko::Error();
+    };
+    level.completes = cli::ValueCompletion::kChoices;
+    level.choices = {{"low", "a little"}, {"high", "a lot"}, {"half"}};
+    return level;
+  }
+
   cli::Command Tree() {
     auto record = [this](const cli::Command& command, const std::vector<std::string>& given) {
       ran = command.Path();
@@ -47,8 +59,7 @@ struct Tool {
         .summary = "Run it",
         .args = cli::ExactArgs(0),
         .run = record,
-        .options = {cli::TextOption("level", 'L', "how much", &values.level),
-                    cli::BoolOption("fast", 'f', "go fast", &values.fast)},
+        .options = {Level(), cli::BoolOption("fast", 'f', "go fast", &values.fast)},
     };
     cli::Command echo{.use = "echo [words]", .summary = "Print words", .run = record};
     cli::Command group{
