@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -39,13 +40,21 @@ LevelStyle StyleOf(Level level) {
   return {"????", 0};
 }
 
+// NO_COLOR set to anything but the empty text turns colour off
+// (no-color.org). Read at every line: nothing in the program changes it.
+bool ColourWanted() {
+  const char* no_color = std::getenv("NO_COLOR");
+  return no_color == nullptr || *no_color == '\0';
+}
+
 std::string FormatLine(Level level, int fd, std::string_view message) {
   if (!message.empty() && message.back() == '\n') message.remove_suffix(1);
   // Messages quote unit replies and datagrams from any host on the LAN.
   std::string shown =
       text::IsTerminal(fd) ? text::EscapeForTerminal(message) : std::string(message);
   LevelStyle style = StyleOf(level);
-  std::string line = fmt::format("\x1b[{}m{}\x1b[0m ", style.colour, style.tag);
+  std::string line = ColourWanted() ? fmt::format("\x1b[{}m{}\x1b[0m ", style.colour, style.tag)
+                                    : fmt::format("{} ", style.tag);
   line += shown;
   size_t width = text::CharacterCount(shown);
   if (width < kMessageWidth) line.append(kMessageWidth - width, ' ');
