@@ -36,6 +36,14 @@ Got get(Connection& connection, std::string_view target) {
   return got;
 }
 
+Got post(Connection& connection, std::string_view target, std::string_view body) {
+  Got got;
+  if (auto err = connection.Post(target, "application/json", body, got.response)) {
+    got.error = err.Message();
+  }
+  return got;
+}
+
 std::string failure(const FakePeer& peer, std::string_view target, std::string_view cause) {
   return "Get \"http://" + peer.Address() + std::string(target) + "\": " + std::string(cause);
 }
@@ -316,6 +324,66 @@ TEST(HttpConnection, NeverReusesAConnectionAfterAFailure) {
   EXPECT_EQ(get(connection, "/common/basic_info").response.body, "ret=OK");
   EXPECT_EQ(peer.Connections(), 2u);
   EXPECT_EQ(peer.MaxOpenAtOnce(), 1u);
+}
+
+// A JSON request of the newer units, as a unit's own app sends it.
+const std::string kMultiReq =
+    R"({"requests":[{"op":2,"to":"/dsiot/edge/adr_0100.dgc_status?filter=pv,md"}]})";
+
+std::string postRequest(const FakePeer& peer, std::string_view body) {
+  return "POST /dsiot/multireq HTTP/1.1\r\nHost: " + peer.Address() +
+         "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
+         "\r\n\r\n" + std::string(body);
+}
+
+TEST(HttpPost, SendsItsBodyOnTheKeptConnection) {
+  FakePeer peer({Step::Reply(HttpReply("ret=OK")), Step::Reply(HttpReply(R"({"responses":[]})"))});
+  Connection connection(peer.Address());
+  EXPECT_EQ(get(connection, "/common/basic_info").error, "");
+  Got posted = post(connection, "/dsiot/multireq", kMultiReq);
+  EXPECT_EQ(posted.error, "");
+  EXPECT_EQ(posted.response.status, 200u);
+  EXPECT_EQ(posted.response.body, R"({"responses":[]})");
+  EXPECT_EQ(post(connection, "/dsiot/multireq", "").error, "");
+  EXPECT_EQ(peer.Requests(),
+            (std::vector<std::string>{requestHead("/common/basic_info", peer.Address()),
+                                      postRequest(peer, kMultiReq), postRequest(peer, "")}));
+  EXPECT_EQ(peer.Connections(), 1u);
+}
+
+TEST(HttpPost, RetriesOnceWithItsBodyWhenTheKeptConnectionWasClosed) {
+  FakePeer peer({Step::Reply(HttpReply("{}")).CloseWhenIdle(20ms), Step::Reply(HttpReply("{}"))});
+  Connection connection(peer.Address());
+  EXPECT_EQ(post(connection, "/dsiot/multireq", kMultiReq).error, "");
+  ASSERT_TRUE(peer.WaitForClosed(1));
+  EXPECT_EQ(post(connection, "/dsiot/multireq", kMultiReq).error, "");
+  EXPECT_EQ(peer.Requests(),
+            (std::vector<std::string>{postRequest(peer, kMultiReq), postRequest(peer, kMultiReq)}));
+  EXPECT_EQ(peer.Connections(), 2u);
+}
+
+TEST(HttpPost, FailuresNameThePostAndTheCause) {
+  struct Case {
+    const char* name;
+    Step step;
+    std::string cause;
+  };
+  const std::vector<Case> cases = {
+      {"never answers", Step::Hang(), "timed out after 300ms"},
+      {"closes after the request", Step::Close(), "connection closed before the reply"},
+      {"body over the cap", Step::Reply(HttpReply(std::string(kMiB + 1, 'x'))),
+       "reply body larger than 1048576 bytes"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakePeer peer({c.step});
+    Connection connection(peer.Address(), Limits{300ms, kMiB});
+    EXPECT_EQ(post(connection, "/dsiot/multireq", kMultiReq).error,
+              "Post \"http://" + peer.Address() + "/dsiot/multireq\": " + c.cause);
+  }
+  Connection bad("127.0.0.1:99999");
+  EXPECT_EQ(post(bad, "/dsiot/multireq", kMultiReq).error,
+            R"(Post "http://127.0.0.1:99999/dsiot/multireq": invalid port ":99999" after host)");
 }
 
 TEST(HttpConnection, CloseAndDestructionEndTheConnection) {

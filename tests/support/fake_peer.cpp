@@ -8,8 +8,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <stdexcept>
@@ -23,7 +25,7 @@ using Clock = std::chrono::steady_clock;
 using Deadline = Clock::time_point;
 constexpr Deadline kNever = Deadline::max();
 
-constexpr std::size_t kMaxHead = 64 * 1024;
+constexpr std::size_t kMaxRequest = 64 * 1024;
 constexpr std::size_t kMaxOpen = 256;
 constexpr std::size_t kFillerChunk = 64 * 1024;
 
@@ -52,17 +54,33 @@ bool pauseFor(int wake, std::chrono::milliseconds pause) {
   return waitFor(-1, 0, wake, Clock::now() + pause) == Ready::kTimeout;
 }
 
-// The next request head from fd, carrying over what came after it; nothing on
-// end of connection, error, stop, an over-long head or the idle deadline.
-std::optional<std::string> readHead(int fd, int wake, std::string& pending, Deadline idle) {
+// The size that a request head's Content-Length announces, 0 without one.
+std::size_t announcedBody(const std::string& head) {
+  std::string lower = head;
+  std::transform(lower.begin(), lower.end(), lower.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  auto at = lower.find("\r\ncontent-length:");
+  if (at == std::string::npos) return 0;
+  return std::strtoul(lower.c_str() + at + 17, nullptr, 10);
+}
+
+// The next request from fd, its head and the body its Content-Length
+// announces, carrying over what came after it; nothing on end of connection,
+// error, stop, an over-long request or the idle deadline.
+std::optional<std::string> readRequest(int fd, int wake, std::string& pending, Deadline idle) {
   for (;;) {
     auto end = pending.find("\r\n\r\n");
     if (end != std::string::npos) {
-      std::string head = pending.substr(0, end + 4);
-      pending.erase(0, end + 4);
-      return head;
+      std::size_t body = announcedBody(pending.substr(0, end + 4));
+      if (body > kMaxRequest) return std::nullopt;
+      std::size_t size = end + 4 + body;
+      if (pending.size() >= size) {
+        std::string request = pending.substr(0, size);
+        pending.erase(0, size);
+        return request;
+      }
     }
-    if (pending.size() > kMaxHead) return std::nullopt;
+    if (pending.size() > kMaxRequest) return std::nullopt;
     if (waitFor(fd, POLLIN, wake, idle) != Ready::kYes) return std::nullopt;
     char buf[4096];
     ssize_t n = recv(fd, buf, sizeof buf, MSG_DONTWAIT);
@@ -319,7 +337,7 @@ void FakePeer::serve(Conn& conn) {
   std::string pending;
   Deadline idle = kNever;
   for (;;) {
-    auto head = readHead(fd, wake_read_, pending, idle);
+    auto head = readRequest(fd, wake_read_, pending, idle);
     if (!head) break;
     {
       std::lock_guard lock(mu_);

@@ -14,9 +14,9 @@
 
 namespace support {
 
-// What the peer does with one request once it has read its head (request
-// line and headers, up to the empty line). The bytes go out exactly as
-// given, so a test controls the status line, the headers and the framing.
+// What the peer does with one request once it has read it (request line and
+// headers up to the empty line, then the body its Content-Length announces). The bytes go out
+// exactly as given, so a test controls the status line, the headers and the framing.
 struct Step {
   enum class After {
     kKeepOpen,  // wait on the same connection for the next request
@@ -95,7 +95,7 @@ class FakePeer {
   std::size_t MaxOpenAtOnce() const;
   // Connections that have ended, from either side.
   std::size_t Closed() const;
-  // Heads of the requests received so far, in order, exactly as they came.
+  // The requests received so far (head and body), in order, exactly as they came.
   std::vector<std::string> Requests() const;
   // Bytes written to clients so far.
   std::uint64_t BytesSent() const;
