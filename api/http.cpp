@@ -14,7 +14,6 @@
 #include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/http/error.hpp>
 #include <boost/beast/http/parser.hpp>
-#include <boost/beast/http/read.hpp>
 #include <boost/beast/http/string_body.hpp>
 #include <boost/beast/http/write.hpp>
 #include <cctype>
@@ -57,6 +56,21 @@ struct Request {
   std::string_view contentType;  // with a body only
   std::string_view body;
 };
+
+using Parser = bhttp::response_parser<bhttp::string_body>;
+
+// What one read from the connection asks for at most.
+constexpr std::size_t kReadSize = 64 * 1024;
+
+// The bytes of one reply read so far and not yet parsed, and how many more
+// the reply may take from the connection.
+struct ReplyBytes {
+  beast::flat_buffer buffer;
+  std::size_t left = 0;
+};
+
+// An informational reply that the real one follows (RFC 9110, 15.2).
+bool isInterim(unsigned status) { return status / 100 == 1 && status != 101; }
 
 // How one try of a request ended: success, a transport error, or a failure
 // described in words (cause).
@@ -247,7 +261,7 @@ std::string describe(const Outcome& outcome, const Limits& limits) {
     return "connection closed before the reply";
   }
   if (ec == bhttp::error::partial_message) return "connection closed before the end of the reply";
-  if (ec == bhttp::error::header_limit || ec == bhttp::error::buffer_overflow) {
+  if (ec == bhttp::error::header_limit) {
     return "reply headers larger than " + std::to_string(limits.max_bytes) + " bytes";
   }
   if (ec == bhttp::error::body_limit) {
@@ -282,6 +296,9 @@ struct Connection::Impl {
   Error send(const Request& request, Response& out);
   Outcome exchange(const Request& request, const std::string& target, Clock::time_point deadline,
                    Response& out);
+  Outcome readReply(Clock::time_point deadline, Response& out);
+  template <class Done>
+  Outcome readUntil(Parser& parser, ReplyBytes& bytes, Clock::time_point deadline, Done done);
   Outcome open(Clock::time_point deadline);
   void close();
 
@@ -349,38 +366,82 @@ Outcome Connection::Impl::exchange(const Request& request, const std::string& ta
     return {ec, {}, ec != beast::error::timeout};
   }
 
-  bhttp::response_parser<bhttp::string_body> parser;
-  parser.header_limit(static_cast<std::uint32_t>(
-      std::min<std::size_t>(limits.max_bytes, std::numeric_limits<std::uint32_t>::max())));
-  parser.body_limit(static_cast<std::uint64_t>(limits.max_bytes));
-  beast::flat_buffer buffer;
-  stream->expires_at(deadline);
-  if (error_code ec =
-          run([&](auto handler) { bhttp::async_read_header(*stream, buffer, parser, handler); })) {
-    return {ec, {}, !parser.got_some() && buffer.size() == 0 && closedByPeer(ec)};
-  }
+  return readReply(deadline, out);
+}
+
+// Interim replies (100 Continue, 103 Early Hints) may come before the reply
+// and are skipped; 101 Switching Protocols is taken as the reply, and ends
+// HTTP on the connection.
+Outcome Connection::Impl::readReply(Clock::time_point deadline, Response& out) {
+  ReplyBytes bytes{{}, limits.max_reply_bytes};
+  std::optional<Parser> parser;
+  do {
+    parser.emplace();
+    parser->header_limit(static_cast<std::uint32_t>(
+        std::min<std::size_t>(limits.max_bytes, std::numeric_limits<std::uint32_t>::max())));
+    parser->body_limit(static_cast<std::uint64_t>(limits.max_bytes));
+    auto headerDone = [](const Parser& p) { return p.is_header_done(); };
+    if (Outcome read = readUntil(*parser, bytes, deadline, headerDone); read.failed()) return read;
+  } while (isInterim(parser->get().result_int()));
   // Checked here: the parser loses its own Content-Length check when body
   // bytes follow the header in the same read, and then reads any length.
-  if (auto length = parser.content_length(); length && *length > limits.max_bytes) {
+  if (auto length = parser->content_length(); length && *length > limits.max_bytes) {
     return {bhttp::error::body_limit, {}, false};
   }
-  if (!parser.is_done()) {
-    stream->expires_at(deadline);
-    if (error_code ec =
-            run([&](auto handler) { bhttp::async_read(*stream, buffer, parser, handler); })) {
-      return {ec, {}, false};
-    }
-  }
+  parser->eager(true);
+  auto messageDone = [](const Parser& p) { return p.is_done(); };
+  if (Outcome read = readUntil(*parser, bytes, deadline, messageDone); read.failed()) return read;
 
   // The parser's keep_alive, not the message's: it also knows that a body
   // framed by the end of the connection has used the connection up.
-  bool keep = parser.keep_alive();
-  auto reply = parser.release();
+  bool keep = parser->keep_alive() && parser->get().result() != bhttp::status::switching_protocols;
+  auto reply = parser->release();
   out.status = reply.result_int();
   out.body = std::move(reply.body());
   // Bytes after the reply mean the framing is not what it seemed: start over.
-  if (!keep || buffer.size() != 0) close();
+  if (!keep || bytes.buffer.size() != 0) close();
   return {};
+}
+
+// Hands the parser what the buffer holds, and reads more, until done(parser).
+// Every byte read counts against the reply's bound, whatever the parser
+// makes of it: framing that it consumes and drops (chunk sizes, extensions,
+// trailers, interim replies) costs as much as the body it keeps.
+template <class Done>
+Outcome Connection::Impl::readUntil(Parser& parser, ReplyBytes& bytes, Clock::time_point deadline,
+                                    Done done) {
+  for (;;) {
+    while (!done(parser) && bytes.buffer.size() > 0) {
+      error_code ec;
+      bytes.buffer.consume(parser.put(bytes.buffer.data(), ec));
+      if (ec == bhttp::error::need_more) break;
+      if (ec) return {ec, {}, false};
+    }
+    if (done(parser)) return {};
+    if (bytes.left == 0) {
+      return failure("reply larger than " + std::to_string(limits.max_reply_bytes) + " bytes");
+    }
+
+    const bool nothingYet = bytes.left == limits.max_reply_bytes;
+    std::size_t got = 0;
+    stream->expires_at(deadline);
+    error_code ec = run([&](auto handler) {
+      stream->async_read_some(bytes.buffer.prepare(std::min(kReadSize, bytes.left)),
+                              [handler, &got](error_code e, std::size_t n) mutable {
+                                got = n;
+                                handler(e);
+                              });
+    });
+    bytes.buffer.commit(got);
+    bytes.left -= got;
+    if (ec == asio::error::eof && parser.got_some()) {
+      // A body framed by the end of the connection ends here; anything else
+      // was cut short.
+      parser.put_eof(ec);
+      if (!ec && !done(parser)) ec = bhttp::error::partial_message;
+    }
+    if (ec) return {ec, {}, nothingYet && closedByPeer(ec)};
+  }
 }
 
 Outcome Connection::Impl::open(Clock::time_point deadline) {

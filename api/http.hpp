@@ -22,6 +22,10 @@ struct Limits {
   // For the headers and, apart, for the body: units send a few hundred bytes.
   // A reply over it fails, and its connection is closed.
   std::size_t max_bytes = 1 << 20;
+  // For every byte read for one reply: interim replies, status line,
+  // headers, chunk sizes and extensions, trailers and body. A peer that
+  // sends framing without end meets it.
+  std::size_t max_reply_bytes = 2 << 20;
 };
 
 // One unit's HTTP connection: opened on first use, kept alive across that

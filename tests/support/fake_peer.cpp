@@ -139,6 +139,12 @@ Step Step::Flood(std::string head, std::uint64_t size) {
   return s;
 }
 
+Step Step::Flood(std::string head, std::string pattern, std::uint64_t size) {
+  Step s = Flood(std::move(head), size);
+  s.pattern = std::move(pattern);
+  return s;
+}
+
 Step& Step::Slowly(std::chrono::milliseconds per_byte) {
   byte_delay = per_byte;
   return *this;
@@ -157,6 +163,19 @@ std::string HttpReply(std::string_view body, std::string_view status, std::strin
   out += "\r\n";
   out += body;
   return out;
+}
+
+std::vector<NamedStep> EndlessFraming() {
+  const std::string chunked = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+  constexpr std::uint64_t kEndless = std::uint64_t{1} << 40;
+  return {
+      {"an endless chunk extension", Step::Flood(chunked + "1;", "x", kEndless)},
+      {"an endless chunk-size line", Step::Flood(chunked, "0", kEndless)},
+      {"an endless trailer section", Step::Flood(chunked + "0\r\n", "X-Trailer: x\r\n", kEndless)},
+      {"one-byte chunks with 1000-byte extensions",
+       Step::Flood(chunked, "1;" + std::string(1000, 'x') + "\r\nx\r\n", kEndless)},
+      {"endless interim replies", Step::Flood("", "HTTP/1.1 100 Continue\r\n\r\n", kEndless)},
+  };
 }
 
 std::string RequestTarget(std::string_view head) {
@@ -384,8 +403,10 @@ bool FakePeer::reply(int fd, const Step& step) {
   };
 
   if (!send_paced(step.bytes.data(), step.bytes.size())) return false;
-  static const std::string filler(kFillerChunk, 'x');
-  for (std::uint64_t left = step.filler; left > 0;) {
+  // A whole number of patterns in each write, so that the pattern repeats unbroken.
+  std::string filler;
+  while (!step.pattern.empty() && filler.size() < kFillerChunk) filler += step.pattern;
+  for (std::uint64_t left = filler.empty() ? 0 : step.filler; left > 0;) {
     auto size = static_cast<std::size_t>(std::min<std::uint64_t>(left, filler.size()));
     if (!send_paced(filler.data(), size)) return false;
     left -= size;
