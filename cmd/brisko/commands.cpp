@@ -46,14 +46,17 @@ cli::Option FreeTextFlag(std::string name, char shorthand, std::string usage, st
 }
 
 // `-a "$AC"` with AC unset must not turn into "every unit on the LAN".
-brisko::Error NonEmptyAddress(std::string_view address) {
-  if (!address.empty()) return {};
-  return brisko::Error::New("empty address (leave out --address to discover units)");
-}
-
 cli::Option AddressFlag(std::string* target) {
   cli::Option option = FreeTextFlag("address", 'a', "Daikin aircon address", target);
-  option.check = NonEmptyAddress;
+  option.take = [target](std::string_view address) {
+    if (address.empty()) {
+      return brisko::Error::New(
+          R"(invalid argument "" for "-a, --address" flag: empty address (leave out --address )"
+          "to discover units)");
+    }
+    *target = address;
+    return brisko::Error();
+  };
   return option;
 }
 

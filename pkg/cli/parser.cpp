@@ -30,23 +30,17 @@ std::string DisplayName(const Option& option) {
   return fmt::format("-{}, --{}", option.shorthand, option.name);
 }
 
-Error InvalidArgument(const Option& option, std::string_view value, const std::string& reason) {
-  return Error::New(fmt::format("invalid argument {} for {} flag: {}", text::Quote(value),
-                                text::Quote(DisplayName(option)), reason));
-}
-
 Error SetValue(const Option& option, std::string_view value) {
   if (option.kind == OptionKind::kText) {
-    if (option.check) {
-      if (Error refused = option.check(value)) {
-        return InvalidArgument(option, value, refused.Message());
-      }
-    }
+    if (option.take) return option.take(value);
     if (option.text != nullptr) *option.text = value;
     return Error();
   }
   std::optional<bool> on = ParseBool(value);
-  if (!on) return InvalidArgument(option, value, "expected true or false");
+  if (!on) {
+    return Error::New(fmt::format("invalid argument {} for {} flag: expected true or false",
+                                  text::Quote(value), text::Quote(DisplayName(option))));
+  }
   if (option.flag != nullptr) *option.flag = *on;
   return Error();
 }

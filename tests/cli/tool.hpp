@@ -2,7 +2,6 @@
 
 #include <sstream>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "pkg/cli/command.hpp"
@@ -38,12 +37,9 @@ struct Tool {
     return {status, out.str(), err.str()};
   }
 
-  // A text option with values of its own, which refuses an empty one.
+  // A text option with values of its own for completion to offer.
   cli::Option Level() {
     cli::Option level = cli::TextOption("level", 'L', "how much", &values.level);
-    level.check = [](std::string_view value) {
-      return value.empty() ? brisko::Error::New("needs a level") : brisko::Error();
-    };
     level.completes = cli::ValueCompletion::kChoices;
     level.choices = {{"low", "a little"}, {"high", "a lot"}, {"half"}};
     return level;
