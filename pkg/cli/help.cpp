@@ -115,7 +115,13 @@ std::string HelpText(const Command& command) {
   if (!out.empty()) out += "\n\n";
   if (command.run || !command.children.empty()) out += UsageText(command);
   std::string_view epilogue = TrimTrailingSpace(command.epilogue);
-  if (!epilogue.empty()) out += "\n" + std::string(epilogue) + "\n";
+  if (!epilogue.empty()) {
+    // Appended piece by piece: "\n" + std::string(...) trips GCC 12's
+    // -Wrestrict at -O3, a false alarm that warnings-as-errors makes fatal.
+    out += '\n';
+    out += epilogue;
+    out += '\n';
+  }
   return out;
 }
 
