@@ -155,21 +155,27 @@ done
 
 TEST_F(Shells, Zsh) { ExpectCases({"zsh", "-f", "-c", kZsh, "zsh"}); }
 
-// The real thing: an interactive shell on a pseudo-terminal completes a line
-// on TAB; a key bound to a command then writes the line out. $1 starts the
-// shell, $2 loads the script and binds the key, $3 is the line. Prints the
-// line, then what the shell wrote on the terminal.
+// The real thing: an interactive shell on a pseudo-terminal completes each
+// line on TAB; a key bound to a command then appends the line to line.txt,
+// and Ctrl-U clears it for the next. $1 starts the shell, $2 loads the
+// script and binds the key, the lines follow. Prints line.txt, a line
+// "--screen--", then what the shell wrote on the terminal.
 const char kOnATerminal[] = R"(
 zmodload zsh/zpty || exit 2
 zpty shell ${=1}
 zpty -w shell "$2"
-zpty -w -n shell "$3"$'\t\C-t'
-integer i
+shift 2
+integer i n=0
 local screen chunk
-for (( i = 0; i < 200; i++ )); do
-    [[ -s line.txt ]] && break
-    zpty -r -t shell chunk && screen+=$chunk
-    sleep 0.05
+for line in "$@"; do
+    zpty -w -n shell "$line"$'\t\C-t'
+    (( n++ ))
+    for (( i = 0; i < 200; i++ )); do
+        [[ -f line.txt && $(wc -l < line.txt) -ge $n ]] && break
+        zpty -r -t shell chunk && screen+=$chunk
+        sleep 0.05
+    done
+    zpty -w -n shell $'\C-u'
 done
 for (( i = 0; i < 100; i++ )); do
     zpty -r -t shell chunk || break
@@ -177,42 +183,51 @@ for (( i = 0; i < 100; i++ )); do
 done
 zpty -d shell
 cat line.txt
+print -r -- --screen--
 print -r -- "$screen"
 )";
 
 const char kZshSetup[] =
     "autoload -U compinit && compinit -u -D && source <(brisko completion zsh); "
-    "dump() { print -r -- \"$BUFFER\" > line.txt }; zle -N dump; bindkey '^T' dump";
+    "dump() { print -r -- \"$BUFFER\" >> line.txt }; zle -N dump; bindkey '^T' dump";
 const char kBashSetup[] =
     "source <(brisko completion bash); "
-    "bind -x '\"\\C-t\": printf \"%s\\n\" \"$READLINE_LINE\" > line.txt'";
+    "bind -x '\"\\C-t\": printf \"%s\\n\" \"$READLINE_LINE\" >> line.txt'";
 
 TEST_F(Shells, OnATerminal) {
   std::ofstream(std::filesystem::path(home_) / "unit.yaml") << "address: 10.0.0.1\n";
-  const std::pair<const char*, const char*> lines[] = {
-      {"brisko st", "brisko status "},
-      {"brisko on --te", "brisko on --temperature "},
-      // Readline or zsh's own file completion, untroubled by the script.
-      {"brisko --config un", "brisko --config unit.yaml "},
-      {"brisko -c un", "brisko -c unit.yaml "},
-      {"brisko on --mode=2", "brisko on --mode=2 "},
-      {"brisko on -m 4", "brisko on -m 4 "},
-      {"brisko -a un", "brisko -a un"},
+  Words lines = {
+      "brisko st",
+      "brisko on --te",
+      // Readline's or zsh's own file completion, untroubled by the script.
+      "brisko --config un",
+      "brisko -c un",
+      "brisko on --mode=2",
+      "brisko on -m 4",
+      "brisko -a un",
   };
+  const std::string completed =
+      "brisko status \n"
+      "brisko on --temperature \n"
+      "brisko --config unit.yaml \n"
+      "brisko -c unit.yaml \n"
+      "brisko on --mode=2 \n"
+      "brisko on -m 4 \n"
+      "brisko -a un\n"
+      "--screen--\n";
   const std::pair<const char*, const char*> shells[] = {
       {"zsh -f -i", kZshSetup},
       {"bash --norc --noprofile -i", kBashSetup},
   };
   for (const auto& [shell, setup] : shells) {
-    for (const auto& [line, completed] : lines) {
-      SCOPED_TRACE(std::string(shell) + ": " + line);
-      std::filesystem::remove(std::filesystem::path(home_) / "line.txt");
-      support::ProcessResult result =
-          Shell({"zsh", "-f", "-c", kOnATerminal, "zsh", shell, setup, line});
-      EXPECT_EQ(result.out.substr(0, result.out.find('\n') + 1), std::string(completed) + "\n");
-      // zsh's file completion once failed under options the script set.
-      EXPECT_EQ(result.out.find("no matches found"), std::string::npos) << result.out;
-    }
+    SCOPED_TRACE(shell);
+    std::filesystem::remove(std::filesystem::path(home_) / "line.txt");
+    Words command = {"zsh", "-f", "-c", kOnATerminal, "zsh", shell, setup};
+    command.insert(command.end(), lines.begin(), lines.end());
+    support::ProcessResult result = Shell(command);
+    EXPECT_EQ(result.out.substr(0, completed.size()), completed) << result.out;
+    // zsh's file completion once failed under options the script set.
+    EXPECT_EQ(result.out.find("no matches found"), std::string::npos) << result.out;
   }
 }
 
