@@ -5,7 +5,6 @@
 
 #include "pkg/cli/option_set.hpp"
 #include "pkg/text/quote.hpp"
-#include "pkg/text/utf8.hpp"
 
 namespace cli::detail {
 namespace {
@@ -13,10 +12,15 @@ namespace {
 constexpr size_t kMinNameWidth = 11;
 constexpr size_t kUsageGap = 3;
 
+// Columns taken on a terminal: UTF-8 continuation bytes take none.
+size_t Width(std::string_view s) {
+  return static_cast<size_t>(std::count_if(
+      s.begin(), s.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
 void PadTo(std::string& out, std::string_view s, size_t width) {
   out += s;
-  size_t used = text::CharacterCount(s);
-  if (used < width) out.append(width - used, ' ');
+  if (Width(s) < width) out.append(width - Width(s), ' ');
 }
 
 std::string_view TrimTrailingSpace(std::string_view s) {
@@ -31,8 +35,7 @@ std::string UseLine(const Command& command) {
 
 std::string CommandList(const Command& command) {
   size_t width = kMinNameWidth;
-  for (const Command& child : command.children)
-    width = std::max(width, text::CharacterCount(child.Name()));
+  for (const Command& child : command.children) width = std::max(width, Width(child.Name()));
 
   std::vector<const Command*> listed;
   for (const Command& child : command.children) {
@@ -64,8 +67,7 @@ std::string LeftPart(const Option& option) {
 
 std::string OptionTable(const std::vector<Option>& options) {
   size_t column = 0;
-  for (const Option& option : options)
-    column = std::max(column, text::CharacterCount(LeftPart(option)));
+  for (const Option& option : options) column = std::max(column, Width(LeftPart(option)));
   column += kUsageGap;
 
   std::string out;
@@ -115,9 +117,8 @@ std::string HelpText(const Command& command) {
   if (!out.empty()) out += "\n\n";
   if (command.run || !command.children.empty()) out += UsageText(command);
   std::string_view epilogue = TrimTrailingSpace(command.epilogue);
+  // Appended piece by piece: "\n" + std::string(...) trips g++ 12's -Wrestrict at -O3.
   if (!epilogue.empty()) {
-    // Appended piece by piece: "\n" + std::string(...) trips GCC 12's
-    // -Wrestrict at -O3, a false alarm that warnings-as-errors makes fatal.
     out += '\n';
     out += epilogue;
     out += '\n';
