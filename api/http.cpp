@@ -12,10 +12,8 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
-#include <boost/beast/http/empty_body.hpp>
 #include <boost/beast/http/error.hpp>
 #include <boost/beast/http/parser.hpp>
-#include <boost/beast/http/read.hpp>
 #include <boost/beast/http/string_body.hpp>
 #include <boost/beast/http/write.hpp>
 #include <cctype>
@@ -41,13 +39,38 @@ using tcp = asio::ip::tcp;
 using beast::error_code;
 using Clock = std::chrono::steady_clock;
 
-// The parts of "http://" + address + target that a request needs.
-struct Url {
+// The unit's address as every request needs it, read once.
+struct Base {
   std::string authority;  // the Host header
   std::string host;       // without brackets
   std::uint16_t port = 80;
-  std::string target;  // path and query, fragment dropped
+  std::optional<asio::ip::address> literal;  // when host is an IP literal
+  std::string path;  // what follows the authority in the address; leads every target
 };
+
+// One request as the caller asked for it.
+struct Request {
+  bhttp::verb verb;
+  std::string_view method;  // as failures name it: "Get", "Post"
+  std::string_view target;
+  std::string_view contentType;  // with a body only
+  std::string_view body;
+};
+
+using Parser = bhttp::response_parser<bhttp::string_body>;
+
+// What one read from the connection asks for at most.
+constexpr std::size_t kReadSize = 64 * 1024;
+
+// The bytes of one reply read so far and not yet parsed, and how many more
+// the reply may take from the connection.
+struct ReplyBytes {
+  beast::flat_buffer buffer;
+  std::size_t left = 0;
+};
+
+// An informational reply that the real one follows (RFC 9110, 15.2).
+bool isInterim(unsigned status) { return status / 100 == 1 && status != 101; }
 
 // How one try of a request ended: success, a transport error, or a failure
 // described in words (cause).
@@ -73,14 +96,24 @@ std::string durationText(std::chrono::milliseconds d) {
   return std::to_string(d.count()) + "ms";
 }
 
-// Splits "host", "host:port", "[v6]" or "[v6]:port" into url.host and
-// url.port. Returns the cause when it cannot be requested.
-std::optional<std::string> parseAuthority(std::string_view authority, Url& url) {
+// Blanks and control bytes would break the request line or the Host header.
+std::optional<std::string> badCharacter(std::string_view text) {
+  for (char c : text) {
+    if (static_cast<unsigned char>(c) <= 0x20 || c == 0x7f) {
+      return "invalid character " + text::QuoteChar(c) + " in URL";
+    }
+  }
+  return std::nullopt;
+}
+
+// Splits "host", "host:port", "[v6]" or "[v6]:port" into base.host and
+// base.port. Returns the cause when it cannot be requested.
+std::optional<std::string> parseAuthority(std::string_view authority, Base& base) {
   std::string_view port;
   if (authority.starts_with('[')) {
     auto close = authority.find(']');
     if (close == std::string_view::npos) return std::string("missing ']' in host");
-    url.host = authority.substr(1, close - 1);
+    base.host = authority.substr(1, close - 1);
     auto after = authority.substr(close + 1);
     if (!after.empty() && !after.starts_with(':')) {
       return "invalid port " + text::Quote(after) + " after host";
@@ -88,39 +121,45 @@ std::optional<std::string> parseAuthority(std::string_view authority, Url& url) 
     port = after.empty() ? after : after.substr(1);
   } else {
     auto colon = authority.rfind(':');
-    url.host = authority.substr(0, colon);
+    base.host = authority.substr(0, colon);
     if (colon != std::string_view::npos) port = authority.substr(colon + 1);
-    if (url.host.find(':') != std::string::npos) {
+    if (base.host.find(':') != std::string::npos) {
       return std::string("IPv6 address without brackets in host");
     }
   }
-  if (url.host.empty()) return std::string("missing host in URL");
-  if (port.empty()) return std::nullopt;  // "host:" is port 80 too
-  unsigned value = 0;
-  auto [ptr, ec] = std::from_chars(port.data(), port.data() + port.size(), value);
-  if (ec != std::errc() || ptr != port.data() + port.size() || value > 65535) {
-    return "invalid port " + text::Quote(":" + std::string(port)) + " after host";
+  if (base.host.empty()) return std::string("missing host in URL");
+  if (!port.empty()) {  // "host:" is port 80 too
+    unsigned value = 0;
+    auto [ptr, ec] = std::from_chars(port.data(), port.data() + port.size(), value);
+    if (ec != std::errc() || ptr != port.data() + port.size() || value > 65535) {
+      return "invalid port " + text::Quote(":" + std::string(port)) + " after host";
+    }
+    base.port = static_cast<std::uint16_t>(value);
   }
-  url.port = static_cast<std::uint16_t>(value);
+  error_code ec;
+  auto literal = asio::ip::make_address(base.host, ec);
+  if (!ec) base.literal = literal;
   return std::nullopt;
 }
 
-// Splits the joined URL the way a URL parser would: the authority ends at the
-// first "/", "?" or "#". Returns the cause when the URL cannot be requested.
-std::optional<std::string> parseUrl(std::string_view address, std::string_view target, Url& url) {
-  std::string joined = std::string(address) + std::string(target);
-  for (char c : joined) {
-    // Blanks and control bytes would break the request line or the Host header.
-    if (static_cast<unsigned char>(c) <= 0x20 || c == 0x7f) {
-      return "invalid character " + text::QuoteChar(c) + " in URL";
-    }
-  }
-  auto end = std::min(joined.find_first_of("/?#"), joined.size());
-  url.authority = joined.substr(0, end);
-  url.target = joined.substr(end);
-  url.target = url.target.substr(0, url.target.find('#'));
-  if (!url.target.starts_with('/')) url.target.insert(0, "/");
-  return parseAuthority(url.authority, url);
+// Splits the address the way a URL parser splits "http://" + address: the
+// authority ends at the first "/", "?" or "#". Returns the cause when no
+// request can be made to it.
+std::optional<std::string> parseAddress(std::string_view address, Base& base) {
+  if (auto cause = badCharacter(address)) return cause;
+  auto end = std::min(address.find_first_of("/?#"), address.size());
+  base.authority = address.substr(0, end);
+  base.path = address.substr(end);
+  return parseAuthority(base.authority, base);
+}
+
+// The path and query that go on the request line: the address's own path,
+// then the target, without a fragment.
+std::string requestTarget(const Base& base, std::string_view target) {
+  std::string joined = base.path + std::string(target);
+  joined.resize(std::min(joined.find('#'), joined.size()));
+  if (!joined.starts_with('/')) joined.insert(0, "/");
+  return joined;
 }
 
 // The system's reason for a failed lookup, in the words the tool prints.
@@ -176,15 +215,13 @@ void runLookup(const std::shared_ptr<Lookup>& lookup, const std::string& host,
   lookup->finished.notify_all();
 }
 
-Outcome resolve(const Url& url, Clock::time_point deadline, std::vector<tcp::endpoint>& out) {
-  error_code ec;
-  auto literal = asio::ip::make_address(url.host, ec);
-  if (!ec) {
-    out = {tcp::endpoint(literal, url.port)};
+Outcome resolve(const Base& base, Clock::time_point deadline, std::vector<tcp::endpoint>& out) {
+  if (base.literal) {
+    out = {tcp::endpoint(*base.literal, base.port)};
     return {};
   }
   auto lookup = std::make_shared<Lookup>();
-  std::thread([lookup, host = url.host, port = std::to_string(url.port)] {
+  std::thread([lookup, host = base.host, port = std::to_string(base.port)] {
     try {
       runLookup(lookup, host, port);
     } catch (...) {
@@ -224,7 +261,7 @@ std::string describe(const Outcome& outcome, const Limits& limits) {
     return "connection closed before the reply";
   }
   if (ec == bhttp::error::partial_message) return "connection closed before the end of the reply";
-  if (ec == bhttp::error::header_limit || ec == bhttp::error::buffer_overflow) {
+  if (ec == bhttp::error::header_limit) {
     return "reply headers larger than " + std::to_string(limits.max_bytes) + " bytes";
   }
   if (ec == bhttp::error::body_limit) {
@@ -239,14 +276,30 @@ std::string describe(const Outcome& outcome, const Limits& limits) {
 struct Connection::Impl {
   std::string address;
   Limits limits;
+  Base base;
+  std::optional<std::string> addressFault;  // why no request can go to the address
   std::optional<asio::io_context> io;       // made on first use
   std::optional<beast::tcp_stream> stream;  // the kept connection, if any
 
-  Impl(std::string a, Limits l) : address(std::move(a)), limits(l) {}
+  Impl(std::string a, Limits l) : address(std::move(a)), limits(l) {
+    addressFault = parseAddress(address, base);
+  }
 
-  Error get(std::string_view target, Response& out);
-  Outcome exchange(const Url& url, Clock::time_point deadline, Response& out);
-  Outcome open(const Url& url, Clock::time_point deadline);
+  // The one shape of every failure: `Get "http://ADDR/PATH": cause`.
+  Error failed(const Request& request, std::string_view cause) const {
+    return Error::New(std::string(request.method) + " " +
+                      text::Quote("http://" + address + std::string(request.target)) + ": " +
+                      std::string(cause));
+  }
+
+  Error perform(const Request& request, Response& out);
+  Error send(const Request& request, Response& out);
+  Outcome exchange(const Request& request, const std::string& target, Clock::time_point deadline,
+                   Response& out);
+  Outcome readReply(Clock::time_point deadline, Response& out);
+  template <class Done>
+  Outcome readUntil(Parser& parser, ReplyBytes& bytes, Clock::time_point deadline, Done done);
+  Outcome open(Clock::time_point deadline);
   void close();
 
   // Starts one asynchronous operation and runs it to its end; the stream's
@@ -261,76 +314,139 @@ struct Connection::Impl {
   }
 };
 
-Error Connection::Impl::get(std::string_view target, Response& out) {
-  std::string url_text = "http://" + address + std::string(target);
-  auto failed = [&](const Outcome& outcome) {
+// Nothing thrown inside (allocation, Asio) leaves the connection.
+Error Connection::Impl::perform(const Request& request, Response& out) {
+  try {
+    return send(request, out);
+  } catch (const std::exception& e) {
     close();
-    return Error::New("Get " + text::Quote(url_text) + ": " + describe(outcome, limits));
-  };
-  Url url;
-  if (auto cause = parseUrl(address, target, url)) return failed(failure(*cause));
+    return failed(request, lowerCase(e.what()));
+  } catch (...) {
+    close();
+    return failed(request, "unknown failure");
+  }
+}
+
+Error Connection::Impl::send(const Request& request, Response& out) {
+  if (addressFault) return failed(request, *addressFault);
+  if (auto cause = badCharacter(request.target)) return failed(request, *cause);
+  const std::string target = requestTarget(base, request.target);
   if (!io) io.emplace(1);
 
   auto deadline = Clock::now() + limits.timeout;
   bool reused = stream.has_value();
-  Outcome outcome = exchange(url, deadline, out);
+  Outcome outcome = exchange(request, target, deadline, out);
   if (outcome.failed() && outcome.stale && reused && Clock::now() < deadline) {
     close();
-    outcome = exchange(url, deadline, out);
+    outcome = exchange(request, target, deadline, out);
   }
-  if (outcome.failed()) return failed(outcome);
+  if (outcome.failed()) {
+    close();
+    return failed(request, describe(outcome, limits));
+  }
   return {};
 }
 
-Outcome Connection::Impl::exchange(const Url& url, Clock::time_point deadline, Response& out) {
+Outcome Connection::Impl::exchange(const Request& request, const std::string& target,
+                                   Clock::time_point deadline, Response& out) {
   if (!stream) {
-    if (Outcome opened = open(url, deadline); opened.failed()) return opened;
+    if (Outcome opened = open(deadline); opened.failed()) return opened;
   }
 
-  bhttp::request<bhttp::empty_body> request{bhttp::verb::get, url.target, 11};
-  request.set(bhttp::field::host, url.authority);
+  bhttp::request<bhttp::string_body> message{request.verb, target, 11};
+  message.set(bhttp::field::host, base.authority);
+  if (request.verb == bhttp::verb::post) {
+    message.set(bhttp::field::content_type,
+                beast::string_view(request.contentType.data(), request.contentType.size()));
+    message.body().assign(request.body);
+    message.prepare_payload();
+  }
   stream->expires_at(deadline);
-  if (error_code ec = run([&](auto handler) { bhttp::async_write(*stream, request, handler); })) {
+  if (error_code ec = run([&](auto handler) { bhttp::async_write(*stream, message, handler); })) {
     return {ec, {}, ec != beast::error::timeout};
   }
 
-  bhttp::response_parser<bhttp::string_body> parser;
-  parser.header_limit(static_cast<std::uint32_t>(
-      std::min<std::size_t>(limits.max_bytes, std::numeric_limits<std::uint32_t>::max())));
-  parser.body_limit(static_cast<std::uint64_t>(limits.max_bytes));
-  beast::flat_buffer buffer;
-  stream->expires_at(deadline);
-  if (error_code ec =
-          run([&](auto handler) { bhttp::async_read_header(*stream, buffer, parser, handler); })) {
-    return {ec, {}, !parser.got_some() && buffer.size() == 0 && closedByPeer(ec)};
-  }
+  return readReply(deadline, out);
+}
+
+// Interim replies (100 Continue, 103 Early Hints) may come before the reply
+// and are skipped; 101 Switching Protocols is taken as the reply, and ends
+// HTTP on the connection.
+Outcome Connection::Impl::readReply(Clock::time_point deadline, Response& out) {
+  ReplyBytes bytes{{}, limits.max_reply_bytes};
+  std::optional<Parser> parser;
+  do {
+    parser.emplace();
+    parser->header_limit(static_cast<std::uint32_t>(
+        std::min<std::size_t>(limits.max_bytes, std::numeric_limits<std::uint32_t>::max())));
+    parser->body_limit(static_cast<std::uint64_t>(limits.max_bytes));
+    auto headerDone = [](const Parser& p) { return p.is_header_done(); };
+    if (Outcome read = readUntil(*parser, bytes, deadline, headerDone); read.failed()) return read;
+  } while (isInterim(parser->get().result_int()));
   // Checked here: the parser loses its own Content-Length check when body
   // bytes follow the header in the same read, and then reads any length.
-  if (auto length = parser.content_length(); length && *length > limits.max_bytes) {
+  if (auto length = parser->content_length(); length && *length > limits.max_bytes) {
     return {bhttp::error::body_limit, {}, false};
   }
-  if (!parser.is_done()) {
-    stream->expires_at(deadline);
-    if (error_code ec =
-            run([&](auto handler) { bhttp::async_read(*stream, buffer, parser, handler); })) {
-      return {ec, {}, false};
-    }
-  }
+  parser->eager(true);
+  auto messageDone = [](const Parser& p) { return p.is_done(); };
+  if (Outcome read = readUntil(*parser, bytes, deadline, messageDone); read.failed()) return read;
 
   // The parser's keep_alive, not the message's: it also knows that a body
   // framed by the end of the connection has used the connection up.
-  bool keep = parser.keep_alive();
-  auto reply = parser.release();
+  bool keep = parser->keep_alive() && parser->get().result() != bhttp::status::switching_protocols;
+  auto reply = parser->release();
   out.status = reply.result_int();
   out.body = std::move(reply.body());
   // Bytes after the reply mean the framing is not what it seemed: start over.
-  if (!keep || buffer.size() != 0) close();
+  if (!keep || bytes.buffer.size() != 0) close();
   return {};
 }
 
-Outcome Connection::Impl::open(const Url& url, Clock::time_point deadline) {
+// Hands the parser what the buffer holds, and reads more, until done(parser).
+// Every byte read counts against the reply's bound, whatever the parser
+// makes of it: framing that it consumes and drops (chunk sizes, extensions,
+// trailers, interim replies) costs as much as the body it keeps.
+template <class Done>
+Outcome Connection::Impl::readUntil(Parser& parser, ReplyBytes& bytes, Clock::time_point deadline,
+                                    Done done) {
+  for (;;) {
+    while (!done(parser) && bytes.buffer.size() > 0) {
+      error_code ec;
+      bytes.buffer.consume(parser.put(bytes.buffer.data(), ec));
+      if (ec == bhttp::error::need_more) break;
+      if (ec) return {ec, {}, false};
+    }
+    if (done(parser)) return {};
+    if (bytes.left == 0) {
+      return failure("reply larger than " + std::to_string(limits.max_reply_bytes) + " bytes");
+    }
+
+    const bool nothingYet = bytes.left == limits.max_reply_bytes;
+    std::size_t got = 0;
+    stream->expires_at(deadline);
+    error_code ec = run([&](auto handler) {
+      stream->async_read_some(bytes.buffer.prepare(std::min(kReadSize, bytes.left)),
+                              [handler, &got](error_code e, std::size_t n) mutable {
+                                got = n;
+                                handler(e);
+                              });
+    });
+    bytes.buffer.commit(got);
+    bytes.left -= got;
+    if (ec == asio::error::eof && parser.got_some()) {
+      // A body framed by the end of the connection ends here; anything else
+      // was cut short.
+      parser.put_eof(ec);
+      if (!ec && !done(parser)) ec = bhttp::error::partial_message;
+    }
+    if (ec) return {ec, {}, nothingYet && closedByPeer(ec)};
+  }
+}
+
+Outcome Connection::Impl::open(Clock::time_point deadline) {
   std::vector<tcp::endpoint> endpoints;
-  if (Outcome resolved = resolve(url, deadline, endpoints); resolved.failed()) return resolved;
+  if (Outcome resolved = resolve(base, deadline, endpoints); resolved.failed()) return resolved;
   stream.emplace(*io);
   stream->expires_at(deadline);
   if (error_code ec = run([&](auto handler) { stream->async_connect(endpoints, handler); })) {
@@ -367,17 +483,13 @@ Connection& Connection::operator=(Connection&& other) noexcept {
 
 Error Connection::Get(std::string_view target, Response& out) {
   if (!impl_) return Error::New("Get on a moved-from HTTP connection");
-  try {
-    return impl_->get(target, out);
-  } catch (const std::exception& e) {
-    impl_->close();
-    return Error::New("Get " + text::Quote("http://" + impl_->address + std::string(target)) +
-                      ": " + lowerCase(e.what()));
-  } catch (...) {
-    impl_->close();
-    return Error::New("Get " + text::Quote("http://" + impl_->address + std::string(target)) +
-                      ": unknown failure");
-  }
+  return impl_->perform({bhttp::verb::get, "Get", target, {}, {}}, out);
+}
+
+Error Connection::Post(std::string_view target, std::string_view contentType, std::string_view body,
+                       Response& out) {
+  if (!impl_) return Error::New("Post on a moved-from HTTP connection");
+  return impl_->perform({bhttp::verb::post, "Post", target, contentType, body}, out);
 }
 
 void Connection::Close() {

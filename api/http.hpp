@@ -11,7 +11,7 @@
 namespace daikin::http {
 
 struct Response {
-  unsigned status = 0;  // never looked at by the unit library
+  unsigned status = 0;
   std::string body;
 };
 
@@ -22,6 +22,10 @@ struct Limits {
   // For the headers and, apart, for the body: units send a few hundred bytes.
   // A reply over it fails, and its connection is closed.
   std::size_t max_bytes = 1 << 20;
+  // For every byte read for one reply: interim replies, status line,
+  // headers, chunk sizes and extensions, trailers and body. A peer that
+  // sends framing without end meets it.
+  std::size_t max_reply_bytes = 2 << 20;
 };
 
 // One unit's HTTP connection: opened on first use, kept alive across that
@@ -30,7 +34,7 @@ struct Limits {
 class Connection {
  public:
   // address: a host name, an IPv4 literal or a bracketed IPv6 literal,
-  // optionally with ":port" (80 without).
+  // optionally with ":port" (80 without); read once, here.
   explicit Connection(std::string address, Limits limits = {});
   ~Connection();
   Connection(Connection&&) noexcept;
@@ -43,7 +47,13 @@ class Connection {
   // "reply body larger than 1048576 bytes"; `out` is then left as it was.
   Error Get(std::string_view target, Response& out);
 
-  // Closes the kept connection, if any; the next Get opens a new one.
+  // POST of `body` to http://<address><target>, with the Host, Content-Type
+  // and Content-Length headers, on the same connection, limits and deadline
+  // as Get. Failures read `Post "http://ADDR/PATH": cause`.
+  Error Post(std::string_view target, std::string_view contentType, std::string_view body,
+             Response& out);
+
+  // Closes the kept connection, if any; the next request opens a new one.
   void Close();
 
  private:

@@ -36,6 +36,14 @@ Got get(Connection& connection, std::string_view target) {
   return got;
 }
 
+Got post(Connection& connection, std::string_view target, std::string_view body) {
+  Got got;
+  if (auto err = connection.Post(target, "application/json", body, got.response)) {
+    got.error = err.Message();
+  }
+  return got;
+}
+
 std::string failure(const FakePeer& peer, std::string_view target, std::string_view cause) {
   return "Get \"http://" + peer.Address() + std::string(target) + "\": " + std::string(cause);
 }
@@ -69,6 +77,13 @@ TEST(HttpGet, ReadsTheWholeBodyHoweverTheReplyIsFramed) {
        "Page Not Found"},
       {"body exactly at the cap", Step::Reply(HttpReply(std::string(kMiB, 'x'))), 200,
        std::string(kMiB, 'x')},
+      {"after 100 Continue and 103 Early Hints",
+       Step::Reply("HTTP/1.1 100 Continue\r\n\r\n"
+                   "HTTP/1.1 103 Early Hints\r\nLink: </style.css>; rel=preload\r\n\r\n" +
+                   HttpReply("ret=OK,type=aircon")),
+       200, "ret=OK,type=aircon"},
+      {"101 Switching Protocols is no interim reply",
+       Step::Reply("HTTP/1.1 101 Switching Protocols\r\nUpgrade: x\r\n\r\nret=OK"), 101, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -166,7 +181,7 @@ TEST(HttpGet, FailuresNameTheRequestAndTheCause) {
     std::chrono::milliseconds timeout;
     std::string cause;
   };
-  const std::vector<Case> cases = {
+  std::vector<Case> cases = {
       {"never answers", Step::Hang(), 300ms, "timed out after 300ms"},
       {"answers one byte at a time", Step::Reply(HttpReply(std::string(200, 'x'))).Slowly(10ms),
        300ms, "timed out after 300ms"},
@@ -189,7 +204,12 @@ TEST(HttpGet, FailuresNameTheRequestAndTheCause) {
        Step::Flood("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nffffffffff\r\n",
                    1ull << 40),
        10s, "reply body larger than 1048576 bytes"},
+      {"interim reply, then closes", Step::ReplyAndClose("HTTP/1.1 100 Continue\r\n\r\n"), 10s,
+       "connection closed before the reply"},
   };
+  for (const auto& [name, step] : support::EndlessFraming()) {
+    cases.push_back({name, step, 10s, "reply larger than 2097152 bytes"});
+  }
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     FakePeer peer({c.step});
@@ -201,6 +221,36 @@ TEST(HttpGet, FailuresNameTheRequestAndTheCause) {
     EXPECT_TRUE(peer.WaitForClosed(1)) << "the connection was left open";
     EXPECT_EQ(peer.Connections(), 1u);
   }
+}
+
+// The bound is on the bytes read, not on what the parser keeps: a reply of
+// one-byte chunks that fits it exactly is read, one byte more is refused.
+TEST(HttpGet, CountsEveryByteOfTheReplyAgainstItsBound) {
+  std::string reply = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+  for (char c : std::string("ret=OK")) reply += "1;" + std::string(100, 'e') + "\r\n" + c + "\r\n";
+  reply += "0\r\nX-Trailer: 1\r\n\r\n";
+  for (std::size_t bound : {reply.size(), reply.size() - 1}) {
+    SCOPED_TRACE(bound);
+    FakePeer peer({Step::Reply(reply)});
+    Connection connection(peer.Address(), Limits{10s, kMiB, bound});
+    Got got = get(connection, "/common/basic_info");
+    if (bound == reply.size()) {
+      EXPECT_EQ(got.error, "");
+      EXPECT_EQ(got.response.body, "ret=OK");
+    } else {
+      EXPECT_EQ(got.error, failure(peer, "/common/basic_info",
+                                   "reply larger than " + std::to_string(bound) + " bytes"));
+    }
+  }
+}
+
+TEST(HttpConnection, LeavesAConnectionThatSwitchedProtocols) {
+  FakePeer peer({Step::Reply("HTTP/1.1 101 Switching Protocols\r\nUpgrade: x\r\n\r\n"),
+                 Step::Reply(HttpReply("ret=OK"))});
+  Connection connection(peer.Address());
+  EXPECT_EQ(get(connection, "/common/basic_info").response.status, 101u);
+  EXPECT_EQ(get(connection, "/common/basic_info").response.body, "ret=OK");
+  EXPECT_EQ(peer.Connections(), 2u);
 }
 
 std::size_t statusKiB(const char* field) {
@@ -316,6 +366,66 @@ TEST(HttpConnection, NeverReusesAConnectionAfterAFailure) {
   EXPECT_EQ(get(connection, "/common/basic_info").response.body, "ret=OK");
   EXPECT_EQ(peer.Connections(), 2u);
   EXPECT_EQ(peer.MaxOpenAtOnce(), 1u);
+}
+
+// A JSON request of the newer units, as a unit's own app sends it.
+const std::string kMultiReq =
+    R"({"requests":[{"op":2,"to":"/dsiot/edge/adr_0100.dgc_status?filter=pv,md"}]})";
+
+std::string postRequest(const FakePeer& peer, std::string_view body) {
+  return "POST /dsiot/multireq HTTP/1.1\r\nHost: " + peer.Address() +
+         "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
+         "\r\n\r\n" + std::string(body);
+}
+
+TEST(HttpPost, SendsItsBodyOnTheKeptConnection) {
+  FakePeer peer({Step::Reply(HttpReply("ret=OK")), Step::Reply(HttpReply(R"({"responses":[]})"))});
+  Connection connection(peer.Address());
+  EXPECT_EQ(get(connection, "/common/basic_info").error, "");
+  Got posted = post(connection, "/dsiot/multireq", kMultiReq);
+  EXPECT_EQ(posted.error, "");
+  EXPECT_EQ(posted.response.status, 200u);
+  EXPECT_EQ(posted.response.body, R"({"responses":[]})");
+  EXPECT_EQ(post(connection, "/dsiot/multireq", "").error, "");
+  EXPECT_EQ(peer.Requests(),
+            (std::vector<std::string>{requestHead("/common/basic_info", peer.Address()),
+                                      postRequest(peer, kMultiReq), postRequest(peer, "")}));
+  EXPECT_EQ(peer.Connections(), 1u);
+}
+
+TEST(HttpPost, RetriesOnceWithItsBodyWhenTheKeptConnectionWasClosed) {
+  FakePeer peer({Step::Reply(HttpReply("{}")).CloseWhenIdle(20ms), Step::Reply(HttpReply("{}"))});
+  Connection connection(peer.Address());
+  EXPECT_EQ(post(connection, "/dsiot/multireq", kMultiReq).error, "");
+  ASSERT_TRUE(peer.WaitForClosed(1));
+  EXPECT_EQ(post(connection, "/dsiot/multireq", kMultiReq).error, "");
+  EXPECT_EQ(peer.Requests(),
+            (std::vector<std::string>{postRequest(peer, kMultiReq), postRequest(peer, kMultiReq)}));
+  EXPECT_EQ(peer.Connections(), 2u);
+}
+
+TEST(HttpPost, FailuresNameThePostAndTheCause) {
+  struct Case {
+    const char* name;
+    Step step;
+    std::string cause;
+  };
+  const std::vector<Case> cases = {
+      {"never answers", Step::Hang(), "timed out after 300ms"},
+      {"closes after the request", Step::Close(), "connection closed before the reply"},
+      {"body over the cap", Step::Reply(HttpReply(std::string(kMiB + 1, 'x'))),
+       "reply body larger than 1048576 bytes"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakePeer peer({c.step});
+    Connection connection(peer.Address(), Limits{300ms, kMiB});
+    EXPECT_EQ(post(connection, "/dsiot/multireq", kMultiReq).error,
+              "Post \"http://" + peer.Address() + "/dsiot/multireq\": " + c.cause);
+  }
+  Connection bad("127.0.0.1:99999");
+  EXPECT_EQ(post(bad, "/dsiot/multireq", kMultiReq).error,
+            R"(Post "http://127.0.0.1:99999/dsiot/multireq": invalid port ":99999" after host)");
 }
 
 TEST(HttpConnection, CloseAndDestructionEndTheConnection) {

@@ -35,7 +35,7 @@ TEST(UnitFaults, EachBrokenReplyIsOneClearErrorLine) {
     bool whole = false;
   };
   const std::string cut = "HTTP/1.1 200 OK\r\nContent-Length: 200\r\n\r\nret=OK,type=aircon,na";
-  const Case cases[] = {
+  std::vector<Case> cases = {
       {"closed before a byte", Step::Close(), "connection closed before the reply"},
       {"closed in the status line", Step::ReplyAndClose("HTTP/1.1 2"),
        "connection closed before the end of the reply"},
@@ -68,13 +68,17 @@ TEST(UnitFaults, EachBrokenReplyIsOneClearErrorLine) {
       {"a body of no pairs", Step::Reply(HttpReply("\x1b]0;owned\x07")),
        "not a unit reply, no key=value field in \"\\x1b]0;owned\\a\"", true},
   };
+  for (const auto& [name, step] : support::EndlessFraming()) {
+    cases.push_back({name, step, "reply larger than 2097152 bytes"});
+  }
   // What a run that reads one short reply takes, to measure the others by.
+  long baseline = 0;
   {
     FakePeer peer({Step::Reply(HttpReply("ret=PARAM NG"))});
     e2e::TempDir dir;
-    (void)RunBrisko({"status", "--quiet", "--address", peer.Address()}, dir);
+    baseline =
+        RunBrisko({"status", "--quiet", "--address", peer.Address()}, dir).result.peak_rss_kib;
   }
-  const long baseline = LargestChildKiB();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     FakePeer peer({c.step});
@@ -85,7 +89,7 @@ TEST(UnitFaults, EachBrokenReplyIsOneClearErrorLine) {
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, c.whole ? e2e::ErrorLine(c.cause) : getFailed(peer.Address(), c.cause));
     // Refused at the cap: what was read stays small, in memory and on the wire.
-    EXPECT_LT(LargestChildKiB() - baseline, 32 * 1024);
+    EXPECT_LT(r.peak_rss_kib - baseline, 32 * 1024);
     EXPECT_LT(peer.BytesSent(), std::uint64_t{16} << 20);
   }
 }

@@ -8,8 +8,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <stdexcept>
@@ -23,7 +25,7 @@ using Clock = std::chrono::steady_clock;
 using Deadline = Clock::time_point;
 constexpr Deadline kNever = Deadline::max();
 
-constexpr std::size_t kMaxHead = 64 * 1024;
+constexpr std::size_t kMaxRequest = 64 * 1024;
 constexpr std::size_t kMaxOpen = 256;
 constexpr std::size_t kFillerChunk = 64 * 1024;
 
@@ -52,17 +54,33 @@ bool pauseFor(int wake, std::chrono::milliseconds pause) {
   return waitFor(-1, 0, wake, Clock::now() + pause) == Ready::kTimeout;
 }
 
-// The next request head from fd, carrying over what came after it; nothing on
-// end of connection, error, stop, an over-long head or the idle deadline.
-std::optional<std::string> readHead(int fd, int wake, std::string& pending, Deadline idle) {
+// The size that a request head's Content-Length announces, 0 without one.
+std::size_t announcedBody(const std::string& head) {
+  std::string lower = head;
+  std::transform(lower.begin(), lower.end(), lower.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  auto at = lower.find("\r\ncontent-length:");
+  if (at == std::string::npos) return 0;
+  return std::strtoul(lower.c_str() + at + 17, nullptr, 10);
+}
+
+// The next request from fd, its head and the body its Content-Length
+// announces, carrying over what came after it; nothing on end of connection,
+// error, stop, an over-long request or the idle deadline.
+std::optional<std::string> readRequest(int fd, int wake, std::string& pending, Deadline idle) {
   for (;;) {
     auto end = pending.find("\r\n\r\n");
     if (end != std::string::npos) {
-      std::string head = pending.substr(0, end + 4);
-      pending.erase(0, end + 4);
-      return head;
+      std::size_t body = announcedBody(pending.substr(0, end + 4));
+      if (body > kMaxRequest) return std::nullopt;
+      std::size_t size = end + 4 + body;
+      if (pending.size() >= size) {
+        std::string request = pending.substr(0, size);
+        pending.erase(0, size);
+        return request;
+      }
     }
-    if (pending.size() > kMaxHead) return std::nullopt;
+    if (pending.size() > kMaxRequest) return std::nullopt;
     if (waitFor(fd, POLLIN, wake, idle) != Ready::kYes) return std::nullopt;
     char buf[4096];
     ssize_t n = recv(fd, buf, sizeof buf, MSG_DONTWAIT);
@@ -121,6 +139,12 @@ Step Step::Flood(std::string head, std::uint64_t size) {
   return s;
 }
 
+Step Step::Flood(std::string head, std::string pattern, std::uint64_t size) {
+  Step s = Flood(std::move(head), size);
+  s.pattern = std::move(pattern);
+  return s;
+}
+
 Step& Step::Slowly(std::chrono::milliseconds per_byte) {
   byte_delay = per_byte;
   return *this;
@@ -139,6 +163,19 @@ std::string HttpReply(std::string_view body, std::string_view status, std::strin
   out += "\r\n";
   out += body;
   return out;
+}
+
+std::vector<NamedStep> EndlessFraming() {
+  const std::string chunked = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+  constexpr std::uint64_t kEndless = std::uint64_t{1} << 40;
+  return {
+      {"an endless chunk extension", Step::Flood(chunked + "1;", "x", kEndless)},
+      {"an endless chunk-size line", Step::Flood(chunked, "0", kEndless)},
+      {"an endless trailer section", Step::Flood(chunked + "0\r\n", "X-Trailer: x\r\n", kEndless)},
+      {"one-byte chunks with 1000-byte extensions",
+       Step::Flood(chunked, "1;" + std::string(1000, 'x') + "\r\nx\r\n", kEndless)},
+      {"endless interim replies", Step::Flood("", "HTTP/1.1 100 Continue\r\n\r\n", kEndless)},
+  };
 }
 
 std::string RequestTarget(std::string_view head) {
@@ -319,7 +356,7 @@ void FakePeer::serve(Conn& conn) {
   std::string pending;
   Deadline idle = kNever;
   for (;;) {
-    auto head = readHead(fd, wake_read_, pending, idle);
+    auto head = readRequest(fd, wake_read_, pending, idle);
     if (!head) break;
     {
       std::lock_guard lock(mu_);
@@ -366,8 +403,10 @@ bool FakePeer::reply(int fd, const Step& step) {
   };
 
   if (!send_paced(step.bytes.data(), step.bytes.size())) return false;
-  static const std::string filler(kFillerChunk, 'x');
-  for (std::uint64_t left = step.filler; left > 0;) {
+  // A whole number of patterns in each write, so that the pattern repeats unbroken.
+  std::string filler;
+  while (!step.pattern.empty() && filler.size() < kFillerChunk) filler += step.pattern;
+  for (std::uint64_t left = filler.empty() ? 0 : step.filler; left > 0;) {
     auto size = static_cast<std::size_t>(std::min<std::uint64_t>(left, filler.size()));
     if (!send_paced(filler.data(), size)) return false;
     left -= size;

@@ -14,9 +14,9 @@
 
 namespace support {
 
-// What the peer does with one request once it has read its head (request
-// line and headers, up to the empty line). The bytes go out exactly as
-// given, so a test controls the status line, the headers and the framing.
+// What the peer does with one request once it has read it (request line and
+// headers up to the empty line, then the body its Content-Length announces). The bytes go out
+// exactly as given, so a test controls the status line, the headers and the framing.
 struct Step {
   enum class After {
     kKeepOpen,  // wait on the same connection for the next request
@@ -25,7 +25,8 @@ struct Step {
   };
 
   std::string bytes;
-  std::uint64_t filler = 0;                 // then this many bytes of 'x'
+  std::uint64_t filler = 0;                 // then this many bytes of the pattern
+  std::string pattern = "x";                // repeated, cut off where filler ends
   std::chrono::milliseconds byte_delay{0};  // pause before every byte written
   After after = After::kKeepOpen;
   // With kKeepOpen: close the connection when no further request has come
@@ -46,6 +47,8 @@ struct Step {
   // Writes head, then `size` bytes of body filler, then closes; a size far
   // beyond any cap makes a body without end.
   static Step Flood(std::string head, std::uint64_t size);
+  // The same with `pattern` repeated as the filler: endless framing, say.
+  static Step Flood(std::string head, std::string pattern, std::uint64_t size);
 
   // Sends every byte of the reply after a pause of `per_byte`.
   Step& Slowly(std::chrono::milliseconds per_byte);
@@ -57,6 +60,17 @@ struct Step {
 // `headers` holds whole lines, each ending in "\r\n".
 std::string HttpReply(std::string_view body, std::string_view status = "200 OK",
                       std::string_view headers = "");
+
+struct NamedStep {
+  const char* name;
+  Step step;
+};
+
+// Replies whose framing goes on without end while the body stays small or
+// empty: a chunk extension, a chunk-size line, a trailer section, one-byte
+// chunks each with a 1000-byte extension, and 100 Continue after 100
+// Continue. Each sends 1 TiB unless the client stops it.
+std::vector<NamedStep> EndlessFraming();
 
 // The target of a request head ("/path?query"), empty when it has none.
 std::string RequestTarget(std::string_view head);
@@ -95,7 +109,7 @@ class FakePeer {
   std::size_t MaxOpenAtOnce() const;
   // Connections that have ended, from either side.
   std::size_t Closed() const;
-  // Heads of the requests received so far, in order, exactly as they came.
+  // The requests received so far (head and body), in order, exactly as they came.
   std::vector<std::string> Requests() const;
   // Bytes written to clients so far.
   std::uint64_t BytesSent() const;

@@ -22,6 +22,7 @@ struct ProcessResult {
   int exit_code = -1;  // -1 when ended by a signal
   int term_signal = 0;
   bool timed_out = false;
+  long peak_rss_kib = 0;  // the process's largest resident set, from wait4
   std::string out;
   std::string err;
 };
