@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tests/e2e/harness.hpp"
+#include "tests/support/count.hpp"
 #include "tests/support/peer_link.hpp"
 #include "tests/support/process.hpp"
 
@@ -73,7 +74,6 @@ class NameServer {
   std::thread thread_;
 };
 
-// How often part occurs in text.
-std::size_t Count(const std::string& text, const std::string& part);
+using support::Count;
 
 }  // namespace faults

@@ -18,6 +18,7 @@
 #include "api/net.hpp"
 #include "api/polling_worker.hpp"
 #include "tests/net/console_capture.hpp"
+#include "tests/support/count.hpp"
 #include "tests/support/peer_link.hpp"
 #include "tests/support/udp.hpp"
 
@@ -26,6 +27,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using detail::DiscoverySocket;
+using support::Count;
 using support::UdpAnswerer;
 using testing::CapturedStdout;
 using testing::Debug;
@@ -40,12 +42,6 @@ const Ipv4Address kLoopback{127, 0, 0, 1};
 std::string LoggedSoFar() {
   std::ifstream file("/proc/self/fd/1");
   return {std::istreambuf_iterator<char>(file), {}};
-}
-
-size_t Count(const std::string& text, const std::string& part) {
-  size_t n = 0;
-  for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-  return n;
 }
 
 std::uint16_t PortOf(int fd) {

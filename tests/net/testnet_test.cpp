@@ -14,6 +14,7 @@
 
 #include "tests/net/console_capture.hpp"
 #include "tests/net/forged_answers.hpp"
+#include "tests/support/count.hpp"
 #include "tests/support/peer_link.hpp"
 #include "tests/support/process.hpp"
 #include "tests/support/udp.hpp"
@@ -21,15 +22,10 @@
 namespace {
 
 using namespace std::chrono_literals;
+using support::Count;
 
 constexpr int kUnits = 3;
 const std::string kSubnet = "10.213.0";
-
-size_t Count(const std::string& text, const std::string& part) {
-  size_t n = 0;
-  for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-  return n;
-}
 
 // The test network of scripts/testnet with a simulated unit in each unit
 // namespace; removed again whatever the test did.
