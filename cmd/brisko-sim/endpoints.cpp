@@ -144,11 +144,26 @@ Answer Handle(Unit& unit, std::string_view method, std::string_view target) {
   std::string_view query =
       mark == std::string_view::npos ? std::string_view{} : target.substr(mark + 1);
 
-  if (path == "/common/basic_info") return {200, BasicInfoReply(unit)};
-  if (path == "/aircon/get_control_info") return {200, controlInfo(unit)};
-  if (path == "/aircon/set_control_info") return {200, setControlInfo(unit, method, query)};
-  if (path == "/aircon/get_sensor_info") return {200, sensorInfo(unit)};
-  if (path == "/aircon/get_day_power_ex") return {200, dayPower(unit)};
+  using Endpoint = Reply (*)(Unit&, std::string_view method, std::string_view query);
+  struct Route {
+    std::string_view path;
+    Endpoint answer;
+  };
+  // The paths of the classic local interface.
+  static constexpr Route kRoutes[] = {
+      {"/common/basic_info",
+       [](Unit& u, std::string_view, std::string_view) { return BasicInfoReply(u); }},
+      {"/aircon/get_control_info",
+       [](Unit& u, std::string_view, std::string_view) { return controlInfo(u); }},
+      {"/aircon/set_control_info", setControlInfo},
+      {"/aircon/get_sensor_info",
+       [](Unit& u, std::string_view, std::string_view) { return sensorInfo(u); }},
+      {"/aircon/get_day_power_ex",
+       [](Unit& u, std::string_view, std::string_view) { return dayPower(u); }},
+  };
+  for (const Route& route : kRoutes) {
+    if (route.path == path) return {200, route.answer(unit, method, query)};
+  }
   return {404, Reply().Add("ret", "NG")};
 }
 

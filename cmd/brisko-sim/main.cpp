@@ -14,8 +14,6 @@
 #include <ctime>
 #include <exception>
 #include <random>
-#include <string_view>
-#include <vector>
 
 #include "cmd/brisko-sim/endpoints.hpp"
 #include "cmd/brisko-sim/http_server.hpp"
@@ -24,6 +22,7 @@
 #include "cmd/brisko-sim/request_log.hpp"
 #include "cmd/brisko-sim/udp_answerer.hpp"
 #include "cmd/brisko-sim/unit.hpp"
+#include "pkg/cli/execute.hpp"
 
 namespace {
 
@@ -80,20 +79,16 @@ int run(sim::Options& options) {
 int main(int argc, char** argv) {
   // A peer that goes away must not end the unit.
   std::signal(SIGPIPE, SIG_IGN);
-  std::vector<std::string_view> args(argv + 1, argv + argc);
   sim::Options options;
-  if (auto err = sim::ParseOptions(args, options)) {
-    fmt::print(stderr, "brisko-sim: {}\nRun 'brisko-sim --help' for usage.\n", err);
-    return 2;
-  }
-  if (options.help) {
-    fmt::print("{}", sim::HelpText());
-    return 0;
-  }
-  try {
-    return run(options);
-  } catch (const std::exception& e) {
-    fmt::print(stderr, "brisko-sim: {}\n", e.what());
-    return 1;
-  }
+  int status = 0;
+  cli::Command command = sim::SimCommand(options, [&] {
+    try {
+      status = run(options);
+    } catch (const std::exception& e) {
+      fmt::print(stderr, "brisko-sim: {}\n", e.what());
+      status = 1;
+    }
+  });
+  int parsed = cli::ExecuteArgs(std::move(command), argc, argv);
+  return parsed != 0 ? parsed : status;
 }

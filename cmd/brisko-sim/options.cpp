@@ -6,22 +6,23 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
-#include <functional>
+#include <utility>
 
 #include "cmd/brisko-sim/query.hpp"
 
 namespace sim {
 namespace {
 
-constexpr std::string_view kHelp =
-    R"(Usage: brisko-sim [options]
+using brisko::Error;
 
-A simulated air-conditioner unit to try brisko on and to test it against. It
+constexpr std::string_view kDescription =
+    R"(A simulated air-conditioner unit to try brisko on and to test it against. It
 serves a unit's local HTTP interface, keeps its control settings, lets the
 room readings and today's energy move with time, and with --udp answers
-discovery. It serves until SIGINT or SIGTERM.
+discovery. It serves until SIGINT or SIGTERM.)";
 
-Endpoints (every reply is one line of comma-separated key=value pairs):
+constexpr std::string_view kEpilogue =
+    R"(Endpoints (every reply is one line of comma-separated key=value pairs):
   /common/basic_info        identity: type, ver, rev, name (percent-encoded),
                             mac, adp_kind and the other keys units send
   /aircon/get_control_info  pow, mode, stemp, shum, f_rate, f_dir and the
@@ -43,6 +44,8 @@ stemp with at most one decimal, 18.0-30.0 in auto, 18.0-32.0 in cool and
 dehumidify, 10.0-31.0 in heat, 10.0-32.0 in fan; shum 0 to 100. Where the mode
 has no target temperature (dehumidify, fan) or humidity (all but dehumidify),
 "--", "M" or "N/A" may stand in its place and leaves the remembered value.
+Without --state the unit starts as
+pow=1&mode=3&stemp=24.0&shum=0&f_rate=A&f_dir=0.
 
 Like real units, replies carry placeholders: while the unit is off the
 outside temperature reads "-"; in fan mode stemp and shum read "--"; in
@@ -50,36 +53,6 @@ dehumidify mode stemp (and dt2) read "M".
 
 The readings and today's energy move on once a minute, following the
 settings; the same --seed at the same time of day gives the same run.
-
-Options:
-  --listen HOST:PORT       serve HTTP here (default 127.0.0.1:8080). HOST is
-                           an IPv4 address or an IPv6 one in brackets; PORT 0
-                           takes a free port. The address is printed on
-                           standard output at start: "listening on HOST:PORT"
-  --udp                    answer every datagram on UDP port 30050 of HOST
-                           with the basic_info reply, sent back to the
-                           sender's address and port; printed after the HTTP
-                           line as "udp listening on HOST:PORT". Broadcasts
-                           reach it only when HOST is 0.0.0.0
-  --udp-port PORT          the UDP port (implies --udp; 0 takes a free port)
-  --name TEXT              the unit's name, any UTF-8 (default "Living room")
-  --firmware VERSION       firmware version, such as 1.14.88 (the default);
-                           sent as ver=1_14_88
-  --revision TEXT          firmware revision, letters and digits (default
-                           4F2A9C1)
-  --mac HEX                twelve hex digits, ":" or "-" between them allowed
-                           (default: made from the seed)
-  --seed N                 seed for the readings and the energy history, so
-                           that a run can be repeated (default: random; shown
-                           with --verbose)
-  --mode-placeholders=off  send plain numbers in place of the placeholders
-  --state QUERY            initial control settings as a set_control_info
-                           query, checked the same way; keys left out keep
-                           their defaults, which are
-                           pow=1&mode=3&stemp=24.0&shum=0&f_rate=A&f_dir=0
-  --fault ENDPOINT=KIND    inject a fault (see below); may be repeated
-  --verbose                log every request line to standard error
-  -h, --help               show this help
 
 Faults: ENDPOINT is a path, such as /aircon/get_sensor_info, or * for every
 path. KIND is one of:
@@ -122,9 +95,15 @@ std::optional<T> parseUnsigned(std::string_view text) {
   return value;
 }
 
-brisko::Error parseListen(std::string_view text, Options& options) {
+bool allOf(std::string_view text, auto accept) {
+  return !text.empty() && std::all_of(text.begin(), text.end(), [&](char c) {
+    return accept(static_cast<unsigned char>(c));
+  });
+}
+
+Error parseListen(std::string_view text, Options& options) {
   auto bad = [&] {
-    return brisko::Error::New(fmt::format("invalid --listen \"{}\": want HOST:PORT", text));
+    return Error::New(fmt::format("invalid --listen \"{}\": want HOST:PORT", text));
   };
   size_t colon = text.rfind(':');
   if (colon == std::string_view::npos) return bad();
@@ -142,16 +121,23 @@ brisko::Error parseListen(std::string_view text, Options& options) {
   return {};
 }
 
-bool allOf(std::string_view text, const std::function<bool(unsigned char)>& accept) {
-  return !text.empty() && std::all_of(text.begin(), text.end(), [&](char c) {
-    return accept(static_cast<unsigned char>(c));
-  });
+Error parseUdpPort(std::string_view text, Options& options) {
+  auto port = parseUnsigned<uint16_t>(text);
+  if (!port) return Error::New(fmt::format("invalid --udp-port \"{}\"", text));
+  options.udp = true;
+  options.udp_port = *port;
+  return {};
 }
 
-brisko::Error parseFirmware(std::string_view text, Options& options) {
+Error parseName(std::string_view text, Options& options) {
+  options.identity.name = std::string(text);
+  return {};
+}
+
+Error parseFirmware(std::string_view text, Options& options) {
   if (!allOf(text,
              [](unsigned char c) { return std::isalnum(c) || c == '.' || c == '_' || c == '-'; })) {
-    return brisko::Error::New(fmt::format("invalid --firmware \"{}\"", text));
+    return Error::New(fmt::format("invalid --firmware \"{}\"", text));
   }
   std::string version(text);
   std::replace(version.begin(), version.end(), '.', '_');
@@ -159,132 +145,123 @@ brisko::Error parseFirmware(std::string_view text, Options& options) {
   return {};
 }
 
-brisko::Error parseMac(std::string_view text, Options& options) {
+Error parseRevision(std::string_view text, Options& options) {
+  if (!allOf(text, [](unsigned char c) { return std::isalnum(c) != 0; })) {
+    return Error::New(fmt::format("invalid --revision \"{}\"", text));
+  }
+  options.identity.revision = std::string(text);
+  return {};
+}
+
+Error parseMac(std::string_view text, Options& options) {
   std::string mac;
   for (char c : text) {
     if (c == ':' || c == '-') continue;
     mac += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   }
   if (mac.size() != 12 || !allOf(mac, [](unsigned char c) { return std::isxdigit(c) != 0; })) {
-    return brisko::Error::New(fmt::format("invalid --mac \"{}\": want twelve hex digits", text));
+    return Error::New(fmt::format("invalid --mac \"{}\": want twelve hex digits", text));
   }
   options.identity.mac = mac;
   return {};
 }
 
-brisko::Error parseState(std::string_view text, Options& options) {
+Error parseSeed(std::string_view text, Options& options) {
+  options.seed = parseUnsigned<uint64_t>(text);
+  if (!options.seed) return Error::New(fmt::format("invalid --seed \"{}\"", text));
+  return {};
+}
+
+Error parsePlaceholders(std::string_view text, Options& options) {
+  if (text != "on" && text != "off") {
+    return Error::New(fmt::format("invalid --mode-placeholders \"{}\": want on or off", text));
+  }
+  options.placeholders = text == "on";
+  return {};
+}
+
+Error parseState(std::string_view text, Options& options) {
   auto query = ParseQuery(text);
   if (!query || !ApplyControl(options.settings, *query, Missing::kKeep)) {
-    return brisko::Error::New(fmt::format("invalid --state \"{}\"", text));
+    return Error::New(fmt::format("invalid --state \"{}\"", text));
   }
   return {};
 }
 
-using Handler = std::function<brisko::Error(std::string_view, Options&)>;
-
-struct OptionEntry {
-  std::string_view name;
-  bool takes_value;
-  Handler apply;
-};
-
-const std::vector<OptionEntry>& optionTable() {
-  static const std::vector<OptionEntry> table = {
-      {"--listen", true, parseListen},
-      {"--udp", false,
-       [](std::string_view, Options& o) {
-         o.udp = true;
-         return brisko::Error();
-       }},
-      {"--udp-port", true,
-       [](std::string_view v, Options& o) {
-         auto port = parseUnsigned<uint16_t>(v);
-         if (!port) return brisko::Error::New(fmt::format("invalid --udp-port \"{}\"", v));
-         o.udp = true;
-         o.udp_port = *port;
-         return brisko::Error();
-       }},
-      {"--name", true,
-       [](std::string_view v, Options& o) {
-         o.identity.name = std::string(v);
-         return brisko::Error();
-       }},
-      {"--firmware", true, parseFirmware},
-      {"--revision", true,
-       [](std::string_view v, Options& o) {
-         if (!allOf(v, [](unsigned char c) { return std::isalnum(c) != 0; })) {
-           return brisko::Error::New(fmt::format("invalid --revision \"{}\"", v));
-         }
-         o.identity.revision = std::string(v);
-         return brisko::Error();
-       }},
-      {"--mac", true, parseMac},
-      {"--seed", true,
-       [](std::string_view v, Options& o) {
-         o.seed = parseUnsigned<uint64_t>(v);
-         if (!o.seed) return brisko::Error::New(fmt::format("invalid --seed \"{}\"", v));
-         return brisko::Error();
-       }},
-      {"--mode-placeholders", true,
-       [](std::string_view v, Options& o) {
-         if (v != "on" && v != "off") {
-           return brisko::Error::New(
-               fmt::format("invalid --mode-placeholders \"{}\": want on or off", v));
-         }
-         o.placeholders = v == "on";
-         return brisko::Error();
-       }},
-      {"--state", true, parseState},
-      {"--fault", true, [](std::string_view v, Options& o) { return o.faults.Add(v); }},
-      {"--verbose", false,
-       [](std::string_view, Options& o) {
-         o.verbose = true;
-         return brisko::Error();
-       }},
-      {"--help", false,
-       [](std::string_view, Options& o) {
-         o.help = true;
-         return brisko::Error();
-       }},
-      {"-h", false,
-       [](std::string_view, Options& o) {
-         o.help = true;
-         return brisko::Error();
-       }},
-  };
-  return table;
+// An option whose every value goes through parse into options.
+cli::Option option(std::string name, std::string value_name, std::string usage,
+                   Error (*parse)(std::string_view, Options&), Options& options,
+                   std::string default_text = {}) {
+  cli::Option made = cli::TakingOption(
+      std::move(name), std::move(value_name), std::move(usage),
+      [parse, &options](std::string_view value) { return parse(value, options); });
+  made.default_text = std::move(default_text);
+  return made;
 }
 
 }  // namespace
 
-brisko::Error ParseOptions(const std::vector<std::string_view>& args, Options& options) {
-  for (size_t i = 0; i < args.size(); ++i) {
-    std::string_view arg = args[i];
-    size_t eq = arg.find('=');
-    std::string_view name = arg.substr(0, eq);
-    const auto& table = optionTable();
-    auto entry =
-        std::find_if(table.begin(), table.end(), [&](const auto& s) { return s.name == name; });
-    if (!arg.starts_with("-") || entry == table.end()) {
-      return brisko::Error::New(fmt::format("unknown option \"{}\"", arg));
-    }
-    std::string_view value;
-    if (eq != std::string_view::npos) {
-      if (!entry->takes_value) {
-        return brisko::Error::New(fmt::format("option {} takes no value", name));
-      }
-      value = arg.substr(eq + 1);
-    } else if (entry->takes_value) {
-      if (i + 1 == args.size()) {
-        return brisko::Error::New(fmt::format("option {} needs a value", name));
-      }
-      value = args[++i];
-    }
-    if (auto err = entry->apply(value, options)) return err;
-  }
-  return {};
+cli::Command SimCommand(Options& o, std::function<void()> run) {
+  std::string firmware = o.identity.firmware;
+  std::replace(firmware.begin(), firmware.end(), '_', '.');
+  return cli::Command{
+      .use = "brisko-sim",
+      .summary = "A simulated Daikin air-conditioner unit",
+      .description = std::string(kDescription),
+      .epilogue = std::string(kEpilogue),
+      .args = cli::NoArgs(),
+      .run = [run = std::move(run)](const cli::Command&,
+                                    const std::vector<std::string>&) { run(); },
+      .options =
+          {
+              option("listen", "HOST:PORT",
+                     "serve HTTP here: HOST an IPv4 address or an\n"
+                     "IPv6 one in brackets, PORT 0 a free port;\n"
+                     "printed at start as \"listening on\n"
+                     "HOST:PORT\"",
+                     parseListen, o, fmt::format("{}:{}", o.listen_host, o.listen_port)),
+              cli::BoolOption("udp", '\0',
+                              "answer every datagram on UDP port 30050 of\n"
+                              "HOST with the basic_info reply, sent back to\n"
+                              "the sender; printed after the HTTP line as\n"
+                              "\"udp listening on HOST:PORT\". Broadcasts\n"
+                              "reach it only when HOST is 0.0.0.0",
+                              &o.udp),
+              option("udp-port", "PORT", "the UDP port (implies --udp; 0 takes a\nfree port)",
+                     parseUdpPort, o, std::to_string(o.udp_port)),
+              option("name", "TEXT", "the unit's name, any UTF-8 text, sent\npercent-encoded",
+                     parseName, o, o.identity.name),
+              option("firmware", "VERSION", "firmware version, sent with \"_\" in place\nof \".\"",
+                     parseFirmware, o, firmware),
+              option("revision", "TEXT", "firmware revision: letters and\ndigits", parseRevision, o,
+                     o.identity.revision),
+              option("mac", "HEX",
+                     "twelve hex digits, \":\" or \"-\" between them\n"
+                     "allowed (default: made from the seed)",
+                     parseMac, o),
+              option("seed", "N",
+                     "seed for the readings and the energy history,\n"
+                     "to repeat a run (default: random; shown with\n"
+                     "--verbose)",
+                     parseSeed, o),
+              option("mode-placeholders", "on|off",
+                     "send the placeholders that real units send;\n"
+                     "off sends plain numbers",
+                     parsePlaceholders, o, "on"),
+              option("state", "QUERY",
+                     "initial control settings as a\n"
+                     "set_control_info query, checked the same way\n"
+                     "and applied to the defaults (see Accepted\n"
+                     "settings); may be repeated",
+                     parseState, o),
+              cli::TakingOption("fault", "ENDPOINT=KIND",
+                                "inject a fault (see Faults below); may be\nrepeated",
+                                [&o](std::string_view value) { return o.faults.Add(value); }),
+              cli::BoolOption("verbose", '\0', "log every request line to standard error",
+                              &o.verbose),
+          },
+      .version = BRISKO_VERSION,
+  };
 }
-
-std::string_view HelpText() { return kHelp; }
 
 }  // namespace sim

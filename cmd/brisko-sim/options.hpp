@@ -1,15 +1,14 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
-#include <string_view>
-#include <vector>
 
 #include "cmd/brisko-sim/control.hpp"
 #include "cmd/brisko-sim/faults.hpp"
 #include "cmd/brisko-sim/unit.hpp"
-#include "pkg/error/error.hpp"
+#include "pkg/cli/command.hpp"
 
 namespace sim {
 
@@ -24,14 +23,11 @@ struct Options {
   ControlSettings settings;  // the defaults with --state applied
   Faults faults;
   bool verbose = false;
-  bool help = false;
 };
 
-// Reads the command line, program name left out. Options take their value
-// as "--name value" or "--name=value"; the error names the faulty one.
-brisko::Error ParseOptions(const std::vector<std::string_view>& args, Options& options);
-
-// What --help prints.
-std::string_view HelpText();
+// brisko-sim's command line: each option is checked and written into
+// `options` as it is read, and `run` is called once the whole line has been
+// read. The help and usage texts are made from this one declaration.
+cli::Command SimCommand(Options& options, std::function<void()> run);
 
 }  // namespace sim

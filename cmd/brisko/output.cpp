@@ -14,11 +14,10 @@ std::timed_mutex printing;
 
 }  // namespace
 
-void Print(int fd, std::string_view text) {
+int Print(int fd, std::string_view text) {
   std::string shown = text::IsTerminal(fd) ? text::EscapeForTerminal(text) : std::string(text);
   std::lock_guard guard(printing);
-  // Like any plain print, a failed write of the status text is not reported.
-  (void)io::WriteAll(fd, shown);
+  return io::WriteAll(fd, shown);
 }
 
 void Seal(std::chrono::milliseconds limit) { (void)printing.try_lock_for(limit); }

@@ -4,6 +4,8 @@
 
 #include <fmt/format.h>
 
+#include <atomic>
+#include <cstring>
 #include <string>
 
 #include "api/daikin.hpp"
@@ -13,15 +15,35 @@
 #include "cmd/brisko/settings.hpp"
 #include "cmd/brisko/signal_watcher.hpp"
 #include "cmd/brisko/version.hpp"
+#include "cmd/brisko/worker_pool.hpp"
 #include "pkg/logger/logger.hpp"
 #include "pkg/text/quote.hpp"
 
 namespace {
 
-// The four reads, in order; the first failure ends them.
-daikin::Error readUnit(daikin::Daikin& unit) {
+// How one unit's turn ended, for the exit status and the units still waiting.
+enum class Outcome {
+  kDone,
+  kFailed,        // exit status 1; the other units go on
+  kSwitchFailed,  // exit status 1; no unit that waits is started
+};
+
+// The reads a status needs: all four, in order; the first failure ends them.
+daikin::Error readAll(daikin::Daikin& unit) {
   if (auto err = unit.GetBasicInfo()) return err;
   if (auto err = unit.GetControlInfo()) return err;
+  if (auto err = unit.GetSensorInfo()) return err;
+  return unit.GetPowerInfo();
+}
+
+// What a switch writes back comes from these two.
+daikin::Error readIdentityAndControl(daikin::Daikin& unit) {
+  if (auto err = unit.GetBasicInfo()) return err;
+  return unit.GetControlInfo();
+}
+
+// Read before a switch as before a status, but a switch does not need them.
+daikin::Error readSensorsAndEnergy(daikin::Daikin& unit) {
   if (auto err = unit.GetSensorInfo()) return err;
   return unit.GetPowerInfo();
 }
@@ -46,33 +68,39 @@ daikin::Error switchOff(daikin::Daikin& unit) {
   return unit.SetControlInfo();
 }
 
-// A failed switch ends the run at once: later units stay untouched.
-void handleUnit(int action, const std::string& address, daikin::Daikin& unit, const Settings& s) {
-  if (auto err = readUnit(unit)) {
+// A status text or switching line that cannot be written is a failure of the
+// run, not a silent loss.
+bool print(const std::string& address, const std::string& text) {
+  int err = output::Print(1, text);
+  if (err == 0) return true;
+  logger::Error(fmt::format("Could not write output for {}: write /dev/stdout: {}", address,
+                            std::strerror(err)));
+  return false;
+}
+
+Outcome showStatus(const std::string& address, daikin::Daikin& unit) {
+  if (auto err = readAll(unit)) {
     logger::Error(err);
-    return;
+    return Outcome::kDone;
   }
-  daikin::Error err;
-  switch (action) {
-    case kStatus:
-      output::Print(1, fmt::format("Current {}:\n{}\n", address, unit.String()));
-      return;
-    case kPowerOn:
-      output::Print(1, fmt::format("Switching {} on\n", address));
-      err = switchOn(unit, s);
-      break;
-    case kPowerOff:
-      output::Print(1, fmt::format("Switching {} off\n", address));
-      err = switchOff(unit);
-      break;
-    default:
-      return;
-  }
-  if (err) {
+  bool printed = print(address, fmt::format("Current {}:\n{}\n", address, unit.String()));
+  return printed ? Outcome::kDone : Outcome::kFailed;
+}
+
+Outcome switchUnit(int action, const std::string& address, daikin::Daikin& unit,
+                   const Settings& s) {
+  if (auto err = readIdentityAndControl(unit)) {
     logger::Error(err);
-    unit.CloseConnection();
-    _exit(1);
+    return Outcome::kFailed;
   }
+  if (auto err = readSensorsAndEnergy(unit)) logger::Error(err);
+  bool on = action == kPowerOn;
+  bool printed = print(address, fmt::format("Switching {} {}\n", address, on ? "on" : "off"));
+  if (auto err = on ? switchOn(unit, s) : switchOff(unit)) {
+    logger::Error(err);
+    return Outcome::kSwitchFailed;
+  }
+  return printed ? Outcome::kDone : Outcome::kFailed;
 }
 
 }  // namespace
@@ -93,11 +121,21 @@ void runBriskoCmd(int action) {
   if (netErr) logger::Fatalf("Error: {}", netErr);
   if (auto err = network->Discover()) logger::Fatalf("Discover Error: {}", err);
 
+  std::atomic<bool> failed = false;
+  WorkerPool pool(kUnitsAtOnce);
   for (auto& [address, unit] : network->Devices) {
-    handleUnit(action, address, unit, s);
-    unit.CloseConnection();
+    pool.Add([&, address = &address, unit = &unit] {
+      Outcome outcome =
+          action == kStatus ? showStatus(*address, *unit) : switchUnit(action, *address, *unit, s);
+      unit->CloseConnection();
+      if (outcome == Outcome::kDone) return;
+      failed = true;
+      // The switches under way finish, each within its request limit.
+      if (outcome == Outcome::kSwitchFailed) pool.Stop();
+    });
   }
+  pool.Finish();
   // The watcher thread still waits for a signal: end here, without running
   // exit handlers beside it. All output went out by write(2).
-  _exit(0);
+  _exit(failed ? 1 : 0);
 }

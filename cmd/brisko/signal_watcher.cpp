@@ -13,6 +13,12 @@
 
 namespace {
 
+// A signal ends the process within this, whatever standard output and the
+// console log do: the line is left out rather than waited for.
+constexpr std::chrono::milliseconds kShutdownBound{1500};
+// The part of it that a status block being written may take to finish.
+constexpr std::chrono::milliseconds kBlockBound{1000};
+
 sigset_t terminationSignals() {
   sigset_t set;
   sigemptyset(&set);
@@ -24,10 +30,14 @@ sigset_t terminationSignals() {
 void watch(sigset_t signals, bool quiet) {
   int caught = 0;
   if (sigwait(&signals, &caught) != 0) return;  // only for a set that is no set
+  auto deadline = std::chrono::steady_clock::now() + kShutdownBound;
   // A status block being written is let through whole, unless its reader has
   // stopped reading; none starts after this.
-  output::Seal(std::chrono::seconds(2));
-  if (!quiet) logger::Info("Terminated via Signal. Shutting down...");
+  output::Seal(kBlockBound);
+  if (!quiet) {
+    (void)logger::TryWrite(logger::Level::Info, 1, "Terminated via Signal. Shutting down...",
+                           deadline);
+  }
   _exit(0);
 }
 

@@ -26,6 +26,15 @@ Option BoolOption(std::string name, char shorthand, std::string usage, bool* tar
                 .flag = target};
 }
 
+Option TakingOption(std::string name, std::string value_name, std::string usage,
+                    std::function<brisko::Error(std::string_view)> take) {
+  return Option{.name = std::move(name),
+                .usage = std::move(usage),
+                .kind = OptionKind::kText,
+                .take = std::move(take),
+                .value_name = std::move(value_name)};
+}
+
 ArgumentRule ExactArgs(int n) {
   return [n](const Command&, const std::vector<std::string>& words) {
     if (words.size() == static_cast<size_t>(n)) return brisko::Error();

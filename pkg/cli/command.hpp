@@ -24,11 +24,19 @@ struct Option {
   std::string* text = nullptr;  // where a text option's value goes
   bool* flag = nullptr;         // where a boolean option's value goes
   std::string default_text{};   // shown in help when not empty
+  // Called with each value of a text option in place of storing it in
+  // `text`, so that an option may check its value or be given more than
+  // once; an error ends parsing as a command-line error.
+  std::function<brisko::Error(std::string_view)> take{};
+  std::string value_name{};  // names the value in help; empty: "string"
 };
 
 // A text option whose default (shown in help) is what target holds now.
 Option TextOption(std::string name, char shorthand, std::string usage, std::string* target);
 Option BoolOption(std::string name, char shorthand, std::string usage, bool* target);
+// A text option whose every value goes to `take`.
+Option TakingOption(std::string name, std::string value_name, std::string usage,
+                    std::function<brisko::Error(std::string_view)> take);
 
 // Runs a command with the words that are neither options nor option values.
 using Handler = std::function<void(const Command&, const std::vector<std::string>&)>;
@@ -45,6 +53,7 @@ struct Command {
   std::string use{};                        // use line; its first word is the command's name
   std::string summary{};                    // one line, shown in listings
   std::string description{};                // long description; the summary stands in when empty
+  std::string epilogue{};                   // shown in help after the option tables
   ArgumentRule args{};                      // empty: any words are accepted
   Handler run{};                            // empty: the command only shows its help
   std::vector<Option> options{};            // for this command alone

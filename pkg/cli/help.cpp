@@ -57,7 +57,9 @@ std::string LeftPart(const Option& option) {
   std::string left =
       option.shorthand == '\0' ? "      " : std::string("  -") + option.shorthand + ", ";
   left += "--" + option.name;
-  if (option.kind == OptionKind::kText) left += " string";
+  if (option.kind == OptionKind::kText) {
+    left += " " + (option.value_name.empty() ? std::string("string") : option.value_name);
+  }
   return left;
 }
 
@@ -72,7 +74,15 @@ std::string OptionTable(const std::vector<Option>& options) {
   for (const Option& option : options) {
     if (!out.empty()) out += '\n';
     PadTo(out, LeftPart(option), column);
-    out += option.usage;
+    // A usage of several lines goes on at the help column.
+    for (size_t at = 0;;) {
+      size_t end = option.usage.find('\n', at);
+      out.append(option.usage, at, end - at);
+      if (end == std::string::npos) break;
+      out += '\n';
+      out.append(column, ' ');
+      at = end + 1;
+    }
     if (option.kind == OptionKind::kText && !option.default_text.empty()) {
       out += " (default " + text::Quote(option.default_text) + ")";
     }
@@ -106,6 +116,8 @@ std::string HelpText(const Command& command) {
       TrimTrailingSpace(command.description.empty() ? command.summary : command.description));
   if (!out.empty()) out += "\n\n";
   if (command.run || !command.children.empty()) out += UsageText(command);
+  std::string_view epilogue = TrimTrailingSpace(command.epilogue);
+  if (!epilogue.empty()) out += "\n" + std::string(epilogue) + "\n";
   return out;
 }
 

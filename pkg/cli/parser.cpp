@@ -32,6 +32,7 @@ std::string DisplayName(const Option& option) {
 
 Error SetValue(const Option& option, std::string_view value) {
   if (option.kind == OptionKind::kText) {
+    if (option.take) return option.take(value);
     if (option.text != nullptr) *option.text = value;
     return Error();
   }

@@ -1,10 +1,16 @@
 #include "pkg/logger/logger.hpp"
 
+#include <poll.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
 
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <thread>
 
 #include "pkg/io/write_all.hpp"
 #include "pkg/text/terminal.hpp"
@@ -59,6 +65,17 @@ std::string FormatLine(Level level, int fd, std::string_view message) {
   return line;
 }
 
+bool writableBy(int fd, std::chrono::steady_clock::time_point deadline) {
+  for (;;) {
+    auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    pollfd p{fd, POLLOUT, 0};
+    int ready = poll(&p, 1, static_cast<int>(std::max<std::int64_t>(left.count(), 0)));
+    if (ready < 0 && errno == EINTR) continue;
+    return ready > 0 && (p.revents & POLLOUT) != 0;
+  }
+}
+
 void WriteLocked(Level level, int fd, std::string_view message) {
   if (int err = io::WriteAll(fd, FormatLine(level, fd, message)); err != 0) {
     std::string report = fmt::format("Failed to write to log, write /dev/{}: {}\n",
@@ -72,6 +89,20 @@ void WriteLocked(Level level, int fd, std::string_view message) {
 void Write(Level level, int fd, std::string_view message) {
   std::lock_guard guard(lock);
   WriteLocked(level, fd, message);
+}
+
+bool TryWrite(Level level, int fd, std::string_view message,
+              std::chrono::steady_clock::time_point deadline) {
+  // Tried again and again rather than through std::timed_mutex, whose timed
+  // lock ThreadSanitizer cannot follow.
+  std::unique_lock guard(lock, std::defer_lock);
+  while (!guard.try_lock()) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  // A pipe or terminal that polls writable takes a line this short whole.
+  if (!writableBy(fd, deadline)) return false;
+  return io::WriteAll(fd, FormatLine(level, fd, message)) == 0;
 }
 
 void WriteFatal(std::string_view message) {

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <chrono>
 #include <string_view>
 
 #include "pkg/error/error.hpp"
@@ -17,6 +18,13 @@ enum class Level { Fatal, Error, Warning, Info, Debug };
 // Writes one line of the level to fd (1 or 2). One trailing line feed of
 // message is dropped.
 void Write(Level level, int fd, std::string_view message);
+
+// Writes one line like Write, but gives up at the deadline when the lock is
+// held or fd takes no more bytes (a writer blocked on a reader that stopped
+// reading): for a process that must end whatever its output does. Gives
+// whether the line was written.
+bool TryWrite(Level level, int fd, std::string_view message,
+              std::chrono::steady_clock::time_point deadline);
 
 // Writes the fatal line and ends the process with status 1, still holding the
 // lock so that no line can follow.

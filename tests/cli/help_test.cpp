@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "pkg/cli/command.hpp"
+#include "pkg/cli/execute.hpp"
 #include "tests/cli/tool.hpp"
 
 namespace {
@@ -120,6 +124,42 @@ TEST(Help, ShellCommandsShowNoFlagsInTheirUseLine) {
     // The description tells how to load the script.
     EXPECT_LT(help.find("tool completion " + shell), help.find("Usage:"));
   }
+}
+
+TEST(Help, ValueNamesLongUsagesAndEpilogue) {
+  std::ostringstream out;
+  std::ostringstream err;
+  cli::Command root{
+      .use = "serve",
+      .summary = "Serves",
+      .epilogue = "Notes:\n  more to say\n\n",
+      .run = [](const cli::Command&, const std::vector<std::string>&) {},
+      .options = {cli::TakingOption("listen", "HOST:PORT", "where to serve;\nport 0 takes any",
+                                    [](std::string_view) { return brisko::Error(); }),
+                  cli::BoolOption("udp", 'u', "also UDP", nullptr)},
+  };
+  EXPECT_EQ(cli::Execute(root, {"--help"}, out, err), 0);
+  EXPECT_EQ(out.str(),
+            "Serves\n"
+            "\n"
+            "Usage:\n"
+            "  serve [flags]\n"
+            "  serve [command]\n"
+            "\n"
+            "Available Commands:\n"
+            "  completion  Generate the autocompletion script for the specified shell\n"
+            "  help        Help about any command\n"
+            "\n"
+            "Flags:\n"
+            "  -h, --help               help for serve\n"
+            "      --listen HOST:PORT   where to serve;\n"
+            "                           port 0 takes any\n"
+            "  -u, --udp                also UDP\n"
+            "\n"
+            "Use \"serve [command] --help\" for more information about a command.\n"
+            "\n"
+            "Notes:\n"
+            "  more to say\n");
 }
 
 }  // namespace

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "pkg/cli/command.hpp"
+#include "pkg/cli/execute.hpp"
 #include "tests/cli/tool.hpp"
 
 namespace {
@@ -193,6 +197,36 @@ TEST(Parser, HelpAndVersionComeBeforeTheHandler) {
   // -h belongs to the leaf's own option there.
   EXPECT_EQ(tool.Run({"group", "leaf", "-h"}).status, 0);
   EXPECT_EQ(tool.ran, "tool group leaf");
+}
+
+TEST(Parser, TakingOptionGetsEveryValueAndMayRefuse) {
+  std::vector<std::string> taken;
+  auto take = [&](std::string_view value) {
+    if (value == "bad") return brisko::Error::New("bad value for --add");
+    taken.emplace_back(value);
+    return brisko::Error();
+  };
+  bool ran = false;
+  auto tree = [&] {
+    return cli::Command{
+        .use = "tool",
+        .run = [&](const cli::Command&, const std::vector<std::string>&) { ran = true; },
+        .options = {cli::TakingOption("add", "ITEM", "add an item", take)},
+    };
+  };
+  std::ostringstream out;
+  std::ostringstream err;
+  EXPECT_EQ(cli::Execute(tree(), {"--add", "a", "--add=", "--add=b=c"}, out, err), 0);
+  EXPECT_EQ(Joined(taken), "[a][][b=c]");
+  EXPECT_TRUE(ran);
+
+  taken.clear();
+  ran = false;
+  EXPECT_EQ(cli::Execute(tree(), {"--add", "a", "--add", "bad", "--add", "c"}, out, err), 1);
+  EXPECT_EQ(Joined(taken), "[a]");
+  EXPECT_TRUE(err.str().starts_with("Error: bad value for --add\nUsage:\n  tool [flags]\n"))
+      << err.str();
+  EXPECT_FALSE(ran);
 }
 
 }  // namespace

@@ -36,7 +36,7 @@ TEST(OutputTest, PrintEscapesControlsOnlyOnATerminal) {
   ASSERT_EQ(tcgetattr(slave, &raw), 0);
   cfmakeraw(&raw);  // no \n to \r\n, so the bytes arrive as written
   ASSERT_EQ(tcsetattr(slave, TCSANOW, &raw), 0);
-  output::Print(slave, kHostile);
+  EXPECT_EQ(output::Print(slave, kHostile), 0);
   EXPECT_EQ(Drain(master),
             "Current 10.0.0.1:\nName: \\x1b]0;owned\\x07 \\x7f\\xc2\\x9b"
             "2J é\n");
@@ -45,7 +45,7 @@ TEST(OutputTest, PrintEscapesControlsOnlyOnATerminal) {
 
   int fds[2];
   ASSERT_EQ(pipe(fds), 0);
-  output::Print(fds[1], kHostile);
+  EXPECT_EQ(output::Print(fds[1], kHostile), 0);
   close(fds[1]);
   EXPECT_EQ(Drain(fds[0]), kHostile);
   close(fds[0]);

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -54,6 +57,8 @@ TEST(StatusTest, TheFirstFailingReadSkipsTheUnit) {
   }
 }
 
+// A unit that cannot be read is one error line; a status goes on to end
+// with 0, a switch that did not happen ends with 1.
 TEST(StatusTest, AnUnreachableUnitIsOneErrorLine) {
   // Nothing listens on the simulator's port once it has stopped.
   std::string address;
@@ -62,12 +67,43 @@ TEST(StatusTest, AnUnreachableUnitIsOneErrorLine) {
     address = sim.address();
   }
   TempDir dir;
-  auto r = Brisko({"status", "--address", address}, dir);
-  EXPECT_EQ(r.out, Intro());
-  std::string prefix = "\x1b[31mERRO\x1b[0m Get \"http://" + address + "/common/basic_info\": ";
-  EXPECT_EQ(r.err.rfind(prefix, 0), 0u) << r.err;
-  EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
-  EXPECT_EQ(r.exit_code, 0);
+  for (const auto& [command, code] : {std::pair{"status", 0}, {"on", 1}, {"off", 1}}) {
+    SCOPED_TRACE(command);
+    auto r = Brisko({command, "--address", address}, dir);
+    EXPECT_EQ(r.out, Intro());
+    std::string prefix = "\x1b[31mERRO\x1b[0m Get \"http://" + address + "/common/basic_info\": ";
+    EXPECT_EQ(r.err.rfind(prefix, 0), 0u) << r.err;
+    EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
+    EXPECT_EQ(r.exit_code, code);
+  }
+}
+
+// A switch needs the identity and the control settings; the sensors and the
+// energy are read as for a status, but a failure there is only its line.
+TEST(SwitchTest, OnlyTheReadsASwitchNeedsStopIt) {
+  struct Case {
+    std::string fault;
+    std::string error;
+    bool switched;
+  };
+  const Case cases[] = {
+      {"/common/basic_info=ret=NG", "device returned error ret=NG", false},
+      {"/aircon/get_control_info=body=ret=OK,mode=5", "unknown mode value: 5", false},
+      {"/aircon/get_sensor_info=body=ret=SERIAL NG", "device returned error ret=SERIAL NG", true},
+      {"/aircon/get_day_power_ex=body=ret=NG", "device returned error ret=NG", true},
+  };
+  for (const auto& c : cases) {
+    for (std::string command : {"on", "off"}) {
+      SCOPED_TRACE(command + " " + c.fault);
+      Sim sim(FixedUnit({"--fault", c.fault}));
+      TempDir dir;
+      auto r = Brisko({command, "-q", "--address", sim.address()}, dir);
+      EXPECT_EQ(r.err, ErrorLine(c.error));
+      EXPECT_EQ(r.out, c.switched ? "Switching " + sim.address() + " " + command + "\n" : "");
+      EXPECT_EQ(r.exit_code, c.switched ? 0 : 1);
+      EXPECT_EQ(setRequests(sim.Requests()).size(), c.switched ? 1u : 0u);
+    }
+  }
 }
 
 TEST(SwitchTest, OnWritesTheSettingsReadWithTheOptionsApplied) {
@@ -201,6 +237,57 @@ TEST(OutputTest, QuietDropsTheInformativeLinesOnly) {
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, ErrorLine("device returned error ret=NG"));
   EXPECT_EQ(r.exit_code, 0);
+}
+
+// brisko run by a shell that first applies redirect (such as ">/dev/full").
+support::ProcessOptions redirected(const std::string& redirect, std::vector<std::string> args,
+                                   const TempDir& dir) {
+  support::ProcessOptions options;
+  options.argv = {"/bin/sh", "-c", "exec \"$0\" \"$@\" " + redirect, support::BriskoPath()};
+  options.argv.insert(options.argv.end(), args.begin(), args.end());
+  options.cwd = dir.path().string();
+  return options;
+}
+
+// Output that cannot be written is a failure: its error line, status 1. A
+// switch still goes ahead.
+TEST(OutputTest, AStatusOrSwitchingLineThatCannotBeWrittenEndsWithStatusOne) {
+  for (std::string command : {"status", "on", "off"}) {
+    SCOPED_TRACE(command);
+    Sim sim(FixedUnit());
+    TempDir dir;
+    auto r = support::Run(redirected(">/dev/full", {command, "-q", "-a", sim.address()}, dir));
+    EXPECT_EQ(r.err, ErrorLine("Could not write output for " + sim.address() +
+                               ": write /dev/stdout: No space left on device"));
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(setRequests(sim.Requests()).size(), command == "status" ? 0u : 1u);
+  }
+}
+
+// Descriptors 0 to 2 closed at the start are opened on /dev/null, so that no
+// socket or event descriptor takes their numbers and gets the output.
+TEST(OutputTest, ClosedStandardDescriptorsAreOpenedOnDevNull) {
+  struct Case {
+    std::string redirect;
+    std::vector<int> closed;
+  };
+  const Case cases[] = {{">&-", {1}}, {"<&- >&- 2>&-", {0, 1, 2}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.redirect);
+    Sim sim(FixedUnit({"--fault", "/aircon/get_sensor_info=hang"}));
+    TempDir dir;
+    support::Background brisko(redirected(c.redirect, {"status", "-a", sim.address()}, dir));
+    ASSERT_TRUE(sim.AwaitRequest("/aircon/get_sensor_info"));
+    for (int fd : c.closed) {
+      std::error_code ec;
+      auto target = std::filesystem::read_symlink(
+          "/proc/" + std::to_string(brisko.pid()) + "/fd/" + std::to_string(fd), ec);
+      EXPECT_EQ(target, "/dev/null") << fd;
+    }
+    brisko.Signal(SIGTERM);
+    auto r = brisko.Wait();
+    EXPECT_EQ(r.exit_code, 0);
+  }
 }
 
 // Without an address, in a namespace where only loopback is up, discovery

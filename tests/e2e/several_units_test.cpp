@@ -17,9 +17,9 @@ size_t count(const std::string& text, const std::string& part) {
   return n;
 }
 
-// Three discovered units on the test network of scripts/testnet, which
-// exists only inside namespaces of its own: unit 1 refuses its identity read,
-// and every unit refuses a write.
+// Three discovered brisko-sim units on the test network of scripts/testnet,
+// which exists only inside namespaces of its own: unit 1 refuses its identity
+// read, and every unit refuses a write.
 class SeveralUnitsTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -75,7 +75,7 @@ class SeveralUnitsTest : public ::testing::Test {
   std::vector<std::unique_ptr<Sim>> sims_;
 };
 
-TEST_F(SeveralUnitsTest, AFailedReadSkipsOneUnitAndAFailedWriteEndsTheRun) {
+TEST_F(SeveralUnitsTest, AFailedReadSkipsOneUnitAndEveryRefusedWriteIsReported) {
   auto status = inClient({"status", "-q"});
   EXPECT_EQ(status.exit_code, 0);
   EXPECT_EQ(status.err, ErrorLine("device returned error ret=NG"));
@@ -84,23 +84,21 @@ TEST_F(SeveralUnitsTest, AFailedReadSkipsOneUnitAndAFailedWriteEndsTheRun) {
     EXPECT_EQ(count(status.out, FixedUnitBlock(unit(k))), 1u) << unit(k) << "\n" << status.out;
   }
 
+  // The units are switched side by side: both that could be read are written,
+  // and each refusal is its own line.
   auto off = inClient({"off", "-q"});
   EXPECT_EQ(off.exit_code, 1);
-  // The walk has no order: unit 1's read may fail before the first write.
-  const std::string writeError = ErrorLine("device returned error ret=PARAM NG");
-  ASSERT_GE(off.err.size(), writeError.size());
-  EXPECT_EQ(off.err.substr(off.err.size() - writeError.size()), writeError) << off.err;
-  EXPECT_EQ(count(off.out, "Switching "), 1u) << off.out;
-
-  size_t writes = 0;
+  EXPECT_EQ(count(off.err, ErrorLine("device returned error ret=NG")), 1u) << off.err;
+  EXPECT_EQ(count(off.err, ErrorLine("device returned error ret=PARAM NG")), 2u) << off.err;
+  EXPECT_EQ(count(off.err, "\n"), 3u) << off.err;
   for (int k = 1; k <= 3; ++k) {
+    size_t writes = 0;
     for (const auto& request : sims_[size_t(k - 1)]->Requests()) {
-      if (request.find("/aircon/set_control_info?") == std::string::npos) continue;
-      ++writes;
-      EXPECT_EQ(off.out, "Switching " + unit(k) + " off\n");
+      writes += request.find("/aircon/set_control_info?") != std::string::npos;
     }
+    EXPECT_EQ(writes, k == 1 ? 0u : 1u) << unit(k);
+    EXPECT_EQ(count(off.out, "Switching " + unit(k) + " off\n"), k == 1 ? 0u : 1u) << off.out;
   }
-  EXPECT_EQ(writes, 1u);
 }
 
 }  // namespace

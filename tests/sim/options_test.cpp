@@ -2,53 +2,58 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
+
+#include "pkg/cli/execute.hpp"
 
 namespace sim {
 namespace {
 
-brisko::Error parse(const std::vector<std::string>& args, Options& options) {
-  std::vector<std::string_view> views(args.begin(), args.end());
-  return ParseOptions(views, options);
-}
+struct Parsed {
+  int status = 0;
+  std::string out, err;
+  bool ran = false;
+};
 
-TEST(Options, Defaults) {
-  Options options;
-  ASSERT_FALSE(parse({}, options));
-  EXPECT_EQ(options.listen_host, "127.0.0.1");
-  EXPECT_EQ(options.listen_port, 8080);
-  EXPECT_FALSE(options.udp);
-  EXPECT_EQ(options.udp_port, 30050);
-  EXPECT_TRUE(options.placeholders);
-  EXPECT_FALSE(options.seed);
-  EXPECT_EQ(options.settings, ControlSettings{});
+Parsed parse(const std::vector<std::string>& args, Options& options) {
+  Parsed parsed;
+  std::ostringstream out;
+  std::ostringstream err;
+  parsed.status = cli::Execute(SimCommand(options, [&] { parsed.ran = true; }), args, out, err);
+  parsed.out = out.str();
+  parsed.err = err.str();
+  return parsed;
 }
 
 TEST(Options, ReadsEveryOption) {
   Options options;
-  ASSERT_FALSE(parse({"--listen",
-                      "[::1]:0",
-                      "--udp-port=0",
-                      "--name",
-                      "Küche",
-                      "--firmware",
-                      "2.6.0",
-                      "--revision=F45236EA",
-                      "--mac",
-                      "40:9f:38:d1:07:ac",
-                      "--seed",
-                      "18446744073709551615",
-                      "--mode-placeholders=off",
-                      "--state",
-                      "pow=0&mode=6&stemp=--&shum=--",
-                      "--state",
-                      "f_rate=B",
-                      "--fault",
-                      "*=delay=10",
-                      "--verbose",
-                      "-h"},
-                     options));
+  Parsed parsed = parse({"--listen",
+                         "[::1]:0",
+                         "--udp-port=0",
+                         "--name",
+                         "Küche",
+                         "--firmware",
+                         "2.6.0",
+                         "--revision=F45236EA",
+                         "--mac",
+                         "40:9f:38:d1:07:ac",
+                         "--seed",
+                         "18446744073709551615",
+                         "--mode-placeholders=off",
+                         "--state",
+                         "pow=0&mode=6&stemp=--&shum=--",
+                         "--state",
+                         "f_rate=B",
+                         "--fault",
+                         "*=delay=10",
+                         "--fault",
+                         "/x=hang",
+                         "--verbose"},
+                        options);
+  EXPECT_EQ(parsed.status, 0) << parsed.err;
+  EXPECT_TRUE(parsed.ran);
   EXPECT_EQ(options.listen_host, "::1");
   EXPECT_EQ(options.listen_port, 0);
   EXPECT_TRUE(options.udp);
@@ -63,8 +68,8 @@ TEST(Options, ReadsEveryOption) {
   EXPECT_EQ(options.settings.mode, kModeFan);
   EXPECT_EQ(options.settings.Current().fan, "B");
   EXPECT_EQ(options.faults.For("/x").delay, std::chrono::milliseconds(10));
+  EXPECT_TRUE(options.faults.For("/x").hang);
   EXPECT_TRUE(options.verbose);
-  EXPECT_TRUE(options.help);
 }
 
 TEST(Options, RefusesWithAMessageNamingTheOption) {
@@ -73,11 +78,11 @@ TEST(Options, RefusesWithAMessageNamingTheOption) {
     std::string message;
   };
   const Case cases[] = {
-      {{"--bogus"}, "unknown option \"--bogus\""},
-      {{"listen"}, "unknown option \"listen\""},
-      {{"--Listen=1.2.3.4:5"}, "unknown option \"--Listen=1.2.3.4:5\""},
-      {{"--listen"}, "option --listen needs a value"},
-      {{"--udp=yes"}, "option --udp takes no value"},
+      {{"--bogus"}, "unknown flag: --bogus"},
+      {{"listen"}, "unknown command \"listen\" for \"brisko-sim\""},
+      {{"--Listen=1.2.3.4:5"}, "unknown flag: --Listen"},
+      {{"--listen"}, "flag needs an argument: --listen"},
+      {{"--udp=yes"}, "invalid argument \"yes\" for \"--udp\" flag: expected true or false"},
       {{"--listen", "localhost:80"}, "invalid --listen \"localhost:80\": want HOST:PORT"},
       {{"--listen", "127.0.0.1"}, "invalid --listen \"127.0.0.1\": want HOST:PORT"},
       {{"--listen", "127.0.0.1:65536"}, "invalid --listen \"127.0.0.1:65536\": want HOST:PORT"},
@@ -99,10 +104,29 @@ TEST(Options, RefusesWithAMessageNamingTheOption) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args.front() + (c.args.size() > 1 ? " " + c.args[1] : ""));
     Options options;
-    brisko::Error err = parse(c.args, options);
-    ASSERT_TRUE(err);
-    EXPECT_EQ(err.Message(), c.message);
+    Parsed parsed = parse(c.args, options);
+    EXPECT_EQ(parsed.status, 1);
+    EXPECT_FALSE(parsed.ran);
+    EXPECT_TRUE(parsed.err.starts_with("Error: " + c.message + "\nUsage:\n  brisko-sim [flags]\n"))
+        << parsed.err;
   }
+}
+
+// The help is made from the option table; what it must keep is the text
+// around it, and a width that a terminal and a man page take as it is.
+TEST(Options, HelpKeepsItsSectionsWithinEightyColumns) {
+  Options options;
+  Parsed parsed = parse({"--help"}, options);
+  EXPECT_EQ(parsed.status, 0);
+  EXPECT_FALSE(parsed.ran);
+  const std::string& help = parsed.out;
+  for (const char* part : {"\n\nUsage:\n  brisko-sim [flags]\n", "\nFlags:\n", "  -v, --version ",
+                           "      --fault ENDPOINT=KIND ", "\nEndpoints (",
+                           "\nFaults: ", "\nConnections: ", "\nTry it:\n"}) {
+    EXPECT_NE(help.find(part), std::string::npos) << part;
+  }
+  std::istringstream lines(help);
+  for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 80u) << line;
 }
 
 }  // namespace

@@ -216,26 +216,28 @@ TEST(SimProcess, DelayWaitsBeforeAnswering) {
   EXPECT_GE(Clock::now() - start, milliseconds(300));
 }
 
-TEST(SimProcess, HangNeverAnswersButFreesTheUnitWhenTheClientLeaves) {
-  Sim sim({"--fault", "/aircon/get_sensor_info=hang"});
-  {
-    Client client(sim.port);
-    ASSERT_TRUE(client.Send("GET /aircon/get_sensor_info HTTP/1.1\r\nHost: x\r\n\r\n"));
-    EXPECT_FALSE(client.ClosedWithin(milliseconds(500)));
-    EXPECT_EQ(client.ReadRaw(1, milliseconds(0)), "");
+TEST(SimProcess, HangAndCloseGiveNoAnswerAndFreeTheUnit) {
+  struct Case {
+    std::string fault;
+    bool closes;  // false: holds the connection until the client leaves
+    milliseconds wait;
+  };
+  const Case cases[] = {
+      {"/aircon/get_sensor_info=hang", false, milliseconds(500)},
+      {"/aircon/get_sensor_info=close", true, milliseconds(5000)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fault);
+    Sim sim({"--fault", c.fault});
+    {
+      Client client(sim.port);
+      ASSERT_TRUE(client.Send("GET /aircon/get_sensor_info HTTP/1.1\r\nHost: x\r\n\r\n"));
+      EXPECT_EQ(client.ClosedWithin(c.wait), c.closes);
+      EXPECT_EQ(client.ReadRaw(1, milliseconds(0)), "");
+    }
+    Client next(sim.port);
+    EXPECT_TRUE(bodyOf(next.Get("/common/basic_info")).starts_with("ret=OK,"));
   }
-  Client next(sim.port);
-  EXPECT_TRUE(bodyOf(next.Get("/common/basic_info")).starts_with("ret=OK,"));
-}
-
-TEST(SimProcess, CloseDropsTheConnectionWithoutAnAnswer) {
-  Sim sim({"--fault", "/aircon/get_control_info=close"});
-  Client client(sim.port);
-  ASSERT_TRUE(client.Send("GET /aircon/get_control_info HTTP/1.1\r\nHost: x\r\n\r\n"));
-  EXPECT_TRUE(client.ClosedWithin(milliseconds(5000)));
-  EXPECT_EQ(client.ReadRaw(1, milliseconds(0)), "");
-  Client next(sim.port);
-  EXPECT_TRUE(bodyOf(next.Get("/common/basic_info")).starts_with("ret=OK,"));
 }
 
 TEST(SimProcess, HugeStreamsABodyWithoutEnd) {
@@ -400,19 +402,19 @@ TEST(SimProcess, CommandLine) {
   struct Case {
     std::vector<std::string> args;
     int exit_code;
-    std::string out_start, err;
+    std::string out_start, err_start;
   };
   const Case cases[] = {
-      {{"--help"}, 0, "Usage: brisko-sim [options]\n", ""},
+      {{"--help"}, 0, "A simulated air-conditioner unit to try brisko on", ""},
+      {{"--version"}, 0, "brisko-sim version " BRISKO_VERSION "\n", ""},
       {{"--fault", "/x=sometimes"},
-       2,
+       1,
        "",
-       "brisko-sim: invalid fault kind \"sometimes\"\nRun 'brisko-sim --help' for usage.\n"},
+       "Error: invalid fault kind \"sometimes\"\nUsage:\n  brisko-sim [flags]\n"},
       {{"--listen", "127.0.0.1:99999"},
-       2,
+       1,
        "",
-       "brisko-sim: invalid --listen \"127.0.0.1:99999\": want HOST:PORT\nRun 'brisko-sim --help' "
-       "for usage.\n"},
+       "Error: invalid --listen \"127.0.0.1:99999\": want HOST:PORT\nUsage:\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args.front());
@@ -422,7 +424,10 @@ TEST(SimProcess, CommandLine) {
     support::ProcessResult result = support::Run(options);
     EXPECT_EQ(result.exit_code, c.exit_code);
     EXPECT_TRUE(result.out.starts_with(c.out_start)) << result.out;
-    EXPECT_EQ(result.err, c.err);
+    EXPECT_TRUE(result.err.starts_with(c.err_start)) << result.err;
+    if (c.exit_code == 0) {
+      EXPECT_EQ(result.err, "");
+    }
   }
 }
 

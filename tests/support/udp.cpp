@@ -32,8 +32,9 @@ int BoundUdp(const std::string& ip, std::uint16_t port, bool shared) {
   return fd;
 }
 
-UdpAnswerer::UdpAnswerer(std::vector<std::string> replies) : replies_(std::move(replies)) {
-  open({});
+UdpAnswerer::UdpAnswerer(std::vector<std::string> replies, std::vector<std::string> from)
+    : replies_(std::move(replies)) {
+  open(from);
 }
 
 UdpAnswerer::UdpAnswerer(const PeerLink& lan, std::vector<std::string> replies,

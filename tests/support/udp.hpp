@@ -28,8 +28,9 @@ int BoundUdp(const std::string& ip, std::uint16_t port, bool shared = false);
 // goes.
 class UdpAnswerer {
  public:
-  // In the test's own namespace, answering from the listening socket.
-  explicit UdpAnswerer(std::vector<std::string> replies);
+  // In the calling thread's namespace, answering from each of from, or
+  // from the listening socket when from is empty.
+  explicit UdpAnswerer(std::vector<std::string> replies, std::vector<std::string> from = {});
   // Among the hosts of lan, answering from each of from (default: every
   // host of lan).
   UdpAnswerer(const PeerLink& lan, std::vector<std::string> replies,

@@ -1,0 +1,187 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "cmd/brisko/run_driver.hpp"
+#include "tests/e2e/fake_units.hpp"
+#include "tests/e2e/harness.hpp"
+
+namespace e2e {
+namespace {
+
+const std::vector<std::string> kReads = {"/common/basic_info", "/aircon/get_control_info",
+                                         "/aircon/get_sensor_info", "/aircon/get_day_power_ex"};
+
+std::string blockOf(const std::string& address) {
+  return "Current " + address +
+         ":\n"
+         "Name: Living\nType: aircon\nFirmware Version: 1.2.54\nRevision: 203DE8C\n"
+         "Power: On\nMode: Cool\nSet temperature: 24.0\nSet humidity: 0\nFan speed: Auto\n"
+         "Fan louvre: Stopped\nInside temperature: 23.5\nInside humidity: 45\n"
+         "Outside temperature: 12.0\nPower consumption cooling: 0.0 kWh\n"
+         "Power consumption heating: 0.0 kWh\n\n";
+}
+
+std::string pathOf(const std::string& target) { return target.substr(0, target.find('?')); }
+
+// The lines of text, each with its line feed.
+std::multiset<std::string> linesOf(const std::string& text) {
+  std::multiset<std::string> lines;
+  for (size_t start = 0, nl; (nl = text.find('\n', start)) != std::string::npos; start = nl + 1) {
+    lines.insert(text.substr(start, nl + 1 - start));
+  }
+  return lines;
+}
+
+// The requests each unit received, in order.
+std::vector<std::vector<std::string>> requestsByUnit(const FakeUnits& units, int count) {
+  std::vector<std::vector<std::string>> requests(size_t(count) + 1);
+  for (const auto& e : units.Events()) {
+    if (!e.answer) requests[size_t(e.unit)].push_back(pathOf(e.target));
+  }
+  return requests;
+}
+
+// Holds callers until `count` of them have come, at most for a bound.
+class Gate {
+ public:
+  explicit Gate(int count) : count_(count) {}
+  bool Pass() {
+    std::unique_lock lock(mu_);
+    ++arrived_;
+    opened_.notify_all();
+    return opened_.wait_for(lock, std::chrono::seconds(10), [this] { return arrived_ >= count_; });
+  }
+
+ private:
+  std::mutex mu_;
+  std::condition_variable opened_;
+  int count_;
+  int arrived_ = 0;
+};
+
+class SideBySideTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to build the test network's namespaces";
+  }
+};
+
+// Each unit holds its first answer until all three units have been asked:
+// read one after another, the first would wait in vain.
+TEST_F(SideBySideTest, ThreeSlowUnitsAreReadSideBySideEachOverOneConnection) {
+  Gate allAsked(3);
+  FakeUnits units(3, [&](int, const std::string& target) {
+    if (pathOf(target) == "/common/basic_info") allAsked.Pass();
+    return FakeUnits::Answer(target);
+  });
+  auto r = units.Brisko({"status", "-q"});
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.err, "");
+  std::string expected;
+  for (int k = 1; k <= 3; ++k) {
+    EXPECT_NE(r.out.find(blockOf(units.Address(k))), std::string::npos) << k << "\n" << r.out;
+    expected += blockOf(units.Address(k));
+  }
+  EXPECT_EQ(r.out.size(), expected.size()) << r.out;
+
+  auto events = units.Events();
+  auto firstAnswer =
+      std::find_if(events.begin(), events.end(), [](const UnitEvent& e) { return e.answer; });
+  std::set<int> askedBefore;
+  for (auto e = events.begin(); e != firstAnswer; ++e) askedBefore.insert(e->unit);
+  EXPECT_EQ(askedBefore, (std::set<int>{1, 2, 3}));
+
+  auto requests = requestsByUnit(units, 3);
+  for (int k = 1; k <= 3; ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_EQ(requests[size_t(k)], kReads);
+    EXPECT_EQ(units.Peer(k).Connections(), 1u);
+    EXPECT_EQ(units.Peer(k).MaxOpenAtOnce(), 1u);
+  }
+}
+
+// A unit whose control settings cannot be read is not switched, one whose
+// energy cannot be read is; a refused write is an error of its own. Each
+// failure is one whole line, and the run ends with status 1.
+TEST_F(SideBySideTest, FailuresAmongUnitsBeingSwitched) {
+  FakeUnits units(3, [](int unit, const std::string& target) {
+    std::string path = pathOf(target);
+    if (unit == 1 && path == "/aircon/get_control_info") {
+      return support::Step::Reply(support::HttpReply("ret=NG"));
+    }
+    if (unit == 2 && path == "/aircon/set_control_info") {
+      return support::Step::Reply(support::HttpReply("ret=PARAM NG"));
+    }
+    if (unit == 3 && path == "/aircon/get_day_power_ex") {
+      return support::Step::Reply(support::HttpReply("ret=NG"));
+    }
+    return FakeUnits::Answer(target);
+  });
+  auto r = units.Brisko({"off", "-q"});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(linesOf(r.err), (std::multiset<std::string>{
+                                ErrorLine("device returned error ret=NG"),
+                                ErrorLine("device returned error ret=NG"),
+                                ErrorLine("device returned error ret=PARAM NG"),
+                            }))
+      << r.err;
+  EXPECT_EQ(linesOf(r.out), (std::multiset<std::string>{
+                                "Switching " + units.Address(2) + " off\n",
+                                "Switching " + units.Address(3) + " off\n",
+                            }))
+      << r.out;
+
+  auto requests = requestsByUnit(units, 3);
+  EXPECT_EQ(requests[1], std::vector<std::string>(kReads.begin(), kReads.begin() + 2));
+  for (int k : {2, 3}) {
+    std::vector<std::string> expected = kReads;
+    expected.push_back("/aircon/set_control_info");
+    EXPECT_EQ(requests[size_t(k)], expected) << k;
+  }
+}
+
+// When every unit refuses the write, the first refusal leaves the units that
+// wait untouched, while those under way are switched to their end. The units
+// first asked answer only when as many as may be are under way.
+TEST_F(SideBySideTest, AFailedSwitchStartsNoUnitThatWaits) {
+  constexpr int kCount = kUnitsAtOnce + 4;
+  Gate allUnderWay(kUnitsAtOnce);
+  FakeUnits units(kCount, [&](int, const std::string& target) {
+    if (pathOf(target) == "/common/basic_info") allUnderWay.Pass();
+    if (pathOf(target) == "/aircon/set_control_info") {
+      return support::Step::Reply(support::HttpReply("ret=PARAM NG"));
+    }
+    return FakeUnits::Answer(target);
+  });
+  auto r = units.Brisko({"off", "-q"});
+  EXPECT_EQ(r.exit_code, 1);
+
+  auto requests = requestsByUnit(units, kCount);
+  std::vector<std::string> whole = kReads;
+  whole.push_back("/aircon/set_control_info");
+  std::multiset<std::string> out, err;
+  int untouched = 0;
+  for (int k = 1; k <= kCount; ++k) {
+    if (requests[size_t(k)].empty()) {
+      ++untouched;
+      continue;
+    }
+    EXPECT_EQ(requests[size_t(k)], whole) << k;
+    out.insert("Switching " + units.Address(k) + " off\n");
+    err.insert(ErrorLine("device returned error ret=PARAM NG"));
+  }
+  EXPECT_EQ(untouched, kCount - kUnitsAtOnce);
+  EXPECT_EQ(linesOf(r.out), out) << r.out;
+  EXPECT_EQ(linesOf(r.err), err) << r.err;
+}
+
+}  // namespace
+}  // namespace e2e
