@@ -2,6 +2,7 @@
 // on bodies written from any list of fields: quoting a field and reading it
 // back must give the field again.
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -43,6 +44,16 @@ void fillEveryRecord(const daikin::ReplyMap& reply) {
   (void)control.populate(reply);
   control.Power.value = 1;
   FUZZ_CHECK(control.urlValues().starts_with("pow=1&mode="));
+
+  // The memories a change of mode brings back never add a pair to the
+  // write or break its request line.
+  for (const char* mode : {"0", "1", "2", "3", "4", "6", "7"}) {
+    daikin::ControlInfo changed = control;
+    if (changed.Apply({"", mode, ""})) continue;
+    std::string query = changed.urlValues();
+    FUZZ_CHECK(std::count(query.begin(), query.end(), '&') == 5);
+    FUZZ_CHECK(query.find_first_of(" #?%\r\n") == std::string::npos);
+  }
 }
 
 // The message parseResponse must give, or none, worked out from the records

@@ -82,6 +82,8 @@ std::array<ModeMemory, 8> ControlSettings::defaultMemory() {
   return memory;
 }
 
+bool IsAutoMode(int mode) { return mode == kModeAuto || mode == kModeAuto1 || mode == kModeAuto7; }
+
 bool HasTargetTemperature(int mode) { return mode != kModeFan && mode != kModeDehumidify; }
 bool HasTargetHumidity(int mode) { return mode == kModeDehumidify; }
 
@@ -111,7 +113,10 @@ bool ApplyControl(ControlSettings& settings, const Query& query, Missing missing
   } else if (HasTargetTemperature(*mode)) {
     return false;
   }
-  if (!isPlaceholder(*shum)) {
+  // Units remember "AUTO" as the humidity of their auto modes and take it
+  // back there.
+  bool autoHumidity = *shum == "AUTO" && IsAutoMode(*mode);
+  if (!isPlaceholder(*shum) && !autoHumidity) {
     auto humidity = parseDigits(*shum, 3);
     if (!humidity || *humidity > 100) return false;
     next.humidity = *humidity;

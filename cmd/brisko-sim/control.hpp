@@ -48,6 +48,7 @@ struct ControlSettings {
 // target temperature; the others have no target humidity.
 bool HasTargetTemperature(int mode);
 bool HasTargetHumidity(int mode);
+bool IsAutoMode(int mode);
 
 enum class Missing {
   kRefuse,  // a set_control_info without pow, mode, stemp or shum is refused

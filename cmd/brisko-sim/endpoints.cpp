@@ -46,8 +46,10 @@ Reply controlInfo(const Unit& unit) {
         placeholder ? "M" : FormatTenths(settings.memory[static_cast<size_t>(slot)].temp_tenths));
   }
   for (int slot : {1, 2, 3, 4, 5, 7}) {
-    reply.Add(fmt::format("dh{}", slot),
-              std::to_string(settings.memory[static_cast<size_t>(slot)].humidity));
+    bool placeholder = unit.placeholders() && IsAutoMode(slot);
+    reply.Add(
+        fmt::format("dh{}", slot),
+        placeholder ? "AUTO" : std::to_string(settings.memory[static_cast<size_t>(slot)].humidity));
   }
   reply.Add("dhh", "50")
       .Add("b_mode", mode)

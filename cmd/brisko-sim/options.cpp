@@ -43,13 +43,15 @@ Accepted settings: pow 0 or 1; mode 0, 1, 7 (auto), 2 (dehumidify), 3 (cool),
 stemp with at most one decimal, 18.0-30.0 in auto, 18.0-32.0 in cool and
 dehumidify, 10.0-31.0 in heat, 10.0-32.0 in fan; shum 0 to 100. Where the mode
 has no target temperature (dehumidify, fan) or humidity (all but dehumidify),
-"--", "M" or "N/A" may stand in its place and leaves the remembered value.
+"--", "M" or "N/A" may stand in its place and leaves the remembered value;
+so may "AUTO" for the humidity of the auto modes.
 Without --state the unit starts as
 pow=1&mode=3&stemp=24.0&shum=0&f_rate=A&f_dir=0.
 
 Like real units, replies carry placeholders: while the unit is off the
 outside temperature reads "-"; in fan mode stemp and shum read "--"; in
-dehumidify mode stemp (and dt2) read "M".
+dehumidify mode stemp (and dt2) read "M"; the auto modes' humidity memories
+dh1 and dh7 read "AUTO".
 
 The readings and today's energy move on once a minute, following the
 settings; the same --seed at the same time of day gives the same run.

@@ -51,15 +51,7 @@ daikin::Error readSensorsAndEnergy(daikin::Daikin& unit) {
 daikin::Error switchOn(daikin::Daikin& unit, const Settings& s) {
   auto& control = *unit.ControlInfo;
   control.Power.value = 1;
-  if (!s.newTemperature.empty()) {
-    if (auto err = control.Temperature.Set(s.newTemperature)) return err;
-  }
-  if (!s.newMode.empty()) {
-    if (auto err = control.Mode.Decode(s.newMode)) return err;
-  }
-  if (!s.newFan.empty()) {
-    if (auto err = control.Fan.Decode(s.newFan)) return err;
-  }
+  if (auto err = control.Apply({s.newTemperature, s.newMode, s.newFan})) return err;
   return unit.SetControlInfo();
 }
 

@@ -105,6 +105,96 @@ TEST(ControlInfo, DecoderRefusalsEndTheFill) {
   }
 }
 
+// Replies of the shape units send, with the memories of every mode.
+const std::string kCoolReply =
+    "ret=OK,pow=1,mode=3,stemp=23.0,shum=0,f_rate=3,f_dir=3,dt1=25.0,dt2=M,dt3=23.0,dt4=22.0,"
+    "dt5=25.0,dt7=25.0,dh1=AUTO,dh2=50,dh3=0,dh4=0,dh5=0,dh7=AUTO,dhh=50,dfr1=5,dfr2=5,dfr3=A,"
+    "dfr4=6,dfr5=5,dfr6=3,dfr7=5,dfrh=5,dfd1=0,dfd2=0,dfd3=3,dfd4=2,dfd5=0,dfd6=0,dfd7=0,dfdh=0";
+const std::string kFanReply =
+    "ret=OK,pow=1,mode=6,stemp=--,shum=--,f_rate=A,f_dir=0,dt1=22.0,dt2=M,dt3=22.0,dt4=25.0,"
+    "dt5=25.0,dt7=22.0,dh1=0,dh2=0,dh3=0,dh4=0,dh5=0,dh7=0,dfr1=B,dfr2=B,dfr3=B,dfr4=5,dfr5=5,"
+    "dfr6=A,dfr7=B,dfd1=0,dfd2=0,dfd3=1,dfd4=0,dfd5=0,dfd6=0,dfd7=0";
+
+TEST(ControlInfo, ModeChangeWritesTheNewModesMemory) {
+  struct Case {
+    std::string name, reply;
+    ControlChanges changes;
+    std::string query;
+  };
+  const Case cases[] = {
+      {"cool to heat",
+       kCoolReply,
+       {"", "4", ""},
+       "pow=1&mode=4&f_rate=6&f_dir=2&stemp=22.0&shum=0"},
+      {"fan to cool", kFanReply, {"", "3", ""}, "pow=1&mode=3&f_rate=B&f_dir=1&stemp=22.0&shum=0"},
+      {"options win over memories",
+       kFanReply,
+       {"24.5", "3", "7"},
+       "pow=1&mode=3&f_rate=7&f_dir=1&stemp=24.5&shum=0"},
+      // The unit's own f_rate=3 stays although cool remembers A.
+      {"same mode", kCoolReply, {"", "03", ""}, "pow=1&mode=3&f_rate=3&f_dir=3&stemp=23.0&shum=0"},
+      {"same mode, new fan",
+       kCoolReply,
+       {"", "3", "B"},
+       "pow=1&mode=3&f_rate=B&f_dir=3&stemp=23.0&shum=0"},
+      {"no mode", kCoolReply, {"21", "", ""}, "pow=1&mode=3&f_rate=3&f_dir=3&stemp=21.0&shum=0"},
+      {"dry, written as read",
+       kCoolReply,
+       {"", "2", ""},
+       "pow=1&mode=2&f_rate=5&f_dir=0&stemp=M&shum=50"},
+      {"auto, written as read",
+       kCoolReply,
+       {"", "7", ""},
+       "pow=1&mode=7&f_rate=5&f_dir=0&stemp=25.0&shum=AUTO"},
+      // Fan mode remembers no target: those settings go back as read.
+      {"cool to fan", kCoolReply, {"", "6", ""}, "pow=1&mode=6&f_rate=3&f_dir=0&stemp=23.0&shum=0"},
+      {"a mode without memories",
+       kFanReply,
+       {"", "0", ""},
+       "pow=1&mode=0&f_rate=A&f_dir=0&stemp=N/A&shum=N/A"},
+      {"a reply without memories",
+       "ret=OK,pow=1,mode=3,stemp=22.0,shum=0,f_rate=A,f_dir=0",
+       {"", "4", ""},
+       "pow=1&mode=4&f_rate=A&f_dir=0&stemp=22.0&shum=0"},
+      // A memory that would change the request is no memory.
+      {"memories that are no plain text",
+       "ret=OK,pow=1,mode=3,stemp=22.0,shum=0,f_rate=A,f_dir=0,dt4=2&pow=0,dh4=1 2,dfr4=,"
+       "dfd4=%32",
+       {"", "4", ""},
+       "pow=1&mode=4&f_rate=A&f_dir=0&stemp=22.0&shum=0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto info = filled<ControlInfo>(c.reply);
+    info.Power.value = 1;
+    ASSERT_FALSE(info.Apply(c.changes));
+    EXPECT_EQ(info.urlValues(), c.query);
+  }
+
+  // Switching off writes what was read.
+  auto off = filled<ControlInfo>(kFanReply);
+  off.Power.value = 0;
+  EXPECT_EQ(off.urlValues(), "pow=0&mode=6&f_rate=A&f_dir=0&stemp=N/A&shum=N/A");
+}
+
+TEST(ControlInfo, ChangesDecodeTemperatureThenModeThenFan) {
+  struct Case {
+    ControlChanges changes;
+    std::string want;
+  };
+  const Case cases[] = {
+      {{"x", "5", "a"},
+       "Temperature: error parsing stemp=x: cannot read \"x\" as a number: invalid syntax"},
+      {{"", "5", "a"}, "unknown mode value: 5"},
+      {{"", "4", "a"}, "unknown fan value: a"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.want);
+    auto info = filled<ControlInfo>(kCoolReply);
+    EXPECT_EQ(info.Apply(c.changes).Message(), c.want);
+  }
+}
+
 TEST(SensorInfo, ShowsItsReadings) {
   struct Case {
     std::string body;

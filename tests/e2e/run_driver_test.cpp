@@ -115,7 +115,8 @@ TEST(SwitchTest, OnWritesTheSettingsReadWithTheOptionsApplied) {
       {{}, "pow=1&mode=3&f_rate=A&f_dir=0&stemp=24.0&shum=0"},
       {{"--temperature", "21.5"}, "pow=1&mode=3&f_rate=A&f_dir=0&stemp=21.5&shum=0"},
       {{"-t", "23"}, "pow=1&mode=3&f_rate=A&f_dir=0&stemp=23.0&shum=0"},
-      {{"--mode", "4"}, "pow=1&mode=4&f_rate=A&f_dir=0&stemp=24.0&shum=0"},
+      // Heat's remembered 22.0 comes with the mode.
+      {{"--mode", "4"}, "pow=1&mode=4&f_rate=A&f_dir=0&stemp=22.0&shum=0"},
       {{"--fan", "B"}, "pow=1&mode=3&f_rate=B&f_dir=0&stemp=24.0&shum=0"},
       {{"-f", "7"}, "pow=1&mode=3&f_rate=7&f_dir=0&stemp=24.0&shum=0"},
       {{"--temperature", "23", "--mode", "4", "--fan", "B"},

@@ -31,6 +31,7 @@ TEST(ApplyControl, AcceptsWhatUnitsAccept) {
       {"pow=1&mode=4&f_rate=7&f_dir=1&stemp=31.0&shum=0", 1, 4, 310, 0, "7", 1},
       {"pow=1&mode=0&f_rate=3&f_dir=2&stemp=18&shum=0", 1, 0, 180, 0, "3", 2},
       {"pow=1&mode=7&stemp=30.0&shum=N/A", 1, 7, 300, 0, "A", 0},
+      {"pow=1&mode=7&stemp=25.0&shum=AUTO", 1, 7, 250, 0, "A", 0},
       {"pow=1&mode=1&stemp=22.5&shum=--", 1, 1, 225, 0, "A", 0},
       {"pow=1&mode=6&f_rate=5&f_dir=1&stemp=--&shum=--", 1, 6, 250, 0, "5", 1},
       {"pow=1&mode=6&stemp=N/A&shum=N/A", 1, 6, 250, 0, "A", 0},
@@ -109,6 +110,7 @@ TEST(ApplyControl, RefusesAndChangesNothing) {
       "pow=1&mode=2&stemp=M&shum=50.5",
       "pow=1&mode=3&stemp=22.0&shum=-1",
       "pow=1&mode=3&stemp=22.0&shum=AUTO",
+      "pow=1&mode=2&stemp=M&shum=AUTO",
       // A malformed escape.
       "pow=1&mode=3&stemp=22.0&shum=0&x=%zz",
   };

@@ -122,6 +122,9 @@ TEST(Endpoints, PlaceholdersAsRealUnitsSendThem) {
       {"mode=2", false, control, "dt2", "25.0"},
       {"mode=3", true, control, "stemp", "24.0"},
       {"mode=3", true, control, "dt2", "M"},
+      {"mode=3", true, control, "dh7", "AUTO"},
+      {"mode=3", false, control, "dh7", "0"},
+      {"mode=3", true, control, "dh2", "50"},
       {"mode=4&stemp=21.5", true, control, "stemp", "21.5"},
       {"mode=4&stemp=21.5", true, control, "dt4", "21.5"},
   };
