@@ -36,12 +36,11 @@ Error Daikin::GetPowerInfo() { return read("/aircon/get_day_power_ex", PowerInfo
 Error Daikin::SetControlInfo() {
   if (!ControlInfo)
     return Error::New("no control settings read from " + Address + " to write back");
+  const std::string target = "/aircon/set_control_info?" + ControlInfo->urlValues();
   http::Response response;
-  if (auto err = get("/aircon/set_control_info?" + ControlInfo->urlValues(), response)) {
-    return err;
-  }
+  if (auto err = get(target, response)) return err;
   ReplyMap reply;
-  if (auto err = detail::parseResponse(response, reply)) return err;
+  if (auto err = replyOf(target, response, reply)) return err;
   // Unlike a read, a write must be confirmed.
   auto ret = reply.find("ret");
   return detail::checkReplyStatus(ret == reply.end() ? "" : ret->second);
@@ -63,13 +62,19 @@ Error Daikin::get(std::string_view target, http::Response& response) {
   return connection_->Get(target, response);
 }
 
+Error Daikin::replyOf(std::string_view target, const http::Response& response, ReplyMap& reply) {
+  Error err = detail::parseResponse(response, reply);
+  if (err && !response.Succeeded()) return connection_->StatusError("Get", target, response.status);
+  return err;
+}
+
 template <class Record>
 Error Daikin::read(std::string_view path, std::optional<Record>& record) {
   http::Response response;
   if (auto err = get(path, response)) return err;
   record.emplace();
   ReplyMap reply;
-  if (auto err = detail::parseResponse(response, reply)) return err;
+  if (auto err = replyOf(path, response, reply)) return err;
   return record->populate(reply);
 }
 

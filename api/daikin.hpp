@@ -9,6 +9,7 @@
 #include "api/error.hpp"
 #include "api/http.hpp"
 #include "api/power_info.hpp"
+#include "api/reply_map.hpp"
 #include "api/sensor_info.hpp"
 
 namespace daikin {
@@ -60,6 +61,11 @@ class Daikin {
 
  private:
   Error get(std::string_view target, http::Response& response);
+  // The reply map of a response to target. A body that is no unit reply,
+  // under a status other than 2xx, fails with the status rather than with
+  // what the reader found in it: adapters without this interface answer 404
+  // or 403 on every path. A unit reply is read whatever the status.
+  Error replyOf(std::string_view target, const http::Response& response, ReplyMap& reply);
   template <class Record>
   Error read(std::string_view path, std::optional<Record>& record);
 

@@ -14,6 +14,7 @@
 #include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/http/error.hpp>
 #include <boost/beast/http/parser.hpp>
+#include <boost/beast/http/status.hpp>
 #include <boost/beast/http/string_body.hpp>
 #include <boost/beast/http/write.hpp>
 #include <cctype>
@@ -68,6 +69,14 @@ struct ReplyBytes {
   beast::flat_buffer buffer;
   std::size_t left = 0;
 };
+
+// "404 Not Found": the status and its standard reason, not the peer's words.
+std::string statusText(unsigned status) {
+  const auto known = bhttp::int_to_status(status);
+  if (known == bhttp::status::unknown) return std::to_string(status);
+  const auto reason = bhttp::obsolete_reason(known);
+  return std::to_string(status) + " " + std::string(reason.data(), reason.size());
+}
 
 // An informational reply that the real one follows (RFC 9110, 15.2).
 bool isInterim(unsigned status) { return status / 100 == 1 && status != 101; }
@@ -286,10 +295,13 @@ struct Connection::Impl {
   }
 
   // The one shape of every failure: `Get "http://ADDR/PATH": cause`.
-  Error failed(const Request& request, std::string_view cause) const {
-    return Error::New(std::string(request.method) + " " +
-                      text::Quote("http://" + address + std::string(request.target)) + ": " +
+  Error failed(std::string_view method, std::string_view target, std::string_view cause) const {
+    return Error::New(std::string(method) + " " +
+                      text::Quote("http://" + address + std::string(target)) + ": " +
                       std::string(cause));
+  }
+  Error failed(const Request& request, std::string_view cause) const {
+    return failed(request.method, request.target, cause);
   }
 
   Error perform(const Request& request, Response& out);
@@ -490,6 +502,12 @@ Error Connection::Post(std::string_view target, std::string_view contentType, st
                        Response& out) {
   if (!impl_) return Error::New("Post on a moved-from HTTP connection");
   return impl_->perform({bhttp::verb::post, "Post", target, contentType, body}, out);
+}
+
+Error Connection::StatusError(std::string_view method, std::string_view target,
+                              unsigned status) const {
+  if (!impl_) return Error::New(std::string(method) + " on a moved-from HTTP connection");
+  return impl_->failed(method, target, statusText(status));
 }
 
 void Connection::Close() {

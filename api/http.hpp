@@ -13,6 +13,9 @@ namespace daikin::http {
 struct Response {
   unsigned status = 0;
   std::string body;
+
+  // Whether the status says that the request was served (2xx).
+  bool Succeeded() const { return status >= 200 && status <= 299; }
 };
 
 struct Limits {
@@ -52,6 +55,11 @@ class Connection {
   // as Get. Failures read `Post "http://ADDR/PATH": cause`.
   Error Post(std::string_view target, std::string_view contentType, std::string_view body,
              Response& out);
+
+  // The failure for a reply that its caller cannot use, named by the
+  // request and the reply's status: `Get "http://ADDR/PATH": 404 Not Found`.
+  // method is "Get" or "Post", as in the failures above.
+  Error StatusError(std::string_view method, std::string_view target, unsigned status) const;
 
   // Closes the kept connection, if any; the next request opens a new one.
   void Close();

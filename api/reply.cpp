@@ -2,9 +2,7 @@
 
 #include <fmt/format.h>
 
-#include <algorithm>
 #include <cstddef>
-#include <functional>
 #include <utility>
 
 #include "pkg/text/quote.hpp"
@@ -136,6 +134,9 @@ class RecordReader {
 
   // Hands the fields of the next record to `onField`; `more` is false at the
   // end of the body.
+  // The number of fields of every record, once one has been read.
+  std::size_t fieldsPerRecord() const { return fields_; }
+
   template <class OnField>
   Error Next(OnField&& onField, bool& more) {
     more = false;
@@ -175,29 +176,18 @@ std::string excerpt(const Record& record) {
   return text::Quote(text) + "...";
 }
 
-// The first record of a body that is known to read without a fault.
+// Hands the fields of the first record to onField, for a body that has
+// already been read without a fault.
+template <class OnField>
+void readFirstRecord(std::string_view body, OnField&& onField) {
+  bool more = false;
+  (void)RecordReader(body).Next(std::forward<OnField>(onField), more);
+}
+
 Record firstRecord(std::string_view body) {
   Record record;
-  auto add = [&record](std::string_view field) { record.emplace_back(field); };
-  bool more = false;
-  if (RecordReader(body).Next(add, more)) record.clear();  // cannot happen
+  readFirstRecord(body, [&record](std::string_view field) { record.emplace_back(field); });
   return record;
-}
-
-// Whether `piece` is a view into `text`.
-bool within(std::string_view text, std::string_view piece) {
-  std::less_equal<const char*> notAfter;
-  return notAfter(text.data(), piece.data()) &&
-         notAfter(piece.data() + piece.size(), text.data() + text.size());
-}
-
-// A guess at the number of pairs in a reply line, to size the reply map: a
-// unit's pair takes about eight bytes. Bounded, so that a hostile line cannot
-// make it reserve much.
-std::size_t expectedPairs(std::string_view line) {
-  constexpr std::size_t kBytesPerPair = 8;
-  constexpr std::size_t kMost = 256;
-  return std::min(line.size() / kBytesPerPair + 1, kMost);
 }
 
 }  // namespace
@@ -220,36 +210,35 @@ Error readRecords(std::string_view body, std::vector<Record>& out) {
 
 Error parseResponse(const http::Response& response, ReplyMap& out) {
   const std::string_view body = response.body;
-  const std::string_view firstLine = body.substr(0, body.find('\n'));
-  ReplyMap reply;
-  reply.reserve(expectedPairs(firstLine));
-  const std::size_t kept = reply.keep(firstLine);
-  auto addPair = [&](std::string_view field) {
-    std::size_t eq = field.find('=');
-    // An unquoted comma inside a value (a Wi-Fi name, say) leaves pieces
-    // without a key; the pair before it keeps the first part.
-    if (eq == std::string_view::npos) return;
-    if (within(firstLine, field)) {
-      std::size_t at = kept + static_cast<std::size_t>(field.data() - firstLine.data());
-      reply.assignKept({at, eq}, {at + eq + 1, field.size() - eq - 1});
-    } else {  // unquoted from a quoted field, or on a later line of the record
-      reply.insert_or_assign(field.substr(0, eq), field.substr(eq + 1));
-    }
-  };
-  // Only the first record is kept: a body of many short lines must not cost
-  // many times its size.
-  auto skip = [](std::string_view) {};
+  // The body's shape first, its faults, records and fields, so that no map
+  // is built for a reply that is refused. Only the first record is kept: a
+  // body of many short lines must not cost many times its size.
   RecordReader reader(body);
   std::size_t count = 0;
   for (;;) {
     bool more = false;
-    if (auto err = count == 0 ? reader.Next(addPair, more) : reader.Next(skip, more)) return err;
+    if (auto err = reader.Next([](std::string_view) {}, more)) return err;
     if (!more) break;
     ++count;
   }
   if (count != 1) {
     return Error::New(fmt::format("Have {} rows of records, want just one", count));
   }
+  const std::size_t fields = reader.fieldsPerRecord();
+  if (fields > kMaxReplyFields) {
+    return Error::New(fmt::format("not a unit reply, more than {} fields", kMaxReplyFields));
+  }
+
+  ReplyMap reply;
+  reply.reserve(fields);
+  auto addPair = [&reply](std::string_view field) {
+    std::size_t eq = field.find('=');
+    // An unquoted comma inside a value (a Wi-Fi name, say) leaves pieces
+    // without a key; the pair before it keeps the first part.
+    if (eq == std::string_view::npos) return;
+    reply.insert_or_assign(std::string(field.substr(0, eq)), std::string(field.substr(eq + 1)));
+  };
+  readFirstRecord(body, addPair);
   if (reply.empty()) {
     return Error::New("not a unit reply, no key=value field in " + excerpt(firstRecord(body)));
   }

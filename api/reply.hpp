@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,6 +14,10 @@ namespace daikin {
 namespace detail {
 
 using Record = std::vector<std::string>;
+
+// Real units send fewer than 100 fields in a reply; one with more than this
+// is refused before any map is built.
+constexpr std::size_t kMaxReplyFields = 512;
 
 // Splits a body into comma-separated records with double-quote quoting; the
 // failures name the line and column of the fault.

@@ -57,7 +57,8 @@ void fillEveryRecord(const daikin::ReplyMap& reply) {
 }
 
 // The message parseResponse must give, or none, worked out from the records
-// that readRecords reads: its fault, the record count, or no pair at all;
+// that readRecords reads: its fault, the record count, too many fields, or
+// no pair at all;
 // otherwise the pairs of the one record, a later key replacing an earlier.
 struct Expected {
   std::optional<std::string> error;
@@ -69,6 +70,11 @@ Expected expectedReply(std::string_view body) {
   if (daikin::Error err = daikin::detail::readRecords(body, records)) return {err.Message(), {}};
   if (records.size() != 1) {
     return {"Have " + std::to_string(records.size()) + " rows of records, want just one", {}};
+  }
+  if (records.front().size() > daikin::detail::kMaxReplyFields) {
+    return {"not a unit reply, more than " + std::to_string(daikin::detail::kMaxReplyFields) +
+                " fields",
+            {}};
   }
   Expected expected;
   for (const std::string& field : records.front()) {

@@ -117,7 +117,12 @@ std::string HelpText(const Command& command) {
   if (!out.empty()) out += "\n\n";
   if (command.run || !command.children.empty()) out += UsageText(command);
   std::string_view epilogue = TrimTrailingSpace(command.epilogue);
-  if (!epilogue.empty()) out += "\n" + std::string(epilogue) + "\n";
+  // Appended piece by piece: "\n" + std::string(...) trips g++ 12's -Wrestrict at -O3.
+  if (!epilogue.empty()) {
+    out += '\n';
+    out += epilogue;
+    out += '\n';
+  }
   return out;
 }
 

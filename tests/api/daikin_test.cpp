@@ -118,7 +118,7 @@ TEST(Daikin, ReplyThatFailsLeavesANewRecord) {
       {"200 OK", "ret=OK\nret=OK", "Have 2 rows of records, want just one"},
       {"200 OK", "ret=OK,htemp=\"2\"",
        "parse error on line 1, column 14: bare \" in non-quoted-field"},
-      {"404 Not Found", "Page Not Found /aircon/get_sensor_info",
+      {"200 OK", "Page Not Found /aircon/get_sensor_info",
        "not a unit reply, no key=value field in \"Page Not Found /aircon/get_sensor_info\""},
       {"500 Internal Server Error", "ret=PARAM NG", "device returned error ret=PARAM NG"},
       {"200 OK", "ret=OK,hhum=AUTO",
@@ -161,6 +161,37 @@ TEST(Daikin, ReadsRepliesWhateverTheirStatus) {
     ASSERT_FALSE(unit.GetSensorInfo());
     EXPECT_EQ(unit.SensorInfo->String(),
               "Inside temperature: 24.0\nInside humidity: N/A\nOutside temperature: N/A");
+  }
+}
+
+// Adapters without this interface answer every path with an error page: the
+// failure names the request and the status, not what the page holds.
+TEST(Daikin, ARefusalThatIsNoUnitReplyNamesItsStatus) {
+  struct Case {
+    std::string status;
+    std::string body;
+    std::string cause;
+  };
+  const Case cases[] = {
+      {"404 Not Found", "Page Not Found /common/basic_info", "404 Not Found"},
+      {"403 Forbidden", "", "403 Forbidden"},
+      {"500 Internal Server Error", "<html><body>error</body></html>", "500 Internal Server Error"},
+      {"404 Nicht gefunden", "", "404 Not Found"},
+      {"470 Custom", "ret=OK\nret=OK", "470"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.status);
+    FakePeer peer({Step::Reply(HttpReply(c.body, c.status))});
+    Daikin unit(peer.Address());
+    const std::string url = "http://" + peer.Address();
+    Error err = unit.GetBasicInfo();
+    EXPECT_EQ(err.Message(), "Get \"" + url + "/common/basic_info\": " + c.cause);
+    EXPECT_TRUE(unit.BasicInfo) << "a reply came, so the record is new";
+
+    unit.ControlInfo.emplace();
+    err = unit.SetControlInfo();
+    EXPECT_EQ(err.Message(), "Get \"" + url + "/aircon/set_control_info?" +
+                                 unit.ControlInfo->urlValues() + "\": " + c.cause);
   }
 }
 

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstring>
+#include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "pkg/text/quote.hpp"
@@ -149,6 +153,91 @@ TEST(ParseResponse, RefusesAnythingButOneRecordOfPairs) {
     ASSERT_TRUE(err);
     EXPECT_EQ(err.Message(), c.want);
     EXPECT_EQ(got, (ReplyMap{{"kept", "yes"}}));
+  }
+}
+
+// The reply map's former hash (open addressing, linear probing) was fixed
+// and invertible: a peer could send keys that all fell on one slot, and a
+// 1 MiB reply of them took 20 s to read. Its step for an eight-byte key:
+constexpr std::uint64_t kOdd = 0x9E3779B97F4A7C15ull;
+
+std::uint64_t formerMix(std::uint64_t hash, std::uint64_t word) {
+  hash = (hash ^ word) * kOdd;
+  return hash ^ (hash >> 32);
+}
+
+std::uint64_t formerHash(std::string_view key) {
+  std::uint64_t word = 0;
+  std::memcpy(&word, key.data(), sizeof word);
+  return formerMix(formerMix(8, 0), word);
+}
+
+// Eight-byte keys whose former hash is 0 in its low 20 bits, so that they
+// shared one slot in any table of up to a million slots: formerMix undone
+// (x ^ x >> 32 is its own inverse, and an odd factor has one mod 2^64).
+std::vector<std::string> collidingKeys(std::size_t count) {
+  std::uint64_t inverse = kOdd;
+  for (int i = 0; i < 5; ++i) inverse *= 2 - kOdd * inverse;
+  std::vector<std::string> keys;
+  for (std::uint64_t i = 1; keys.size() < count; ++i) {
+    const std::uint64_t hash = i << 20;
+    const std::uint64_t word = ((hash ^ (hash >> 32)) * inverse) ^ formerMix(8, 0);
+    std::string key(sizeof word, '\0');
+    std::memcpy(key.data(), &word, sizeof word);
+    if (key.find_first_of(std::string_view(",=\"\r\n", 5)) != std::string::npos) continue;
+    keys.push_back(std::move(key));
+  }
+  return keys;
+}
+
+std::vector<std::string> randomKeys(std::size_t count) {
+  std::mt19937 random(11);
+  std::uniform_int_distribution<int> letter('a', 'z');
+  std::vector<std::string> keys(count);
+  for (auto& key : keys) {
+    for (int i = 0; i < 6; ++i) key += static_cast<char>(letter(random));
+  }
+  return keys;
+}
+
+std::vector<std::string> numberedKeys(std::size_t count) {
+  std::vector<std::string> keys;
+  for (std::size_t i = 0; i < count; ++i) keys.push_back("k" + std::to_string(i));
+  return keys;
+}
+
+TEST(ParseResponse, RefusesMoreFieldsThanAnyUnitSends) {
+  const std::vector<std::string> colliding = collidingKeys(95'000);
+  for (const std::string& key : colliding) ASSERT_EQ(formerHash(key) & 0xFFFFF, 0u);
+  struct Case {
+    const char* name;
+    std::vector<std::string> keys;
+    bool read;
+  };
+  const Case cases[] = {
+      {"at the bound", numberedKeys(kMaxReplyFields), true},
+      {"one field more", numberedKeys(kMaxReplyFields + 1), false},
+      {"keys of one former slot, at the bound", {colliding.begin(), colliding.begin() + 512}, true},
+      {"1 MiB of keys of one former slot", colliding, false},
+      {"100,000 random keys", randomKeys(100'000), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string body;
+    for (const std::string& key : c.keys) body.append(key).append("=1,");
+    body.pop_back();
+    ASSERT_LE(body.size(), std::size_t{1} << 20);
+    ReplyMap got;
+    Error err = parseResponse(http::Response{200, body}, got);
+    if (c.read) {
+      ASSERT_FALSE(err) << err.Message();
+      EXPECT_EQ(got.size(), c.keys.size());
+      for (const std::string& key : c.keys) EXPECT_EQ(got.count(key), 1u);
+    } else {
+      ASSERT_TRUE(err);
+      EXPECT_EQ(err.Message(), "not a unit reply, more than 512 fields");
+      EXPECT_TRUE(got.empty());
+    }
   }
 }
 

@@ -65,6 +65,8 @@ TEST(UnitFaults, EachBrokenReplyIsOneClearErrorLine) {
        "reply body larger than 1048576 bytes"},
       {"a binary body", Step::Reply(HttpReply(std::string("\x00\x01\"\xff", 4))),
        "parse error on line 1, column 3: bare \" in non-quoted-field", true},
+      {"an adapter without this interface", Step::Reply(HttpReply("Not Found", "404 Not Found")),
+       "404 Not Found"},
       {"a body of no pairs", Step::Reply(HttpReply("\x1b]0;owned\x07")),
        "not a unit reply, no key=value field in \"\\x1b]0;owned\\a\"", true},
   };
