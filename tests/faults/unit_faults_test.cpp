@@ -9,8 +9,9 @@
 #include "tests/e2e/harness.hpp"
 #include "tests/e2e/units.hpp"
 #include "tests/faults/lab.hpp"
-#include "tests/net/namespace_network.hpp"
 #include "tests/support/fake_peer.hpp"
+#include "tests/support/peer_link.hpp"
+#include "tests/support/udp.hpp"
 
 namespace faults {
 namespace {
@@ -30,7 +31,7 @@ TEST(UnitFaults, EachBrokenReplyIsOneClearErrorLine) {
   struct Case {
     const char* name;
     Step step;
-    std::string cause;  // after `Get "URL": `; or, with whole, the message
+    std::string cause;  // after `Get "URL": `; or, with whole, the message (ADDR the peer's)
     bool whole = false;
   };
   const std::string cut = "HTTP/1.1 200 OK\r\nContent-Length: 200\r\n\r\nret=OK,type=aircon,na";
@@ -64,8 +65,12 @@ TEST(UnitFaults, EachBrokenReplyIsOneClearErrorLine) {
        "reply body larger than 1048576 bytes"},
       {"a binary body", Step::Reply(HttpReply(std::string("\x00\x01\"\xff", 4))),
        "parse error on line 1, column 3: bare \" in non-quoted-field", true},
+      // Refused at the classic path, brisko tries the JSON one of newer units.
       {"an adapter without this interface", Step::Reply(HttpReply("Not Found", "404 Not Found")),
-       "404 Not Found"},
+       "ADDR answers neither the classic nor the JSON interface: Get "
+       "\"http://ADDR/common/basic_info\": 404 Not Found; Post \"http://ADDR/dsiot/multireq\": "
+       "404 Not Found",
+       true},
       {"a body of no pairs", Step::Reply(HttpReply("\x1b]0;owned\x07")),
        "not a unit reply, no key=value field in \"\\x1b]0;owned\\a\"", true},
   };
@@ -88,7 +93,11 @@ TEST(UnitFaults, EachBrokenReplyIsOneClearErrorLine) {
     const auto& r = run.result;
     EXPECT_EQ(r.exit_code, 0);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, c.whole ? e2e::ErrorLine(c.cause) : getFailed(peer.Address(), c.cause));
+    std::string cause = c.cause;
+    for (size_t at; (at = cause.find("ADDR")) != std::string::npos;) {
+      cause.replace(at, 4, peer.Address());
+    }
+    EXPECT_EQ(r.err, c.whole ? e2e::ErrorLine(cause) : getFailed(peer.Address(), cause));
     // Refused at the cap: what was read stays small, in memory and on the wire.
     EXPECT_LT(r.peak_rss_kib - baseline, 32 * 1024);
     EXPECT_LT(peer.BytesSent(), std::uint64_t{16} << 20);
@@ -126,18 +135,18 @@ TEST(UnitFaults, AReplyThatTakesTooLongRunsIntoTheRequestsTimeLimit) {
 // Units found by discovery on the test's own link: the first hangs, the
 // second is still read once the first's time limit has fired.
 TEST(UnitFaults, AHangingUnitDoesNotKeepTheNextFromBeingRead) {
-  daikin::testing::TestLink link("fz0", "fz1", {"10.213.70.1/24"});
-  LocalAddresses units(Hosts("70", 11, 2));
-  e2e::Sim hanging(e2e::FixedUnit({"--fault", "*=hang"}), {}, units.ips()[0] + ":80");
-  e2e::Sim healthy(e2e::FixedUnit(), {}, units.ips()[1] + ":80");
-  DiscoveryAnswers answers(units.ips());
+  support::PeerLink lan("fz0", "10.213.70.1/24", {"10.213.70.11/24", "10.213.70.12/24"});
+  const auto& units = lan.Hosts();
+  e2e::Sim hanging(e2e::FixedUnit({"--fault", "*=hang"}), lan.Launcher(), units[0] + ":80");
+  e2e::Sim healthy(e2e::FixedUnit(), lan.Launcher(), units[1] + ":80");
+  support::UdpAnswerer answers(lan, {"ret=OK,type=aircon,name=%75%6e%69%74"});
   e2e::TempDir dir;
 
   auto run = RunBrisko({"status", "--quiet"}, dir);
   EXPECT_EQ(run.result.exit_code, 0);
-  EXPECT_EQ(run.result.out, e2e::FixedUnitBlock(units.ips()[1]));
-  EXPECT_EQ(run.result.err, getFailed(units.ips()[0], "timed out after 10s"));
-  EXPECT_GE(answers.Requests(), 1u);
+  EXPECT_EQ(run.result.out, e2e::FixedUnitBlock(units[1]));
+  EXPECT_EQ(run.result.err, getFailed(units[0], "timed out after 10s"));
+  EXPECT_GE(answers.Requests().size(), 1u);
 }
 
 // Replies framed by the end of the connection rather than by a length are
