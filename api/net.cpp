@@ -60,6 +60,7 @@ Error DaikinNetwork::Discover() {
       .count = PollCount,
       .deadline = deadlineAfter(start, DiscoveryTimeLimit),
       .verbose = verbose,
+      .found = OnFound,
   };
   std::vector<std::thread> workers;
   workers.reserve(broadcasts.size());

@@ -46,6 +46,11 @@ class DaikinNetwork {
   std::int64_t PollCount = 1;
   // The unit table, keyed by address text; each handle's Address is its key.
   std::unordered_map<std::string, Daikin> Devices;
+  // Called with each unit as discovery adds it to Devices: on a polling
+  // worker's thread, outside the table lock, before Discover returns, so that
+  // work on the unit can start while discovery goes on. The handle stays
+  // where it is. Empty: nothing is called.
+  std::function<void(Daikin&)> OnFound;
 
   // Adds every unit that answers the discovery broadcast to Devices.
   Error Discover();

@@ -12,17 +12,20 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 void addUnit(Poller& poller, const std::string& address) {
+  Daikin* added = nullptr;
   bool firstRefused = false;
   {
     std::lock_guard guard(poller.tableLock);
     if (poller.devices.contains(address)) return;
     if (poller.devices.size() < poller.maxUnits) {
-      poller.devices.try_emplace(address, address);
-      return;
+      added = &poller.devices.try_emplace(address, address).first->second;
+    } else {
+      firstRefused = !poller.full;
+      poller.full = true;
     }
-    firstRefused = !poller.full;
-    poller.full = true;
   }
+  // A handle in the table stays where it is while others are added.
+  if (added != nullptr && poller.found) poller.found(*added);
   if (firstRefused) logger::Warnf("More than {} units answer, skipping the rest.", poller.maxUnits);
 }
 

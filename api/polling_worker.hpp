@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -33,14 +34,17 @@ struct Poller {
   // No poll reads past it.
   std::chrono::steady_clock::time_point deadline;
   bool verbose;
+  // Called with each unit added, outside tableLock; may be empty.
+  std::function<void(Daikin&)> found;
   // Under tableLock: whether more than maxUnits answered, so that the warning
   // is written once.
   bool full = false;
 };
 
 // Makes poller.count polls of the broadcast address, and adds every sender
-// of an answer that the filter admits to poller.devices. Returns when the
-// polls are done or the deadline has passed, whatever happened.
+// of an answer that the filter admits to poller.devices, handing each new
+// unit to poller.found. Returns when the polls are done or the deadline has
+// passed, whatever happened.
 void pollingWorker(Poller& poller, Ipv4Address broadcast);
 
 }  // namespace daikin::detail

@@ -6,7 +6,9 @@
 
 #include <atomic>
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <unordered_set>
 
 #include "api/daikin.hpp"
 #include "api/net.hpp"
@@ -111,21 +113,32 @@ void runBriskoCmd(int action) {
   auto [network, netErr] =
       daikin::NewNetwork({daikin::DebugOption(s.Verbose), daikin::AddressOption(s.address)});
   if (netErr) logger::Fatalf("Error: {}", netErr);
-  if (auto err = network->Discover()) logger::Fatalf("Discover Error: {}", err);
 
   std::atomic<bool> failed = false;
   WorkerPool pool(kUnitsAtOnce);
-  for (auto& [address, unit] : network->Devices) {
-    pool.Add([&, address = &address, unit = &unit] {
-      Outcome outcome =
-          action == kStatus ? showStatus(*address, *unit) : switchUnit(action, *address, *unit, s);
+  std::mutex startedLock;
+  std::unordered_set<const daikin::Daikin*> started;
+  // Once per unit, from a polling worker as discovery finds it or from here
+  // for a unit the table held from the start.
+  auto start = [&](daikin::Daikin& unit) {
+    {
+      std::lock_guard guard(startedLock);
+      if (!started.insert(&unit).second) return;
+    }
+    pool.Add([&, unit = &unit] {
+      Outcome outcome = action == kStatus ? showStatus(unit->Address, *unit)
+                                          : switchUnit(action, unit->Address, *unit, s);
       unit->CloseConnection();
       if (outcome == Outcome::kDone) return;
       failed = true;
       // The switches under way finish, each within its request limit.
       if (outcome == Outcome::kSwitchFailed) pool.Stop();
     });
-  }
+  };
+  // Units are read while discovery still waits for more answers.
+  network->OnFound = start;
+  if (auto err = network->Discover()) logger::Fatalf("Discover Error: {}", err);
+  for (auto& entry : network->Devices) start(entry.second);
   pool.Finish();
   // The watcher thread still waits for a signal: end here, without running
   // exit handlers beside it. All output went out by write(2).

@@ -16,6 +16,7 @@ namespace {
 
 const std::string kScript = BRISKO_TESTNET;
 const std::string kSubnet = "10.214.1";
+const std::string kAnswer = "ret=OK,type=aircon,name=%75%6e%69%74";
 
 // Runs make on a thread of its own inside network namespace ns (of ip
 // netns), so that the sockets it opens live there.
@@ -46,21 +47,21 @@ support::ProcessResult run(std::vector<std::string> argv, const std::string& cwd
 
 }  // namespace
 
-FakeUnits::FakeUnits(int count, Respond respond) {
+FakeUnits::FakeUnits(int count, Respond respond, int silent) {
   static std::atomic<int> made = 0;
   prefix_ = "fu" + std::to_string(getpid()) + "-" + std::to_string(made++);
   auto up = run(testnet({"up", "1"}));
   if (up.exit_code != 0) throw std::runtime_error("testnet up: " + up.err);
   up_ = true;
   try {
-    start(count, std::move(respond));
+    start(count, std::move(respond), silent);
   } catch (...) {
     stop();
     throw;
   }
 }
 
-void FakeUnits::start(int count, Respond respond) {
+void FakeUnits::start(int count, Respond respond, int silent) {
   // Every unit is an address of the one unit namespace.
   std::string add = "true";
   for (int k = 2; k <= count; ++k) {
@@ -68,8 +69,8 @@ void FakeUnits::start(int count, Respond respond) {
   }
   auto added = run({"/bin/sh", "-c", add});
   if (added.exit_code != 0) throw std::runtime_error(add + ": " + added.err);
-  std::vector<std::string> addresses;
-  for (int k = 1; k <= count; ++k) addresses.push_back(Address(k));
+  std::vector<std::string> answering;
+  for (int k = 1; k <= count - silent; ++k) answering.push_back(Address(k));
   inNamespace(prefix_ + "-unit1", [&] {
     for (int k = 1; k <= count; ++k) {
       peers_.push_back(std::make_unique<support::FakePeer>(
@@ -83,7 +84,17 @@ void FakeUnits::start(int count, Respond respond) {
           Address(k), 80));
     }
     discovery_ = std::make_unique<support::UdpAnswerer>(
-        std::vector<std::string>{"ret=OK,type=aircon,name=%75%6e%69%74"}, addresses);
+        std::vector<std::string>{kAnswer}, answering);
+  });
+}
+
+void FakeUnits::Announce(int unit) {
+  inNamespace(prefix_ + "-unit1", [&] {
+    int fd = support::BoundUdp(Address(unit), 0);
+    sockaddr_in client = support::SocketAddress(kSubnet + ".2", 30000);
+    sendto(fd, kAnswer.data(), kAnswer.size(), 0, reinterpret_cast<sockaddr*>(&client),
+           sizeof client);
+    close(fd);
   });
 }
 

@@ -29,13 +29,18 @@ class FakeUnits {
   // the unit slow or to hold it until other units have been asked.
   using Respond = std::function<support::Step(int unit, const std::string& target)>;
 
-  FakeUnits(int count, Respond respond);
+  // The last `silent` units do not answer the discovery broadcast.
+  FakeUnits(int count, Respond respond, int silent = 0);
   ~FakeUnits();
   FakeUnits(const FakeUnits&) = delete;
   FakeUnits& operator=(const FakeUnits&) = delete;
 
   // Runs brisko with args in the client namespace.
   support::ProcessResult Brisko(const std::vector<std::string>& args);
+
+  // Sends a discovery answer from the unit to the client, unasked, as a unit
+  // that answers late does.
+  void Announce(int unit);
 
   // The dotted address of a unit, as brisko prints it.
   std::string Address(int unit) const;
@@ -46,7 +51,7 @@ class FakeUnits {
   static support::Step Answer(const std::string& target);
 
  private:
-  void start(int count, Respond respond);
+  void start(int count, Respond respond, int silent);
   void stop();
   void record(int unit, bool answer, const std::string& target);
   std::vector<std::string> testnet(const std::vector<std::string>& args) const;

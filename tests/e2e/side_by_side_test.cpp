@@ -108,6 +108,26 @@ TEST_F(SideBySideTest, ThreeSlowUnitsAreReadSideBySideEachOverOneConnection) {
   }
 }
 
+// Unit 2 answers discovery only once unit 1 has been asked for its
+// identity: it is found only if reading began while discovery still waited
+// for answers.
+TEST_F(SideBySideTest, AUnitIsReadWhileDiscoveryGoesOn) {
+  FakeUnits* self = nullptr;
+  std::once_flag announced;
+  FakeUnits units(
+      2,
+      [&](int unit, const std::string& target) {
+        if (unit == 1) std::call_once(announced, [&] { self->Announce(2); });
+        return FakeUnits::Answer(target);
+      },
+      /*silent=*/1);
+  self = &units;
+  auto r = units.Brisko({"status", "-q"});
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(linesOf(r.out), linesOf(blockOf(units.Address(1)) + blockOf(units.Address(2))));
+}
+
 // A unit whose control settings cannot be read is not switched, one whose
 // energy cannot be read is; a refused write is an error of its own. Each
 // failure is one whole line, and the run ends with status 1.

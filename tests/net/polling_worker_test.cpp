@@ -124,6 +124,7 @@ class PollingWorkerTest : public ::testing::Test {
       .count = 1,
       .deadline = std::chrono::steady_clock::now() + 60s,  // only against a hang
       .verbose = true,
+      .found = {},
   };
 };
 
@@ -145,11 +146,15 @@ TEST_F(PollingWorkerTest, TakesAnswersOfAnySizeUpTo2048Bytes) {
   }
 }
 
+// Each unit is also handed over once, as the handle that stays in the table.
 TEST_F(PollingWorkerTest, AddsAUnitOnceHoweverOftenItAnswers) {
   poller.count = 3;
   devices.try_emplace("10.213.9.7", "10.213.9.7");
+  std::vector<const Daikin*> found;
+  poller.found = [&](Daikin& unit) { found.push_back(&unit); };
   UdpAnswerer unit(lan, {"first", "second"}, {"10.213.9.11"});
   std::string logged = RunWorker(kBroadcast);
+  EXPECT_EQ(found, std::vector<const Daikin*>{&devices.at("10.213.9.11")});
 
   EXPECT_EQ(unit.Requests(), std::vector<std::string>(3, kRequest));
   std::string answers = Debug("5 bytes from 10.213.9.11:30050: first") +
