@@ -83,8 +83,8 @@ void FakeUnits::start(int count, Respond respond, int silent) {
           },
           Address(k), 80));
     }
-    discovery_ = std::make_unique<support::UdpAnswerer>(
-        std::vector<std::string>{kAnswer}, answering);
+    discovery_ =
+        std::make_unique<support::UdpAnswerer>(std::vector<std::string>{kAnswer}, answering);
   });
 }
 
