@@ -27,9 +27,6 @@ Run RunBrisko(const std::vector<std::string>& args, const e2e::TempDir& dir,
               std::chrono::milliseconds limit = std::chrono::seconds(40),
               const std::vector<std::string>& launcher = {});
 
-// The largest resident set, in KiB, of any child process waited for so far.
-long LargestChildKiB();
-
 // IPv4 addresses put on loopback, /32 each, for as long as the object lives:
 // hosts of the test's network that units listen and send from.
 class LocalAddresses {
