@@ -94,6 +94,39 @@ Reply sensorInfo(const Unit& unit) {
   return reply;
 }
 
+// What the unit says of its model and features; clients read it once, at
+// start, and some refuse a unit that does not answer it.
+Reply modelInfo() {
+  Reply reply;
+  reply.Add("ret", "OK")
+      .Add("model", "0D76")
+      .Add("type", "N")
+      .Add("pv", "3.20")
+      .Add("cpv", "3")
+      .Add("cpv_minor", "20")
+      .Add("mid", "NA")
+      .Add("humd", "0")
+      .Add("s_humd", "0")
+      .Add("acled", "0")
+      .Add("land", "0")
+      .Add("elec", "1")
+      .Add("temp", "1")
+      .Add("temp_rng", "0")
+      .Add("m_dtct", "1")
+      .Add("ac_dst", "--")
+      .Add("disp_dry", "0")
+      .Add("dmnd", "1")
+      .Add("en_scdltmr", "1")
+      .Add("en_frate", "1")
+      .Add("en_fdir", "1")
+      .Add("s_fdir", "3")
+      .Add("en_rtemp_a", "0")
+      .Add("en_spmode", "7")
+      .Add("en_ipw_sep", "1")
+      .Add("en_mompow", "0");
+  return reply;
+}
+
 Reply dayPower(const Unit& unit) {
   const Climate& climate = unit.climate();
   Reply reply;
@@ -162,6 +195,8 @@ Answer Handle(Unit& unit, std::string_view method, std::string_view target) {
        [](Unit& u, std::string_view, std::string_view) { return sensorInfo(u); }},
       {"/aircon/get_day_power_ex",
        [](Unit& u, std::string_view, std::string_view) { return dayPower(u); }},
+      {"/aircon/get_model_info",
+       [](Unit&, std::string_view, std::string_view) { return modelInfo(); }},
   };
   for (const Route& route : kRoutes) {
     if (route.path == path) return {200, route.answer(unit, method, query)};

@@ -5,6 +5,7 @@
 
 #include <boost/asio/awaitable.hpp>
 #include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/redirect_error.hpp>
@@ -25,8 +26,10 @@
 #include <array>
 #include <chrono>
 #include <exception>
+#include <memory>
 #include <string_view>
 
+#include "cmd/brisko-sim/connection_turns.hpp"
 #include "cmd/brisko-sim/endpoints.hpp"
 #include "cmd/brisko-sim/host_port.hpp"
 
@@ -41,16 +44,21 @@ using boost::system::error_code;
 using Clock = std::chrono::steady_clock;
 
 constexpr std::chrono::milliseconds kIdleTimeout = std::chrono::seconds(30);
+constexpr std::chrono::milliseconds kRequestTimeout = std::chrono::seconds(30);
 constexpr std::chrono::milliseconds kWriteTimeout = std::chrono::seconds(30);
 constexpr std::chrono::milliseconds kLingerTimeout = std::chrono::seconds(1);
 constexpr size_t kHeaderLimit = 8 * 1024;
 constexpr size_t kBodyLimit = 64 * 1024;
+// Connections open at once; more wait in the listen backlog.
+constexpr size_t kMaxConnections = 16;
 
 struct Context {
   Unit& unit;
   const Faults& faults;
   const RequestLog& log;
   Clock::time_point start;
+  // Shared, so that it outlives every connection when the io_context ends.
+  std::shared_ptr<ConnectionTurns> turns;
 };
 
 auto onError(error_code& ec) { return asio::redirect_error(asio::use_awaitable, ec); }
@@ -128,30 +136,52 @@ asio::awaitable<void> streamEndless(beast::tcp_stream& stream) {
 }
 
 asio::awaitable<void> writeAnswer(beast::tcp_stream& stream, const Response& shaped,
-                                  const http::request<http::string_body>& request, error_code& ec) {
+                                  unsigned version, bool keep_alive, error_code& ec) {
   http::response<http::string_body> response;
-  response.version(request.version());
+  response.version(version);
   response.result(shaped.status);
   if (http::int_to_status(shaped.status) == http::status::unknown) response.reason("Unknown");
   response.set(http::field::content_type, "text/plain");
-  response.keep_alive(request.keep_alive());
+  response.keep_alive(keep_alive);
   response.body() = shaped.body;
   response.prepare_payload();
   stream.expires_after(kWriteTimeout);
   co_await http::async_write(stream, response, onError(ec));
 }
 
+// Waits for the first bytes of the next request, within the time limit.
+asio::awaitable<bool> awaitRequest(beast::tcp_stream& stream, beast::flat_buffer& buffer,
+                                   std::chrono::milliseconds idle) {
+  error_code ec;
+  stream.expires_after(idle);
+  size_t size = co_await stream.async_read_some(buffer.prepare(4096), onError(ec));
+  if (ec) co_return false;
+  buffer.commit(size);
+  co_return true;
+}
+
 // Requests of one connection, one after another, until it is closed or a
-// fault ends it.
-asio::awaitable<void> serve(beast::tcp_stream& stream, Context& context) {
+// fault ends it. Each waits for the turn once it has come; after an answer
+// the turn goes to any connection that waits, and a request that comes
+// after that is this connection's last, as its answer says.
+asio::awaitable<void> serve(beast::tcp_stream& stream, ConnectionTurns::Seat& seat,
+                            Context& context) {
   beast::flat_buffer buffer(kHeaderLimit + kBodyLimit);
   std::chrono::milliseconds idle = kIdleTimeout;
-  for (;;) {
+  bool answered = false;
+  for (bool last = false; !last;) {
+    // Bytes left from the last read belong to the next request already.
+    if (buffer.size() == 0 && !co_await awaitRequest(stream, buffer, idle)) co_return;
+    if (!seat.SetBusy()) {
+      last = answered;
+      if (last) context.log.Line("a connection that gave way waits for its turn");
+      co_await seat.Take();
+    }
     http::request_parser<http::string_body> parser;
     parser.header_limit(kHeaderLimit);
     parser.body_limit(kBodyLimit);
     error_code ec;
-    stream.expires_after(idle);
+    stream.expires_after(kRequestTimeout);
     co_await http::async_read(stream, buffer, parser, onError(ec));
     if (ec) {
       co_await onReadError(stream, ec, context.log);
@@ -178,16 +208,38 @@ asio::awaitable<void> serve(beast::tcp_stream& stream, Context& context) {
       co_return;
     }
 
-    co_await writeAnswer(stream, Shape(answer, faults), request, ec);
+    co_await writeAnswer(stream, Shape(answer, faults), request.version(),
+                         request.keep_alive() && !last, ec);
     if (ec || !request.keep_alive()) co_return;
+    answered = true;
+    seat.SetIdle();
     idle = faults.idle_close.value_or(kIdleTimeout);
   }
 }
 
-// Serves one connection at a time, as units do: the next is accepted only
-// when the current one has ended, so a second client waits in the backlog.
+// One connection: served in its turns, and then the turn is handed on.
+asio::awaitable<void> connection(tcp::socket socket, Context context) {
+  beast::tcp_stream stream(std::move(socket));
+  ConnectionTurns::Seat seat(*context.turns, stream.get_executor());
+  try {
+    co_await serve(stream, seat, context);
+  } catch (const std::exception& e) {
+    context.log.Line("connection ended: {}", e.what());
+  }
+  error_code ec;
+  stream.socket().shutdown(tcp::socket::shutdown_both, ec);
+  stream.socket().close(ec);
+  seat.Leave();
+}
+
+// Accepts every connection as it comes, so that one that waits can take
+// over from an idle one; they are served one at a time, as units do.
 asio::awaitable<void> acceptLoop(tcp::acceptor acceptor, Context context) {
   for (;;) {
+    if (context.turns->Open() >= kMaxConnections) {
+      co_await sleep(std::chrono::milliseconds(50));
+      continue;
+    }
     error_code ec;
     tcp::socket socket = co_await acceptor.async_accept(onError(ec));
     if (ec == asio::error::operation_aborted) co_return;
@@ -197,14 +249,7 @@ asio::awaitable<void> acceptLoop(tcp::acceptor acceptor, Context context) {
       co_await sleep(std::chrono::milliseconds(100));
       continue;
     }
-    beast::tcp_stream stream(std::move(socket));
-    try {
-      co_await serve(stream, context);
-    } catch (const std::exception& e) {
-      context.log.Line("connection ended: {}", e.what());
-    }
-    stream.socket().shutdown(tcp::socket::shutdown_both, ec);
-    stream.socket().close(ec);
+    asio::co_spawn(acceptor.get_executor(), connection(std::move(socket), context), asio::detached);
   }
 }
 
@@ -228,7 +273,9 @@ brisko::Error StartHttpServer(asio::io_context& io, const std::string& host, uin
   tcp::endpoint bound = acceptor.local_endpoint(ec);
   if (ec) return fail(ec);
   listening = endpointText(bound);
-  asio::co_spawn(io, acceptLoop(std::move(acceptor), Context{unit, faults, log, Clock::now()}),
+  asio::co_spawn(io,
+                 acceptLoop(std::move(acceptor), Context{unit, faults, log, Clock::now(),
+                                                         std::make_shared<ConnectionTurns>()}),
                  [](std::exception_ptr e) {
                    if (e) std::rethrow_exception(e);
                  });

@@ -36,6 +36,8 @@ constexpr std::string_view kEpilogue =
   /aircon/get_day_power_ex  energy per hour in tenths of a kWh, 24 values:
                             curr_day_heat, prev_1day_heat, curr_day_cool,
                             prev_1day_cool
+  /aircon/get_model_info    model, type, pv, cpv and the feature flags
+                            (en_frate, en_fdir, s_fdir ...), never changing
   any other path            HTTP status 404 with ret=NG
 
 Accepted settings: pow 0 or 1; mode 0, 1, 7 (auto), 2 (dehumidify), 3 (cool),
@@ -72,9 +74,12 @@ Several faults combine; a later value of the same kind wins. The unit still
 carries out every request it reads (a valid set_control_info is applied);
 faults change only what goes back.
 
-Connections: one at a time, as units serve them (a second connection waits
-until the first is closed); kept alive as HTTP/1.1 asks, and closed after
-30 seconds without a request. Requests whose line and headers pass 8 KiB,
+Connections: one request at a time, as units serve them, in the order they
+come; a request that comes while another is in progress waits until that
+one is answered. A connection is kept alive as HTTP/1.1 asks, and closed
+after 30 seconds without a request; once it is idle, a request on another
+connection is served at once, and the idle one's next request is its last
+(answered with "Connection: close"). Requests whose line and headers pass 8 KiB,
 or whose body passes 64 KiB, are refused with status 431 or 413.
 
 Try it:

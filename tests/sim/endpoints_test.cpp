@@ -69,6 +69,7 @@ TEST(Endpoints, EveryReplyIsOneLineOfPairs) {
       {"/aircon/get_day_power_ex",
        {"ret", "curr_day_heat", "prev_1day_heat", "curr_day_cool", "prev_1day_cool"}},
       {"/aircon/get_day_power_ex?days=2", {"ret", "curr_day_cool"}},
+      {"/aircon/get_model_info", {"ret", "model", "type", "pv", "cpv", "s_fdir", "en_frate"}},
   };
   Unit unit = makeUnit();
   for (const auto& c : cases) {

@@ -282,18 +282,47 @@ TEST(SimProcess, IdleCloseEndsAKeptAliveConnection) {
   }
 }
 
-TEST(SimProcess, ServesOneConnectionAtATime) {
+// As clients do that open a connection per request and leave the last one
+// open: each new one is served at once. One that was idle when another took
+// over may still send one request, answered as its last.
+TEST(SimProcess, AWaitingConnectionTakesOverFromAnIdleOne) {
   Sim sim({});
   Client first(sim.port);
   EXPECT_TRUE(bodyOf(first.Get("/common/basic_info")).starts_with("ret=OK,"));
   Client second(sim.port);
-  ASSERT_TRUE(second.connected());
-  ASSERT_TRUE(second.Send("GET /aircon/get_sensor_info HTTP/1.1\r\nHost: x\r\n\r\n"));
-  EXPECT_FALSE(second.Read(milliseconds(300)));
-  // The first is still served, then leaves; the second's request is answered.
-  EXPECT_TRUE(bodyOf(first.Get("/aircon/get_control_info")).starts_with("ret=OK,"));
+  EXPECT_TRUE(bodyOf(second.Get("/aircon/get_control_info")).starts_with("ret=OK,"));
+  Client third(sim.port);
+  EXPECT_TRUE(bodyOf(third.Get("/aircon/get_sensor_info")).starts_with("ret=OK,"));
+  // While no other connection comes, the one that took over is kept alive.
+  auto kept = third.Get("/common/basic_info");
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(kept->headers.count("connection"), 0u);
+
+  auto last = first.Get("/aircon/get_sensor_info");
+  ASSERT_TRUE(last);
+  EXPECT_TRUE(last->body.starts_with("ret=OK,htemp=")) << last->body;
+  EXPECT_EQ(last->headers["connection"], "close");
+  EXPECT_TRUE(first.ClosedWithin(milliseconds(5000)));
+}
+
+TEST(SimProcess, ServesOneRequestAtATime) {
+  Sim sim({"--fault", "/aircon/get_sensor_info=delay=300"});
+  Client first(sim.port);
+  ASSERT_TRUE(first.Send("GET /aircon/get_sensor_info HTTP/1.1\r\nHost: x\r\n\r\n"));
+  Client second(sim.port);
+  ASSERT_TRUE(second.Send("GET /common/basic_info HTTP/1.1\r\nHost: x\r\n\r\n"));
+  // The request in progress is answered whole before the waiting one is read.
+  EXPECT_TRUE(bodyOf(second.Read()).starts_with("ret=OK,type="));
+  EXPECT_TRUE(bodyOf(first.Read()).starts_with("ret=OK,htemp="));
   first.Close();
-  EXPECT_TRUE(bodyOf(second.Read()).starts_with("ret=OK,htemp="));
+  second.Close();
+
+  sim.process.Signal(SIGTERM);
+  support::ProcessResult result = sim.process.Wait();
+  size_t sensor = result.err.find("GET /aircon/get_sensor_info ");
+  size_t basic = result.err.find("GET /common/basic_info ");
+  EXPECT_LT(sensor, basic) << result.err;
+  EXPECT_NE(basic, std::string::npos) << result.err;
 }
 
 TEST(SimProcess, ConnectionEndsWhenTheClientAsks) {
