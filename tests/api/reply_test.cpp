@@ -202,7 +202,9 @@ std::vector<std::string> randomKeys(std::size_t count) {
 
 std::vector<std::string> numberedKeys(std::size_t count) {
   std::vector<std::string> keys;
-  for (std::size_t i = 0; i < count; ++i) keys.push_back("k" + std::to_string(i));
+  // Built by appending: "k" + text trips GCC 12's -Wrestrict at -O3.
+  for (std::size_t i = 0; i < count; ++i)
+    keys.push_back(std::string("k").append(std::to_string(i)));
   return keys;
 }
 
