@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/support/count.hpp"
 #include "tests/support/process.hpp"
 
 // Runs the built brisko against brisko-sim on loopback.
@@ -16,6 +17,8 @@ std::string InfoLine(std::string_view message);
 std::string ErrorLine(std::string_view message);
 std::string FatalLine(std::string_view message);
 std::string DebugLine(std::string_view message);
+
+using support::Count;
 
 // The two informative lines every run without --quiet starts with.
 std::string Intro(std::string_view config = "config.yaml");
