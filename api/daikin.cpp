@@ -14,7 +14,8 @@ Daikin::Daikin(const Daikin& other)
       ControlInfo(other.ControlInfo),
       SensorInfo(other.SensorInfo),
       PowerInfo(other.PowerInfo),
-      Limits(other.Limits) {}
+      Limits(other.Limits),
+      Kind(other.Kind) {}
 
 Daikin& Daikin::operator=(const Daikin& other) {
   if (this != &other) *this = Daikin(other);
@@ -25,17 +26,31 @@ Daikin::Daikin(Daikin&&) noexcept = default;
 Daikin& Daikin::operator=(Daikin&&) noexcept = default;
 Daikin::~Daikin() = default;
 
-Error Daikin::GetBasicInfo() { return read("/common/basic_info", BasicInfo); }
+Error Daikin::GetBasicInfo() {
+  if (Kind == UnitKind::kJson) return readJsonBasicInfo();
+  if (Kind == UnitKind::kUnknown) return findKind();
+  return read("/common/basic_info", BasicInfo);
+}
 
-Error Daikin::GetControlInfo() { return read("/aircon/get_control_info", ControlInfo); }
+Error Daikin::GetControlInfo() {
+  if (Kind == UnitKind::kJson) return readJsonControlInfo();
+  return read("/aircon/get_control_info", ControlInfo);
+}
 
-Error Daikin::GetSensorInfo() { return read("/aircon/get_sensor_info", SensorInfo); }
+Error Daikin::GetSensorInfo() {
+  if (Kind == UnitKind::kJson) return readJsonSensorInfo();
+  return read("/aircon/get_sensor_info", SensorInfo);
+}
 
-Error Daikin::GetPowerInfo() { return read("/aircon/get_day_power_ex", PowerInfo); }
+Error Daikin::GetPowerInfo() {
+  if (Kind == UnitKind::kJson) return readJsonPowerInfo();
+  return read("/aircon/get_day_power_ex", PowerInfo);
+}
 
 Error Daikin::SetControlInfo() {
   if (!ControlInfo)
     return Error::New("no control settings read from " + Address + " to write back");
+  if (Kind == UnitKind::kJson) return writeJson();
   const std::string target = "/aircon/set_control_info?" + ControlInfo->urlValues();
   http::Response response;
   if (auto err = get(target, response)) return err;
@@ -68,14 +83,37 @@ Error Daikin::replyOf(std::string_view target, const http::Response& response, R
   return err;
 }
 
+// Sends the request and, when a reply comes, puts a new record in place and
+// reads the reply.
+template <class Record>
+Error Daikin::fetch(std::string_view path, std::optional<Record>& record, http::Response& response,
+                    ReplyMap& reply) {
+  if (auto err = get(path, response)) return err;
+  record.emplace();
+  return replyOf(path, response, reply);
+}
+
 template <class Record>
 Error Daikin::read(std::string_view path, std::optional<Record>& record) {
   http::Response response;
-  if (auto err = get(path, response)) return err;
-  record.emplace();
   ReplyMap reply;
-  if (auto err = replyOf(path, response, reply)) return err;
+  if (auto err = fetch(path, record, response, reply)) return err;
   return record->populate(reply);
+}
+
+// The classic read as ever; only an HTTP error status whose body is no unit
+// reply (the 404 of an adapter that has moved to JSON) is worth one more
+// request to find out.
+Error Daikin::findKind() {
+  http::Response response;
+  ReplyMap reply;
+  Error err = fetch("/common/basic_info", BasicInfo, response, reply);
+  if (!err) {
+    Kind = UnitKind::kClassic;
+    return BasicInfo->populate(reply);
+  }
+  bool errorStatus = response.status >= 300;
+  return errorStatus ? tryJson(err) : err;
 }
 
 }  // namespace daikin

@@ -87,6 +87,11 @@ bool IsAutoMode(int mode) { return mode == kModeAuto || mode == kModeAuto1 || mo
 bool HasTargetTemperature(int mode) { return mode != kModeFan && mode != kModeDehumidify; }
 bool HasTargetHumidity(int mode) { return mode == kModeDehumidify; }
 
+bool AcceptsTarget(int mode, int tenths) {
+  TempRange range = rangeOf(mode);
+  return tenths >= range.low_tenths && tenths <= range.high_tenths;
+}
+
 bool ApplyControl(ControlSettings& settings, const Query& query, Missing missing) {
   const ModeMemory& now = settings.Current();
   // Fan rate and louvre may be left out even in a set_control_info.
@@ -107,8 +112,7 @@ bool ApplyControl(ControlSettings& settings, const Query& query, Missing missing
 
   if (!isPlaceholder(*stemp)) {
     auto tenths = parseTenths(*stemp);
-    TempRange range = rangeOf(*mode);
-    if (!tenths || *tenths < range.low_tenths || *tenths > range.high_tenths) return false;
+    if (!tenths || !AcceptsTarget(*mode, *tenths)) return false;
     next.temp_tenths = *tenths;
   } else if (HasTargetTemperature(*mode)) {
     return false;

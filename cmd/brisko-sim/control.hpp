@@ -49,6 +49,8 @@ struct ControlSettings {
 bool HasTargetTemperature(int mode);
 bool HasTargetHumidity(int mode);
 bool IsAutoMode(int mode);
+// Whether the mode takes this target temperature, in tenths of a degree.
+bool AcceptsTarget(int mode, int tenths);
 
 enum class Missing {
   kRefuse,  // a set_control_info without pow, mode, stemp or shum is refused

@@ -5,6 +5,7 @@
 #include <array>
 #include <string>
 
+#include "cmd/brisko-sim/dsiot_endpoint.hpp"
 #include "cmd/brisko-sim/query.hpp"
 
 namespace sim {
@@ -173,7 +174,15 @@ Reply BasicInfoReply(const Unit& unit) {
   return reply;
 }
 
-Answer Handle(Unit& unit, std::string_view method, std::string_view target) {
+Reply DiscoveryReply(const Unit& unit) {
+  if (unit.identity().protocol == Protocol::kDsiot) return DsiotDiscoveryReply(unit);
+  return BasicInfoReply(unit);
+}
+
+Answer Handle(Unit& unit, std::string_view method, std::string_view target, std::string_view body) {
+  if (unit.identity().protocol == Protocol::kDsiot) {
+    return HandleDsiot(unit, method, target, body);
+  }
   size_t mark = target.find('?');
   std::string_view path = target.substr(0, mark);
   std::string_view query =

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <optional>
+#include <string>
 #include <string_view>
+#include <utility>
 
 #include "cmd/brisko-sim/reply.hpp"
 #include "cmd/brisko-sim/unit.hpp"
@@ -8,15 +11,29 @@
 namespace sim {
 
 struct Answer {
-  unsigned status = 200;
+  Answer(unsigned status_ = 200, Reply reply_ = {}) : status(status_), reply(std::move(reply_)) {}
+  // A JSON unit's answer.
+  static Answer Json(unsigned status, std::string body) {
+    Answer answer(status);
+    answer.body = std::move(body);
+    return answer;
+  }
+
+  unsigned status;
   Reply reply;
+  // A JSON unit's answer, sent as it is in place of the reply.
+  std::optional<std::string> body;
 };
 
-// The unit's answer to one request, method and target (path and query) as
-// received; a valid set_control_info changes the unit's settings.
-Answer Handle(Unit& unit, std::string_view method, std::string_view target);
+// The unit's answer to one request, method, target (path and query) and
+// body as received; a valid write changes the unit's settings.
+Answer Handle(Unit& unit, std::string_view method, std::string_view target,
+              std::string_view body = {});
 
-// The identity reply, which is also what the unit answers to discovery.
+// The identity reply, which is also what a classic unit answers to discovery.
 Reply BasicInfoReply(const Unit& unit);
+
+// What the unit answers to discovery.
+Reply DiscoveryReply(const Unit& unit);
 
 }  // namespace sim

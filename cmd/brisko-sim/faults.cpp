@@ -5,6 +5,8 @@
 #include <charconv>
 #include <utility>
 
+#include "cmd/brisko-sim/dsiot_endpoint.hpp"
+
 namespace sim {
 namespace {
 
@@ -103,6 +105,12 @@ Response Shape(const Answer& answer, const FaultSet& faults) {
   Response response{faults.status.value_or(answer.status), {}};
   if (faults.body) {
     response.body = *faults.body;
+    return response;
+  }
+  if (answer.body) {
+    response.body = faults.ret || faults.no_ret
+                        ? WithResultCodes(*answer.body, faults.ret, faults.no_ret)
+                        : *answer.body;
     return response;
   }
   Reply reply = answer.reply;

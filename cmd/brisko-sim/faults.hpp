@@ -48,7 +48,8 @@ struct Response {
   std::string body;
 };
 
-// The answer as it goes back under these faults (ret, no-ret, body, status).
+// The answer as it goes back under these faults (ret, no-ret, body, status);
+// on a JSON answer ret and no-ret set or drop its result codes.
 Response Shape(const Answer& answer, const FaultSet& faults);
 
 }  // namespace sim

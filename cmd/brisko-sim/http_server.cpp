@@ -196,7 +196,7 @@ asio::awaitable<void> serve(beast::tcp_stream& stream, ConnectionTurns::Seat& se
     FaultSet faults = context.faults.For(target.substr(0, target.find('?')));
     context.unit.AdvanceTo(
         std::chrono::duration_cast<std::chrono::minutes>(Clock::now() - context.start).count());
-    Answer answer = Handle(context.unit, method, target);
+    Answer answer = Handle(context.unit, method, target, request.body());
     if (faults.hang) {
       co_await hang(stream);
       co_return;

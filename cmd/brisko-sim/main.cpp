@@ -58,7 +58,7 @@ int run(sim::Options& options) {
   }
   std::string udp_address;
   if (options.udp) {
-    auto answer = [&unit] { return sim::BasicInfoReply(unit).Text(); };
+    auto answer = [&unit] { return sim::DiscoveryReply(unit).Text(); };
     if (auto err = sim::StartUdpAnswerer(io, options.listen_host, options.udp_port, answer, log,
                                          udp_address)) {
       fmt::print(stderr, "brisko-sim: {}\n", err);

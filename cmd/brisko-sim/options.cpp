@@ -187,6 +187,14 @@ Error parsePlaceholders(std::string_view text, Options& options) {
   return {};
 }
 
+Error parseProtocol(std::string_view text, Options& options) {
+  if (text != "classic" && text != "dsiot") {
+    return Error::New(fmt::format("invalid --protocol \"{}\": want classic or dsiot", text));
+  }
+  options.identity.protocol = text == "dsiot" ? Protocol::kDsiot : Protocol::kClassic;
+  return {};
+}
+
 Error parseState(std::string_view text, Options& options) {
   auto query = ParseQuery(text);
   if (!query || !ApplyControl(options.settings, *query, Missing::kKeep)) {
@@ -242,6 +250,13 @@ cli::Command SimCommand(Options& o, std::function<void()> run) {
                      parseFirmware, o, firmware),
               option("revision", "TEXT", "firmware revision: letters and\ndigits", parseRevision, o,
                      o.identity.revision),
+              option("protocol", "NAME",
+                     "the local interface: classic, or dsiot, the\n"
+                     "JSON of adapters on firmware 2.8 and later\n"
+                     "(POST /dsiot/multireq only, 404 on every\n"
+                     "other path, and their discovery\n"
+                     "answer)",
+                     parseProtocol, o, "classic"),
               option("mac", "HEX",
                      "twelve hex digits, \":\" or \"-\" between them\n"
                      "allowed (default: made from the seed)",

@@ -8,12 +8,17 @@
 
 namespace sim {
 
+// Which local interface the unit serves: the classic key=value endpoints,
+// or the JSON of the newer firmware at /dsiot/multireq.
+enum class Protocol { kClassic, kDsiot };
+
 // Who the unit says it is, in the forms it sends.
 struct Identity {
   std::string name = "Living room";  // sent percent-encoded
   std::string firmware = "1_14_88";  // "_" between the parts, as units send it
   std::string revision = "4F2A9C1";
   std::string mac;  // twelve upper-case hex digits
+  Protocol protocol = Protocol::kClassic;
 };
 
 // The simulated unit: identity, control settings and the climate they act on.

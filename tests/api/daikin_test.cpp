@@ -183,6 +183,8 @@ TEST(Daikin, ARefusalThatIsNoUnitReplyNamesItsStatus) {
     SCOPED_TRACE(c.status);
     FakePeer peer({Step::Reply(HttpReply(c.body, c.status))});
     Daikin unit(peer.Address());
+    // Known to be classic: a unit of unknown kind would try JSON next.
+    unit.Kind = UnitKind::kClassic;
     const std::string url = "http://" + peer.Address();
     Error err = unit.GetBasicInfo();
     EXPECT_EQ(err.Message(), "Get \"" + url + "/common/basic_info\": " + c.cause);

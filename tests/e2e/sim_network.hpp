@@ -1,0 +1,81 @@
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/harness.hpp"
+#include "tests/support/process.hpp"
+
+namespace e2e {
+
+// brisko-sim units on the test network of scripts/testnet, which exists only
+// inside namespaces of its own, each answering discovery; brisko runs in the
+// network's client. Needs root; the network goes down again whatever the
+// test did.
+class SimNetworkTest : public ::testing::Test {
+ protected:
+  static bool CanBuildNetworks() { return geteuid() == 0; }
+
+  // Brings the network up on subnet ("10.214.0"), its namespaces named after
+  // tag, with one unit for each list of brisko-sim options.
+  void StartUnits(const std::string& tag, const std::string& subnet,
+                  const std::vector<std::vector<std::string>>& units) {
+    prefix_ = tag + std::to_string(getpid());
+    subnet_ = subnet;
+    auto up = testnet({"up", std::to_string(units.size())});
+    ASSERT_EQ(up.exit_code, 0) << up.err;
+    up_ = true;
+    for (size_t k = 1; k <= units.size(); ++k) {
+      std::vector<std::string> options = units[k - 1];
+      options.push_back("--udp");
+      // Broadcasts reach only a socket bound to the wildcard address.
+      sims_.push_back(
+          std::make_unique<Sim>(options, member("unit" + std::to_string(k)), "0.0.0.0:80"));
+    }
+  }
+
+  void TearDown() override {
+    sims_.clear();
+    if (up_) {
+      EXPECT_EQ(testnet({"down"}).exit_code, 0);
+    }
+  }
+
+  support::ProcessResult InClient(std::vector<std::string> args) {
+    support::ProcessOptions options;
+    options.argv = member("client");
+    options.argv.push_back(support::BriskoPath());
+    options.argv.insert(options.argv.end(), args.begin(), args.end());
+    options.cwd = dir_.path().string();
+    return support::Run(options);
+  }
+
+  // Unit k's address, k from 1.
+  std::string Unit(int k) const { return subnet_ + "." + std::to_string(10 + k); }
+
+  std::vector<std::unique_ptr<Sim>> sims_;
+
+ private:
+  std::vector<std::string> member(const std::string& name) const {
+    return {kScript, "--prefix", prefix_, "--subnet", subnet_, "exec", name};
+  }
+
+  support::ProcessResult testnet(std::vector<std::string> args) const {
+    support::ProcessOptions options;
+    options.argv = {kScript, "--prefix", prefix_, "--subnet", subnet_};
+    options.argv.insert(options.argv.end(), args.begin(), args.end());
+    return support::Run(options);
+  }
+
+  const std::string kScript = BRISKO_TESTNET;
+  std::string prefix_;
+  std::string subnet_;
+  bool up_ = false;
+  TempDir dir_;
+};
+
+}  // namespace e2e
