@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <net/if.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <optional>
 #include <string_view>
@@ -10,6 +11,7 @@
 #include <fmt/format.h>
 
 #include "api/net.hpp"
+#include "api/sender_filter.hpp"
 #include "pkg/logger/logger.hpp"
 
 namespace daikin {
@@ -128,15 +130,26 @@ bool isIpv4Mapped(const std::vector<std::uint8_t>& ip) {
 
 bool isIpv4(const std::vector<std::uint8_t>& ip) { return ip.size() == 4 || isIpv4Mapped(ip); }
 
-// The directed broadcast address of the network. Of an IPv4-mapped network
-// only the IPv4 part (its last four bytes, and those of its mask) counts.
-Ipv4Address broadcastOf(const Cidr& cidr) {
+// The IPv4 subnet of the address. Of an IPv4-mapped network only the IPv4
+// part (its last four bytes, and those of its mask) counts.
+Subnet ipv4SubnetOf(const Cidr& cidr) {
   std::size_t first = cidr.network.size() - 4;
-  Ipv4Address broadcast;
+  Subnet subnet;
   for (std::size_t i = 0; i < 4; ++i) {
-    broadcast[i] = static_cast<std::uint8_t>(cidr.network[first + i] | ~cidr.mask[first + i]);
+    subnet.network[i] = cidr.network[first + i];
+    subnet.mask[i] = cidr.mask[first + i];
   }
-  return broadcast;
+  return subnet;
+}
+
+// Every IPv4 address of the interface, whatever its flags.
+void addOwnAddresses(const SystemInterface& interface, std::vector<Ipv4Address>& own) {
+  for (const auto& address : interface.addresses) {
+    if (!isIpv4(address.ip)) continue;
+    Ipv4Address ip;
+    std::copy(address.ip.end() - 4, address.ip.end(), ip.begin());
+    own.push_back(ip);
+  }
 }
 
 }  // namespace
@@ -164,10 +177,13 @@ std::string listText(const std::vector<Ipv4Address>& addresses) {
 
 Error DaikinNetwork::getBroadcastAddresses() {
   broadcasts.clear();
+  subnets.clear();
+  ownAddresses.clear();
   auto [interfaces, err] = listInterfaces();
   if (err) return err;
 
   for (const auto& interface : interfaces) {
+    detail::addOwnAddresses(interface, ownAddresses);
     if (!detail::qualifies(interface.flags)) continue;
     if (!Interface.empty() && interface.name != Interface) continue;
     if (interface.addressError) {
@@ -188,7 +204,9 @@ Error DaikinNetwork::getBroadcastAddresses() {
         }
         continue;
       }
-      broadcasts.push_back(detail::broadcastOf(*cidr));
+      detail::Subnet subnet = detail::ipv4SubnetOf(*cidr);
+      subnets.push_back(subnet);
+      broadcasts.push_back(detail::broadcastOf(subnet));
     }
   }
 

@@ -1,15 +1,17 @@
 #include "api/discovery_socket.hpp"
 
-#include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <system_error>
 
 #include <fmt/format.h>
+
+#include "api/broadcast_addresses.hpp"
 
 namespace daikin::detail {
 namespace {
@@ -56,17 +58,16 @@ Error DiscoverySocket::Open(std::uint16_t port) {
   return {};
 }
 
-Error DiscoverySocket::SendTo(const std::string& ipv4, std::uint16_t port,
-                              std::string_view payload) {
-  sockaddr_in to{};
-  to.sin_family = AF_INET;
-  to.sin_port = htons(port);
-  if (inet_pton(AF_INET, ipv4.c_str(), &to.sin_addr) != 1) {
-    return Error::New(fmt::format("sendto {}: not an IPv4 address", ipv4));
-  }
+Error DiscoverySocket::SendTo(const Ipv4Address& to, std::uint16_t port, std::string_view payload) {
+  sockaddr_in destination{};
+  destination.sin_family = AF_INET;
+  destination.sin_port = htons(port);
+  std::memcpy(&destination.sin_addr, to.data(), to.size());
   ssize_t n = sendto(fd_, payload.data(), payload.size(), MSG_NOSIGNAL,
-                     reinterpret_cast<const sockaddr*>(&to), sizeof to);
-  if (n < 0) return Error::New(fmt::format("sendto {}:{}: {}", ipv4, port, systemMessage(errno)));
+                     reinterpret_cast<const sockaddr*>(&destination), sizeof destination);
+  if (n < 0) {
+    return Error::New(fmt::format("sendto {}:{}: {}", dottedText(to), port, systemMessage(errno)));
+  }
   return {};
 }
 
@@ -95,11 +96,9 @@ DiscoverySocket::Received DiscoverySocket::Receive(std::span<char> buffer,
     }
     return r;
   }
-  char text[INET_ADDRSTRLEN] = {};
-  inet_ntop(AF_INET, &from.sin_addr, text, sizeof text);
   r.outcome = Received::kDatagram;
   r.size = static_cast<std::size_t>(n);
-  r.sender = text;
+  std::memcpy(r.sender.data(), &from.sin_addr, r.sender.size());
   r.senderPort = ntohs(from.sin_port);
   return r;
 }

@@ -4,10 +4,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
-#include <string>
 #include <string_view>
 
 #include "api/error.hpp"
+#include "api/interfaces.hpp"
 
 namespace daikin::detail {
 
@@ -30,12 +30,12 @@ class DiscoverySocket {
 
   int fd() const { return fd_; }
 
-  Error SendTo(const std::string& ipv4, std::uint16_t port, std::string_view payload);
+  Error SendTo(const Ipv4Address& to, std::uint16_t port, std::string_view payload);
 
   struct Received {
     enum Outcome { kDatagram, kDeadline, kFailed } outcome = kFailed;
     std::size_t size = 0;  // bytes taken; the rest of a longer datagram is lost
-    std::string sender;    // dotted-decimal IPv4
+    Ipv4Address sender{};
     std::uint16_t senderPort = 0;
     Error err;
   };

@@ -1,10 +1,9 @@
 #include "api/net.hpp"
 
-#include <future>
+#include <chrono>
 #include <system_error>
 #include <thread>
 
-#include "api/broadcast_addresses.hpp"
 #include "api/discovery_socket.hpp"
 #include "api/polling_worker.hpp"
 
@@ -30,27 +29,51 @@ std::pair<std::unique_ptr<DaikinNetwork>, Error> NewNetwork(std::vector<NetworkO
   return {std::move(network), Error()};
 }
 
+namespace {
+
+// The time limit after start, or the latest time there is for a limit too
+// large to add.
+std::chrono::steady_clock::time_point deadlineAfter(std::chrono::steady_clock::time_point start,
+                                                    std::chrono::nanoseconds limit) {
+  auto latest = std::chrono::steady_clock::time_point::max();
+  if (limit > latest - start) return latest;
+  return start + limit;
+}
+
+}  // namespace
+
 Error DaikinNetwork::Discover() {
+  auto start = std::chrono::steady_clock::now();
   if (PollCount < 1) return {};
   if (Error err = getBroadcastAddresses()) return err;
   detail::DiscoverySocket socket;
   if (Error err = socket.Open(detail::kDiscoveryPort)) return err;
 
-  std::vector<std::promise<void>> done(broadcasts.size());
+  detail::SenderFilter senders(subnets, ownAddresses);
+  detail::Poller poller{
+      .socket = socket,
+      .senders = senders,
+      .devices = Devices,
+      .tableLock = tableLock,
+      .maxUnits = kMaxUnits,
+      .interval = PollInterval,
+      .count = PollCount,
+      .deadline = deadlineAfter(start, DiscoveryTimeLimit),
+      .verbose = verbose,
+  };
   std::vector<std::thread> workers;
   workers.reserve(broadcasts.size());
   Error result;
-  for (std::size_t i = 0; i < broadcasts.size(); ++i) {
+  for (const auto& broadcast : broadcasts) {
     try {
-      workers.emplace_back(detail::pollingWorker, std::ref(*this), std::ref(socket),
-                           detail::dottedText(broadcasts[i]), std::ref(done[i]));
+      workers.emplace_back(detail::pollingWorker, std::ref(poller), broadcast);
     } catch (const std::system_error& e) {
       result = Error::New(std::string("start polling worker: ") + e.what());
       break;
     }
   }
-  for (std::size_t i = 0; i < workers.size(); ++i) done[i].get_future().wait();
-  // Each worker's last act was its done signal; the socket may close now.
+  // A worker has used the socket and the table for the last time when its
+  // thread ends; the socket closes after the last one.
   for (auto& worker : workers) worker.join();
   return result;
 }

@@ -1,9 +1,9 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <future>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -14,16 +14,20 @@
 #include "api/daikin.hpp"
 #include "api/error.hpp"
 #include "api/interfaces.hpp"
+#include "api/sender_filter.hpp"
 
 namespace daikin {
+
+// Bounds of one discovery, whatever the LAN sends: the most units the table
+// takes, and how long after it began discovery ends at the latest, even
+// while answers keep coming.
+inline constexpr std::size_t kMaxUnits = 256;
+inline constexpr std::chrono::seconds kDiscoveryTimeLimit{10};
 
 class DaikinNetwork;
 
 namespace detail {
-class DiscoverySocket;
 struct NetworkInternals;
-void pollingWorker(DaikinNetwork& network, DiscoverySocket& socket, const std::string& broadcast,
-                   std::promise<void>& done);
 }  // namespace detail
 
 // Changes one setting of a network object; applied by NewNetwork in order.
@@ -36,6 +40,8 @@ class DaikinNetwork {
   std::string Interface;
   // How long a poll waits for the next answer before it ends.
   std::chrono::nanoseconds PollInterval{std::chrono::seconds(1)};
+  // How long after its start Discover returns at the latest.
+  std::chrono::nanoseconds DiscoveryTimeLimit{kDiscoveryTimeLimit};
   // Polls per broadcast address; below 1, Discover does nothing.
   std::int64_t PollCount = 1;
   // The unit table, keyed by address text; each handle's Address is its key.
@@ -47,13 +53,16 @@ class DaikinNetwork {
  private:
   friend struct detail::NetworkInternals;
   friend NetworkOption DebugOption(bool verbose);
-  friend void detail::pollingWorker(DaikinNetwork&, detail::DiscoverySocket&, const std::string&,
-                                    std::promise<void>&);
 
-  // Rebuilds broadcasts from the qualifying interfaces.
+  // Rebuilds broadcasts, the subnets they reach and this host's own
+  // addresses from one listing of the interfaces.
   Error getBroadcastAddresses();
 
   std::vector<Ipv4Address> broadcasts;
+  // One per entry of broadcasts: the subnet whose hosts may answer it.
+  std::vector<detail::Subnet> subnets;
+  // Every IPv4 address of every interface of this host.
+  std::vector<Ipv4Address> ownAddresses;
   bool verbose = false;
   // Held for each lookup-and-insert in Devices while polling workers run.
   std::mutex tableLock;

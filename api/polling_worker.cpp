@@ -1,69 +1,82 @@
 #include "api/polling_worker.hpp"
 
+#include <algorithm>
 #include <array>
-#include <chrono>
-#include <cstdint>
-#include <mutex>
-#include <unordered_map>
 
+#include "api/broadcast_addresses.hpp"
 #include "pkg/logger/logger.hpp"
 
 namespace daikin::detail {
 namespace {
 
-struct Poller {
-  DiscoverySocket& socket;
-  std::chrono::nanoseconds interval;
-  bool verbose;
-  std::unordered_map<std::string, Daikin>& devices;
-  std::mutex& tableLock;
+using Clock = std::chrono::steady_clock;
 
-  void addUnit(const std::string& address) {
-    std::lock_guard guard(tableLock);
-    devices.try_emplace(address, address);
-  }
-
-  // One request, then answers until a read runs into its deadline.
-  void poll(const std::string& broadcast) {
-    if (Error err = socket.SendTo(broadcast, kUnitDiscoveryPort, kDiscoveryRequest)) {
-      logger::Errorf("write: err: {}\n", err);
+void addUnit(Poller& poller, const std::string& address) {
+  bool firstRefused = false;
+  {
+    std::lock_guard guard(poller.tableLock);
+    if (poller.devices.contains(address)) return;
+    if (poller.devices.size() < poller.maxUnits) {
+      poller.devices.try_emplace(address, address);
       return;
     }
-    std::array<char, kAnswerSize> buffer;
-    int failuresInARow = 0;
-    while (failuresInARow < kReadFailuresEndingAPoll) {
-      // A fresh deadline for every read: the poll ends only when a whole
-      // interval passes without an answer.
-      auto received = socket.Receive(buffer, interval);
-      if (received.outcome == DiscoverySocket::Received::kDeadline) return;
-      if (received.outcome == DiscoverySocket::Received::kFailed) {
-        logger::Errorf("read err: {}\n", received.err);
-        ++failuresInARow;
-        continue;
-      }
-      failuresInARow = 0;
-      if (verbose) {
-        logger::Debugf("{} bytes from {}:{}: {}\n", received.size, received.sender,
-                       received.senderPort, std::string_view(buffer.data(), received.size));
-      }
-      addUnit(received.sender);
-    }
+    firstRefused = !poller.full;
+    poller.full = true;
   }
-};
+  if (firstRefused) logger::Warnf("More than {} units answer, skipping the rest.", poller.maxUnits);
+}
+
+void take(Poller& poller, const DiscoverySocket::Received& received, std::string_view bytes) {
+  std::string sender = dottedText(received.sender);
+  if (poller.verbose) {
+    logger::Debugf("{} bytes from {}:{}: {}\n", received.size, sender, received.senderPort, bytes);
+  }
+  if (!poller.senders.Admits(received.sender)) {
+    if (poller.verbose) {
+      logger::Debugf("{}:{}: Not a unit address, skipping.", sender, received.senderPort);
+    }
+    return;
+  }
+  addUnit(poller, sender);
+}
+
+// One request, then answers until a read runs into its deadline.
+void poll(Poller& poller, const Ipv4Address& broadcast) {
+  if (Error err = poller.socket.SendTo(broadcast, kUnitDiscoveryPort, kDiscoveryRequest)) {
+    logger::Errorf("write: err: {}\n", err);
+    return;
+  }
+  std::array<char, kAnswerSize> buffer;
+  int failuresInARow = 0;
+  while (failuresInARow < kReadFailuresEndingAPoll) {
+    auto left = poller.deadline - Clock::now();
+    if (left <= Clock::duration::zero()) return;
+    // A fresh deadline for every read: the poll ends only when a whole
+    // interval passes without an answer, or discovery's time is up.
+    auto wait = std::min<std::chrono::nanoseconds>(poller.interval, left);
+    auto received = poller.socket.Receive(buffer, wait);
+    if (received.outcome == DiscoverySocket::Received::kDeadline) return;
+    if (received.outcome == DiscoverySocket::Received::kFailed) {
+      logger::Errorf("read err: {}\n", received.err);
+      ++failuresInARow;
+      continue;
+    }
+    failuresInARow = 0;
+    take(poller, received, std::string_view(buffer.data(), received.size));
+  }
+}
 
 }  // namespace
 
-void pollingWorker(DaikinNetwork& network, DiscoverySocket& socket, const std::string& broadcast,
-                   std::promise<void>& done) {
+void pollingWorker(Poller& poller, Ipv4Address broadcast) {
   try {
-    if (network.verbose) logger::Debugf("Start polling to: {}", broadcast);
-    Poller poller{socket, network.PollInterval, network.verbose, network.Devices,
-                  network.tableLock};
-    for (std::int64_t i = 0; i < network.PollCount; ++i) poller.poll(broadcast);
+    if (poller.verbose) logger::Debugf("Start polling to: {}", dottedText(broadcast));
+    for (std::int64_t i = 0; i < poller.count && Clock::now() < poller.deadline; ++i) {
+      poll(poller, broadcast);
+    }
   } catch (...) {
-    // Only allocation can fail here; Discover must still hear that this worker is done.
+    // Only allocation can fail here, and nothing may leave a worker's thread.
   }
-  done.set_value();
 }
 
 }  // namespace daikin::detail

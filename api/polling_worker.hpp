@@ -1,11 +1,17 @@
 #pragma once
 
-#include <future>
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
+#include "api/daikin.hpp"
 #include "api/discovery_socket.hpp"
-#include "api/net.hpp"
+#include "api/interfaces.hpp"
+#include "api/sender_filter.hpp"
 
 namespace daikin::detail {
 
@@ -14,10 +20,27 @@ inline constexpr std::size_t kAnswerSize = 2048;
 // A read that keeps failing at once would otherwise spin for ever.
 inline constexpr int kReadFailuresEndingAPoll = 5;
 
-// Makes network.PollCount polls of the broadcast address (dotted text) over
-// the socket, adds every sender of an answer to network.Devices, and raises
-// done as its last act, whatever happened.
-void pollingWorker(DaikinNetwork& network, DiscoverySocket& socket, const std::string& broadcast,
-                   std::promise<void>& done);
+// What the polling workers of one discovery share: the socket, the settings,
+// and the unit table with its lock.
+struct Poller {
+  DiscoverySocket& socket;
+  const SenderFilter& senders;
+  std::unordered_map<std::string, Daikin>& devices;
+  std::mutex& tableLock;
+  std::size_t maxUnits;
+  std::chrono::nanoseconds interval;
+  std::int64_t count;
+  // No poll reads past it.
+  std::chrono::steady_clock::time_point deadline;
+  bool verbose;
+  // Under tableLock: whether more than maxUnits answered, so that the warning
+  // is written once.
+  bool full = false;
+};
+
+// Makes poller.count polls of the broadcast address, and adds every sender
+// of an answer that the filter admits to poller.devices. Returns when the
+// polls are done or the deadline has passed, whatever happened.
+void pollingWorker(Poller& poller, Ipv4Address broadcast);
 
 }  // namespace daikin::detail

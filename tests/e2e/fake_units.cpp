@@ -9,7 +9,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include "tests/faults/lab.hpp"
+#include "tests/support/udp.hpp"
 
 namespace e2e {
 namespace {
@@ -82,7 +82,8 @@ void FakeUnits::start(int count, Respond respond) {
           },
           Address(k), 80));
     }
-    discovery_ = std::make_unique<faults::DiscoveryAnswers>(addresses);
+    discovery_ = std::make_unique<support::UdpAnswerer>(
+        std::vector<std::string>{"ret=OK,type=aircon,name=%75%6e%69%74"}, addresses);
   });
 }
 

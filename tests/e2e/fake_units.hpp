@@ -9,10 +9,7 @@
 #include "tests/e2e/harness.hpp"
 #include "tests/support/fake_peer.hpp"
 #include "tests/support/process.hpp"
-
-namespace faults {
-class DiscoveryAnswers;
-}
+#include "tests/support/udp.hpp"
 
 // Several units on a test network of scripts/testnet, each a support::FakePeer
 // on port 80 of an address of its own, all answering discovery, with brisko run
@@ -60,7 +57,7 @@ class FakeUnits {
   mutable std::mutex mu_;
   std::vector<UnitEvent> events_;
   std::vector<std::unique_ptr<support::FakePeer>> peers_;
-  std::unique_ptr<faults::DiscoveryAnswers> discovery_;
+  std::unique_ptr<support::UdpAnswerer> discovery_;
 };
 
 }  // namespace e2e

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/support/count.hpp"
 #include "tests/support/process.hpp"
 
 // Runs the built brisko against brisko-sim on loopback.
@@ -17,12 +18,7 @@ std::string ErrorLine(std::string_view message);
 std::string FatalLine(std::string_view message);
 std::string DebugLine(std::string_view message);
 
-// How often part stands in text, overlaps included.
-inline size_t Count(const std::string& text, const std::string& part) {
-  size_t n = 0;
-  for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-  return n;
-}
+using support::Count;
 
 // The two informative lines every run without --quiet starts with.
 std::string Intro(std::string_view config = "config.yaml");

@@ -3,46 +3,62 @@
 #include <chrono>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "api/net.hpp"
 #include "tests/e2e/harness.hpp"
 #include "tests/faults/lab.hpp"
-#include "tests/net/namespace_network.hpp"
+#include "tests/net/console_capture.hpp"
+#include "tests/support/peer_link.hpp"
 
 namespace faults {
 namespace {
 
 using namespace std::chrono_literals;
 
-// Two hundred hosts answer discovery at once and keep sending for three
-// seconds, with datagrams of every size. Each becomes one unit, read once
-// (nothing listens on their port 80, so each read is refused at once), and
-// discovery ends one poll interval after the flood stops, not before and
-// not much later.
-TEST(DiscoveryFlood, EverySenderIsOneUnitAndTheWorkerEndsAfterTheFlood) {
-  daikin::testing::TestLink link("fz0", "fz1", {"10.213.71.1/24"});
-  LocalAddresses senders(Hosts("72", 1, 200));
+// 10.213.69.1 onwards, count of them, each with the prefix of 10.213.68.0/22.
+std::vector<std::string> HostsOf22(int count) {
+  std::vector<std::string> hosts;
+  for (int i = 0; i < count; ++i) {
+    hosts.push_back("10.213." + std::to_string(69 + i / 250) + "." + std::to_string(1 + i % 250) +
+                    "/22");
+  }
+  return hosts;
+}
+
+// Three hundred hosts of the link answer discovery at once and keep sending
+// for three seconds, with datagrams of every size. The table takes 256 of
+// them, with one warning for the rest; each unit is read once (nothing
+// listens on their port 80, so each read is refused at once), and discovery
+// ends one poll interval after the flood stops, not before and not much
+// later.
+TEST(DiscoveryFlood, TakesAsManyUnitsAsTheTableHoldsAndEndsAfterTheFlood) {
+  support::PeerLink lan("fz0", "10.213.68.1/22", HostsOf22(300));
+  ASSERT_FALSE(HasFatalFailure());
   e2e::TempDir dir;
 
-  DatagramFlood flood(senders.ips(), "10.213.71.1");
+  DatagramFlood flood(lan, "10.213.68.1");
   support::ProcessOptions options;
   options.argv = {support::BriskoPath(), "status", "--quiet"};
   options.cwd = dir.path().string();
   support::Background brisko(options);
   std::this_thread::sleep_for(3s);
   auto stopped = flood.Stop();
-  auto r = brisko.Wait(30s);
+  auto r = brisko.Wait(60s);
   auto after = std::chrono::steady_clock::now() - stopped;
 
   EXPECT_EQ(r.exit_code, 0);
-  EXPECT_EQ(r.out, "");
-  for (const auto& ip : senders.ips()) {
-    EXPECT_EQ(Count(r.err, e2e::ErrorLine("Get \"http://" + ip +
-                                          "/common/basic_info\": connection refused")),
-              1u)
-        << ip;
+  EXPECT_EQ(r.out, daikin::testing::Warn("More than 256 units answer, skipping the rest."));
+  size_t read = 0;
+  for (const auto& ip : lan.Hosts()) {
+    size_t lines = Count(
+        r.err, e2e::ErrorLine("Get \"http://" + ip + "/common/basic_info\": connection refused"));
+    EXPECT_LE(lines, 1u) << ip;
+    read += lines;
   }
-  EXPECT_EQ(Count(r.err, "\n"), senders.ips().size()) << r.err;
-  EXPECT_GT(flood.Sent(), senders.ips().size() * 10);
+  EXPECT_EQ(read, daikin::kMaxUnits);
+  EXPECT_EQ(Count(r.err, "\n"), daikin::kMaxUnits) << r.err;
+  EXPECT_GT(flood.Sent(), lan.Hosts().size() * 10);
   // The poll interval is one second; the guard above it only catches a hang.
   EXPECT_GE(after, 1s);
   EXPECT_LT(after, 15s);

@@ -9,8 +9,9 @@
 #include "tests/e2e/harness.hpp"
 #include "tests/e2e/units.hpp"
 #include "tests/faults/lab.hpp"
-#include "tests/net/namespace_network.hpp"
 #include "tests/support/fake_peer.hpp"
+#include "tests/support/peer_link.hpp"
+#include "tests/support/udp.hpp"
 
 namespace faults {
 namespace {
@@ -126,18 +127,18 @@ TEST(UnitFaults, AReplyThatTakesTooLongRunsIntoTheRequestsTimeLimit) {
 // Units found by discovery on the test's own link: the first hangs, the
 // second is still read once the first's time limit has fired.
 TEST(UnitFaults, AHangingUnitDoesNotKeepTheNextFromBeingRead) {
-  daikin::testing::TestLink link("fz0", "fz1", {"10.213.70.1/24"});
-  LocalAddresses units(Hosts("70", 11, 2));
-  e2e::Sim hanging(e2e::FixedUnit({"--fault", "*=hang"}), {}, units.ips()[0] + ":80");
-  e2e::Sim healthy(e2e::FixedUnit(), {}, units.ips()[1] + ":80");
-  DiscoveryAnswers answers(units.ips());
+  support::PeerLink lan("fz0", "10.213.70.1/24", {"10.213.70.11/24", "10.213.70.12/24"});
+  const auto& units = lan.Hosts();
+  e2e::Sim hanging(e2e::FixedUnit({"--fault", "*=hang"}), lan.Launcher(), units[0] + ":80");
+  e2e::Sim healthy(e2e::FixedUnit(), lan.Launcher(), units[1] + ":80");
+  support::UdpAnswerer answers(lan, {"ret=OK,type=aircon,name=%75%6e%69%74"});
   e2e::TempDir dir;
 
   auto run = RunBrisko({"status", "--quiet"}, dir);
   EXPECT_EQ(run.result.exit_code, 0);
-  EXPECT_EQ(run.result.out, e2e::FixedUnitBlock(units.ips()[1]));
-  EXPECT_EQ(run.result.err, getFailed(units.ips()[0], "timed out after 10s"));
-  EXPECT_GE(answers.Requests(), 1u);
+  EXPECT_EQ(run.result.out, e2e::FixedUnitBlock(units[1]));
+  EXPECT_EQ(run.result.err, getFailed(units[0], "timed out after 10s"));
+  EXPECT_GE(answers.Requests().size(), 1u);
 }
 
 // Replies framed by the end of the connection rather than by a length are

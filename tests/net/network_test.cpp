@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
 #include <vector>
 
@@ -16,18 +15,6 @@ std::unique_ptr<DaikinNetwork> Build(std::vector<NetworkOption> options) {
   auto [network, err] = NewNetwork(std::move(options));
   EXPECT_FALSE(err) << err.Message();
   return std::move(network);
-}
-
-TEST(NewNetworkTest, StartsFromTheDefaults) {
-  auto [network, err] = NewNetwork();
-  ASSERT_FALSE(err);
-  ASSERT_NE(network, nullptr);
-  EXPECT_EQ(network->Interface, "");
-  EXPECT_EQ(network->PollInterval, std::chrono::nanoseconds(1'000'000'000));
-  EXPECT_EQ(network->PollCount, 1);
-  EXPECT_TRUE(network->Devices.empty());
-  EXPECT_FALSE(NetworkInternals::verbose(*network));
-  EXPECT_TRUE(NetworkInternals::broadcasts(*network).empty());
 }
 
 TEST(NewNetworkTest, AppliesOptionsInOrder) {

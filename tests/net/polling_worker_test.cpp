@@ -1,73 +1,130 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
-#include <atomic>
+#include <algorithm>
 #include <chrono>
-#include <future>
+#include <fstream>
+#include <iterator>
+#include <mutex>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "api/discovery_socket.hpp"
 #include "api/net.hpp"
 #include "api/polling_worker.hpp"
 #include "tests/net/console_capture.hpp"
-#include "tests/net/namespace_network.hpp"
+#include "tests/support/count.hpp"
+#include "tests/support/peer_link.hpp"
+#include "tests/support/udp.hpp"
 
 namespace daikin {
 namespace {
 
 using namespace std::chrono_literals;
 using detail::DiscoverySocket;
+using support::Count;
+using support::UdpAnswerer;
 using testing::CapturedStdout;
 using testing::Debug;
 using testing::Err;
-using testing::UdpAnswerer;
+using testing::Warn;
 
 const std::string kRequest(detail::kDiscoveryRequest);
+const Ipv4Address kBroadcast{10, 213, 9, 255};
+const Ipv4Address kLoopback{127, 0, 0, 1};
 
-// The unit side of the test network: 10.213.9.1 on a running interface,
-// whose broadcast address 10.213.9.255 reaches the answerer in this
-// namespace.
+// What standard output, captured into a file, holds so far.
+std::string LoggedSoFar() {
+  std::ifstream file("/proc/self/fd/1");
+  return {std::istreambuf_iterator<char>(file), {}};
+}
+
+std::uint16_t PortOf(int fd) {
+  sockaddr_in local{};
+  socklen_t size = sizeof local;
+  getsockname(fd, reinterpret_cast<sockaddr*>(&local), &size);
+  return ntohs(local.sin_port);
+}
+
+// Waits until the answerer has seen the worker's request, after which a
+// failure meant for a read can no longer fail the send instead.
+bool AwaitRequest(UdpAnswerer& sink) {
+  for (int i = 0; i < 5000; ++i) {
+    if (!sink.Requests().empty()) return true;
+    std::this_thread::sleep_for(1ms);
+  }
+  return false;
+}
+
+// Waits until the worker has logged part `times` times; false at the limit.
+bool AwaitLogged(const std::string& part, size_t times) {
+  for (int i = 0; i < 5000; ++i) {
+    if (Count(LoggedSoFar(), part) >= times) return true;
+    std::this_thread::sleep_for(1ms);
+  }
+  return false;
+}
+
+// The test's host is 10.213.9.1 on a running interface; the units are
+// hosts of the peer namespace on the same link, which the broadcast to
+// 10.213.9.255 reaches.
 class PollingWorkerTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_FALSE(HasFatalFailure());
-    auto [n, err] = NewNetwork({DebugOption(true)});
-    network = std::move(n);
-    network->PollInterval = 200ms;
     ASSERT_FALSE(socket.Open(0));
   }
 
-  // Runs one worker to its end and gives what it logged. The limit only
-  // guards against a hang.
-  std::string RunWorker(const std::string& broadcast) {
-    std::promise<void> done;
-    auto signalled = done.get_future();
+  // Runs one worker to its end and gives what it logged.
+  std::string RunWorker(const Ipv4Address& broadcast) {
     CapturedStdout out;
-    std::thread worker(detail::pollingWorker, std::ref(*network), std::ref(socket), broadcast,
-                       std::ref(done));
-    bool finished = signalled.wait_for(30s) == std::future_status::ready;
-    worker.join();
-    std::string logged = out.Finish();
-    EXPECT_TRUE(finished) << "no done signal";
-    return logged;
+    detail::pollingWorker(poller, broadcast);
+    return out.Finish();
   }
 
   std::vector<std::string> Units() {
     std::vector<std::string> keys;
-    for (const auto& [key, unit] : network->Devices) {
+    for (const auto& [key, unit] : devices) {
       EXPECT_EQ(unit.Address, key);
       keys.push_back(key);
     }
+    std::sort(keys.begin(), keys.end());
     return keys;
   }
 
-  testing::TestLink link{"nv0", "nv1", {"10.213.9.1/24"}};
-  std::unique_ptr<DaikinNetwork> network;
+  // Makes the socket fail its next read: asked to report errors, it does so
+  // when a datagram of its own meets a closed port.
+  void ReportErrors() {
+    int on = 1;
+    ASSERT_EQ(setsockopt(socket.fd(), IPPROTO_IP, IP_RECVERR, &on, sizeof on), 0);
+  }
+  void FailNextRead() {
+    sockaddr_in closed = support::SocketAddress("127.0.0.1", 9);
+    sendto(socket.fd(), "x", 1, 0, reinterpret_cast<sockaddr*>(&closed), sizeof closed);
+  }
+
+  support::PeerLink lan{
+      "nv0", "10.213.9.1/24", {"10.213.9.11/24", "10.213.9.12/24", "10.213.9.13/24"}};
   DiscoverySocket socket;
+  detail::SenderFilter senders{{{{10, 213, 9, 0}, {255, 255, 255, 0}}}, {{10, 213, 9, 1}}};
+  std::unordered_map<std::string, Daikin> devices;
+  std::mutex tableLock;
+  detail::Poller poller{
+      .socket = socket,
+      .senders = senders,
+      .devices = devices,
+      .tableLock = tableLock,
+      .maxUnits = kMaxUnits,
+      .interval = 200ms,
+      .count = 1,
+      .deadline = std::chrono::steady_clock::now() + 60s,  // only against a hang
+      .verbose = true,
+  };
 };
 
 TEST_F(PollingWorkerTest, TakesAnswersOfAnySizeUpTo2048Bytes) {
@@ -75,39 +132,37 @@ TEST_F(PollingWorkerTest, TakesAnswersOfAnySizeUpTo2048Bytes) {
     SCOPED_TRACE(size);
     std::string answer;
     for (size_t i = 0; i < size; ++i) answer += static_cast<char>('a' + i % 26);
-    network->Devices.clear();
-    UdpAnswerer unit({answer});
-    std::string logged = RunWorker("10.213.9.255");
+    devices.clear();
+    UdpAnswerer unit(lan, {answer}, {"10.213.9.11"});
+    std::string logged = RunWorker(kBroadcast);
 
     size_t taken = std::min<size_t>(size, 2048);
     EXPECT_EQ(logged, Debug("Start polling to: 10.213.9.255") +
                           Debug(std::to_string(taken) +
-                                " bytes from 10.213.9.1:30050: " + answer.substr(0, taken)));
-    EXPECT_EQ(Units(), std::vector<std::string>{"10.213.9.1"});
+                                " bytes from 10.213.9.11:30050: " + answer.substr(0, taken)));
+    EXPECT_EQ(Units(), std::vector<std::string>{"10.213.9.11"});
     EXPECT_EQ(unit.Requests(), std::vector<std::string>{kRequest});
   }
 }
 
 TEST_F(PollingWorkerTest, AddsAUnitOnceHoweverOftenItAnswers) {
-  network->PollCount = 3;
-  network->Devices.try_emplace("10.213.9.7", "10.213.9.7");
-  UdpAnswerer unit({"first", "second"});
-  std::string logged = RunWorker("10.213.9.255");
+  poller.count = 3;
+  devices.try_emplace("10.213.9.7", "10.213.9.7");
+  UdpAnswerer unit(lan, {"first", "second"}, {"10.213.9.11"});
+  std::string logged = RunWorker(kBroadcast);
 
   EXPECT_EQ(unit.Requests(), std::vector<std::string>(3, kRequest));
-  std::string answers = Debug("5 bytes from 10.213.9.1:30050: first") +
-                        Debug("6 bytes from 10.213.9.1:30050: second");
+  std::string answers = Debug("5 bytes from 10.213.9.11:30050: first") +
+                        Debug("6 bytes from 10.213.9.11:30050: second");
   EXPECT_EQ(logged, Debug("Start polling to: 10.213.9.255") + answers + answers + answers);
-  auto units = Units();
-  std::sort(units.begin(), units.end());
-  EXPECT_EQ(units, (std::vector<std::string>{"10.213.9.1", "10.213.9.7"}));
+  EXPECT_EQ(Units(), (std::vector<std::string>{"10.213.9.11", "10.213.9.7"}));
 }
 
 TEST_F(PollingWorkerTest, AFailedSendEndsOnlyItsPoll) {
   // Nothing routes to 10.99.0.0/24 in this namespace.
-  network->PollCount = 2;
-  UdpAnswerer unit({"answer"});
-  std::string logged = RunWorker("10.99.0.255");
+  poller.count = 2;
+  UdpAnswerer unit(lan, {"answer"});
+  std::string logged = RunWorker({10, 99, 0, 255});
   std::string failed = Err("write: err: sendto 10.99.0.255:30050: Network is unreachable");
   EXPECT_EQ(logged, Debug("Start polling to: 10.99.0.255") + failed + failed);
   EXPECT_TRUE(Units().empty());
@@ -115,51 +170,85 @@ TEST_F(PollingWorkerTest, AFailedSendEndsOnlyItsPoll) {
 }
 
 TEST_F(PollingWorkerTest, AFailedReadIsReportedAndThePollGoesOn) {
-  // Asked to report errors, the socket fails the read after the request
-  // meets a closed port.
-  int on = 1;
-  ASSERT_EQ(setsockopt(socket.fd(), IPPROTO_IP, IP_RECVERR, &on, sizeof on), 0);
-  network->PollCount = 2;
-  std::string logged = RunWorker("127.0.0.1");
+  ReportErrors();
+  poller.count = 2;
+  std::string logged = RunWorker(kLoopback);
   std::string refused = Err("read err: recvfrom: Connection refused");
   EXPECT_EQ(logged, Debug("Start polling to: 127.0.0.1") + refused + refused);
 }
 
 TEST_F(PollingWorkerTest, AReadThatKeepsFailingEndsThePoll) {
-  int on = 1;
-  ASSERT_EQ(setsockopt(socket.fd(), IPPROTO_IP, IP_RECVERR, &on, sizeof on), 0);
-  network->PollInterval = 10s;  // never the reason the poll ends
+  ReportErrors();
+  poller.interval = 10s;  // never the reason the poll ends
   UdpAnswerer sink({});
-  std::promise<void> done;
-  auto signalled = done.get_future();
   CapturedStdout out;
-  std::thread worker(detail::pollingWorker, std::ref(*network), std::ref(socket), "127.0.0.1",
-                     std::ref(done));
-  for (int i = 0; i < 500 && sink.Requests().empty(); ++i) std::this_thread::sleep_for(10ms);
-
-  // Every datagram to a closed port comes back as an error on the reader.
-  sockaddr_in closed = testing::SocketAddress("127.0.0.1", 9);
-  bool finished = false;
-  for (int i = 0; i < 300 && !finished; ++i) {
-    sendto(socket.fd(), "x", 1, 0, reinterpret_cast<sockaddr*>(&closed), sizeof closed);
-    finished = signalled.wait_for(10ms) == std::future_status::ready;
+  std::thread worker([&] { detail::pollingWorker(poller, kLoopback); });
+  EXPECT_TRUE(AwaitRequest(sink));
+  for (int i = 1; i <= detail::kReadFailuresEndingAPoll; ++i) {
+    FailNextRead();
+    EXPECT_TRUE(AwaitLogged("read err", size_t(i)));
   }
   worker.join();
-  std::string logged = out.Finish();
-  ASSERT_TRUE(finished) << "no done signal";
   std::string expected = Debug("Start polling to: 127.0.0.1");
   for (int i = 0; i < detail::kReadFailuresEndingAPoll; ++i) {
     expected += Err("read err: recvfrom: Connection refused");
   }
+  EXPECT_EQ(out.Finish(), expected);
+}
+
+// More failed reads in all than end a poll, but never as many in a row:
+// every answer starts the count again, and the poll reads on.
+TEST_F(PollingWorkerTest, AnAnswerBetweenFailedReadsKeepsThePollGoing) {
+  ReportErrors();
+  poller.interval = 1s;
+  UdpAnswerer sink(lan, {});
+  int unit = -1;
+  lan.Run([&] { unit = support::BoundUdp("10.213.9.11", 0); });
+  ASSERT_GE(unit, 0);
+  sockaddr_in host = support::SocketAddress("10.213.9.1", PortOf(socket.fd()));
+  std::string answer =
+      Debug("6 bytes from 10.213.9.11:" + std::to_string(PortOf(unit)) + ": answer");
+
+  CapturedStdout out;
+  std::thread worker([&] { detail::pollingWorker(poller, kBroadcast); });
+  constexpr int kRounds = detail::kReadFailuresEndingAPoll + 2;
+  bool followed = AwaitRequest(sink);
+  for (int i = 1; i <= kRounds && followed; ++i) {
+    FailNextRead();
+    followed = AwaitLogged("read err", size_t(i));
+    sendto(unit, "answer", 6, 0, reinterpret_cast<sockaddr*>(&host), sizeof host);
+    followed = followed && AwaitLogged("bytes from", size_t(i));
+  }
+  worker.join();
+  close(unit);
+  std::string logged = out.Finish();
+
+  EXPECT_TRUE(followed) << logged;
+  std::string expected = Debug("Start polling to: 10.213.9.255");
+  for (int i = 0; i < kRounds; ++i) {
+    expected += Err("read err: recvfrom: Connection refused") + answer;
+  }
   EXPECT_EQ(logged, expected);
+  EXPECT_EQ(Units(), std::vector<std::string>{"10.213.9.11"});
+}
+
+// A full table takes no more units, whichever answer first; the warning
+// comes once, however many more answer in however many polls.
+TEST_F(PollingWorkerTest, TakesNoMoreUnitsThanTheBound) {
+  poller.maxUnits = 2;
+  poller.count = 2;
+  poller.verbose = false;
+  UdpAnswerer units(lan, {"answer"});
+  EXPECT_EQ(RunWorker(kBroadcast), Warn("More than 2 units answer, skipping the rest."));
+  EXPECT_EQ(Units().size(), 2u);
+  EXPECT_EQ(units.Requests().size(), 2u);
 }
 
 TEST_F(PollingWorkerTest, QuietWithoutVerboseAndNeverWaitsForEverWithoutInterval) {
-  auto [quiet, err] = NewNetwork();
-  network = std::move(quiet);
-  network->PollInterval = 0ns;  // a socket time-out of zero would wait for ever
-  UdpAnswerer unit({"answer"});
-  EXPECT_EQ(RunWorker("10.213.9.255"), "");
+  poller.verbose = false;
+  poller.interval = 0ns;  // a socket time-out of zero would wait for ever
+  UdpAnswerer unit(lan, {"answer"});
+  EXPECT_EQ(RunWorker(kBroadcast), "");
   EXPECT_EQ(unit.Requests().size(), 1u);
 }
 

@@ -28,7 +28,7 @@ std::string Text(const detail::InterfaceAddress& a) {
 // must still come with exactly its own addresses, in order.
 TEST(SystemInterfacesTest, ListsEachInterfaceWithItsOwnAddresses) {
   testing::TestLink first("nv0", "nv1", {"10.213.9.1/24", "2001:db8::1/64"});
-  testing::Shell("ip addr add 10.213.9.2/24 dev nv0 label nv0:1");
+  support::Shell("ip addr add 10.213.9.2/24 dev nv0 label nv0:1");
   testing::TestLink second("nv2", "nv3", {"10.213.10.1/24", "2001:db8:1::1/64", "10.213.11.1/24"});
   ASSERT_FALSE(HasFatalFailure());
 

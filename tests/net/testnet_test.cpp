@@ -1,3 +1,5 @@
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -10,20 +12,20 @@
 #include <string>
 #include <vector>
 
+#include "tests/net/console_capture.hpp"
+#include "tests/net/forged_answers.hpp"
+#include "tests/support/count.hpp"
+#include "tests/support/peer_link.hpp"
 #include "tests/support/process.hpp"
+#include "tests/support/udp.hpp"
 
 namespace {
 
 using namespace std::chrono_literals;
+using support::Count;
 
 constexpr int kUnits = 3;
 const std::string kSubnet = "10.213.0";
-
-size_t Count(const std::string& text, const std::string& part) {
-  size_t n = 0;
-  for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-  return n;
-}
 
 // The test network of scripts/testnet with a simulated unit in each unit
 // namespace; removed again whatever the test did.
@@ -79,6 +81,11 @@ class TestNetworkTest : public ::testing::Test {
     return support::Run(options);
   }
 
+  // The file of a member's network namespace.
+  std::string Namespace(const std::string& member) {
+    return "/run/netns/" + prefix_ + "-" + member;
+  }
+
   const std::string kScript = BRISKO_TESTNET;
   std::string prefix_;
   bool up_ = false;
@@ -113,6 +120,53 @@ TEST_F(TestNetworkTest, BriskoReadsAndSwitchesOffEveryUnit) {
     EXPECT_EQ(Count(off.out, "Switching " + a + " off\n"), 1u) << a << "\n" << off.out;
   }
   EXPECT_EQ(Count(off.out, "Switching "), addresses_.size()) << off.out;
+}
+
+// Any host of the LAN can send a datagram to the client's port 30000 with
+// whatever source it writes into the frame. A unit forges them from 0.0.0.0,
+// from the subnet's network and broadcast addresses and from an off-link
+// address: none becomes a unit, so nothing is read from the client's own
+// port 80, where 0.0.0.0 would lead, and the real units are still found.
+TEST_F(TestNetworkTest, ForgedSendersAreNoUnits) {
+  // As on a host that does no reverse-path filtering, or has a default route.
+  ASSERT_EQ(InClient({"/usr/sbin/sysctl", "-qw", "net.ipv4.conf.all.rp_filter=0",
+                      "net.ipv4.conf.eth0.rp_filter=0"})
+                .exit_code,
+            0);
+  int ownPort80 = -1;
+  support::RunInNamespace(Namespace("client"), [&] {
+    ownPort80 = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    sockaddr_in any = support::SocketAddress("0.0.0.0", 80);
+    if (bind(ownPort80, reinterpret_cast<sockaddr*>(&any), sizeof any) != 0 ||
+        listen(ownPort80, 16) != 0) {
+      ADD_FAILURE() << "cannot listen on the client's port 80";
+    }
+  });
+  const std::vector<daikin::testing::Forgery> forgeries = {
+      {"0.0.0.0", true},
+      {kSubnet + ".0"},
+      {kSubnet + ".255"},
+      {"10.99.0.7"},
+  };
+  daikin::testing::ForgedAnswers forged(Namespace("unit" + std::to_string(kUnits)), forgeries);
+
+  auto r = InClient({support::BriskoPath(), "status", "-q", "-v"});
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.err, "");
+  for (const auto& a : addresses_) {
+    EXPECT_EQ(Count(r.out, "Current " + a + ":\n"), 1u) << a << "\n" << r.out;
+  }
+  EXPECT_EQ(Count(r.out, "Current "), addresses_.size()) << r.out;
+  for (const auto& f : forgeries) {
+    EXPECT_GE(
+        Count(r.out, daikin::testing::Debug(f.source + ":30050: Not a unit address, skipping.")),
+        1u)
+        << f.source << " never arrived\n"
+        << r.out;
+  }
+  EXPECT_GE(forged.Sent(), forgeries.size());
+  EXPECT_LT(accept(ownPort80, nullptr, nullptr), 0) << "a unit read the client's own port 80";
+  close(ownPort80);
 }
 
 }  // namespace

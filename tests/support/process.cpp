@@ -7,6 +7,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -144,6 +146,16 @@ ProcessResult Run(const ProcessOptions& options) {
   if (out_fd >= 0) close(out_fd);
   if (err_fd >= 0) close(err_fd);
   return result;
+}
+
+bool Shell(const std::string& command, const std::string& stdin_data) {
+  ProcessOptions options;
+  options.argv = {"/bin/sh", "-c", command};
+  options.stdin_data = stdin_data;
+  ProcessResult r = Run(options);
+  if (r.exit_code == 0) return true;
+  ADD_FAILURE() << command << "\n" << stdin_data << r.out << r.err;
+  return false;
 }
 
 Background::Background(const ProcessOptions& options) {

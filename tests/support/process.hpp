@@ -31,6 +31,11 @@ struct ProcessResult {
 // both output streams.
 ProcessResult Run(const ProcessOptions& options);
 
+// Runs a shell command (ip, as a rule) with stdin_data as its input; a
+// failure fails the test and shows the command and its output. Gives whether
+// the command succeeded.
+bool Shell(const std::string& command, const std::string& stdin_data = "");
+
 // A program left running in the background, such as a simulator; killed by
 // its pid when the object goes away.
 class Background {

@@ -1,0 +1,93 @@
+#include "tests/support/udp.hpp"
+
+#include <arpa/inet.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <utility>
+
+namespace support {
+
+sockaddr_in SocketAddress(const std::string& ip, std::uint16_t port) {
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(port);
+  if (inet_pton(AF_INET, ip.c_str(), &a.sin_addr) != 1) ADD_FAILURE() << "not an address: " << ip;
+  return a;
+}
+
+int BoundUdp(const std::string& ip, std::uint16_t port, bool shared) {
+  int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a = SocketAddress(ip, port);
+  int on = 1;
+  if (fd >= 0 && shared) setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+  if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+    ADD_FAILURE() << "cannot bind " << ip << ":" << port;
+    if (fd >= 0) close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+UdpAnswerer::UdpAnswerer(std::vector<std::string> replies, std::vector<std::string> from)
+    : replies_(std::move(replies)) {
+  open(from);
+}
+
+UdpAnswerer::UdpAnswerer(const PeerLink& lan, std::vector<std::string> replies,
+                         std::vector<std::string> from)
+    : replies_(std::move(replies)) {
+  if (from.empty()) from = lan.Hosts();
+  lan.Run([&] { open(from); });
+}
+
+UdpAnswerer::~UdpAnswerer() {
+  stop_ = true;
+  if (thread_.joinable()) thread_.join();
+  for (int fd : senders_) close(fd);
+  if (listener_ >= 0) close(listener_);
+}
+
+std::vector<std::string> UdpAnswerer::Requests() {
+  std::lock_guard guard(lock_);
+  return requests_;
+}
+
+// Broadcasts reach only a socket bound to the wildcard address; a unit
+// answers from the port it listens on.
+void UdpAnswerer::open(const std::vector<std::string>& from) {
+  listener_ = BoundUdp("0.0.0.0", 30050, !from.empty());
+  if (listener_ < 0) return;
+  for (const auto& ip : from) {
+    int fd = BoundUdp(ip, 30050, true);
+    if (fd >= 0) senders_.push_back(fd);
+  }
+  thread_ = std::thread([this] { serve(); });
+}
+
+void UdpAnswerer::serve() {
+  while (!stop_) {
+    pollfd p{listener_, POLLIN, 0};
+    if (poll(&p, 1, 20) <= 0) continue;
+    char buffer[65536];
+    sockaddr_in from{};
+    socklen_t size = sizeof from;
+    ssize_t n =
+        recvfrom(listener_, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &size);
+    if (n < 0) continue;
+    {
+      std::lock_guard guard(lock_);
+      requests_.emplace_back(buffer, static_cast<size_t>(n));
+    }
+    for (int fd : senders_.empty() ? std::vector<int>{listener_} : senders_) {
+      for (const auto& reply : replies_) {
+        sendto(fd, reply.data(), reply.size(), 0, reinterpret_cast<sockaddr*>(&from), size);
+      }
+    }
+  }
+}
+
+}  // namespace support

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <netinet/in.h>
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/peer_link.hpp"
+
+// UDP for tests: addresses, bound sockets, and units' discovery answers.
+namespace support {
+
+sockaddr_in SocketAddress(const std::string& ip, std::uint16_t port);
+
+// A UDP socket bound to ip:port (port 0: any), or -1 with a test failure.
+// With shared, other sockets so made may take the same port on other
+// addresses, or on the wildcard address.
+int BoundUdp(const std::string& ip, std::uint16_t port, bool shared = false);
+
+// Stands in for units on a LAN: answers every datagram that reaches UDP port
+// 30050 with each of the replies in order, sent back to the sender's address
+// and port from port 30050 of each of the unit addresses in turn, or from
+// the listening socket itself when none are given. Runs until the object
+// goes.
+class UdpAnswerer {
+ public:
+  // In the calling thread's namespace, answering from each of from, or
+  // from the listening socket when from is empty.
+  explicit UdpAnswerer(std::vector<std::string> replies, std::vector<std::string> from = {});
+  // Among the hosts of lan, answering from each of from (default: every
+  // host of lan).
+  UdpAnswerer(const PeerLink& lan, std::vector<std::string> replies,
+              std::vector<std::string> from = {});
+  ~UdpAnswerer();
+  UdpAnswerer(const UdpAnswerer&) = delete;
+  UdpAnswerer& operator=(const UdpAnswerer&) = delete;
+
+  // The datagrams received so far, in order of arrival.
+  std::vector<std::string> Requests();
+
+ private:
+  void open(const std::vector<std::string>& from);
+  void serve();
+
+  std::vector<std::string> replies_;
+  int listener_ = -1;
+  std::vector<int> senders_;
+  std::atomic<bool> stop_{false};
+  std::mutex lock_;
+  std::vector<std::string> requests_;
+  std::thread thread_;
+};
+
+}  // namespace support
