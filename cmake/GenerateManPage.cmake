@@ -1,9 +1,9 @@
 # Script mode: builds the man page from the program's own help texts.
-#   cmake -DPROGRAM=... -DHELP2MAN=... -DGZIP=... -DNAME=... -DINCLUDE=...
-#         -DOUTPUT=.../brisko.1.gz -P GenerateManPage.cmake
-# help2man turns the root help into the page; the help of every listed
-# command except `help` goes verbatim into a COMMANDS section, so that the
-# subcommands' own options are documented too.
+#   cmake -DPROGRAM=... -DHELP2MAN=... -DGZIP=... -DVERSION=... -DNAME=...
+#         -DINCLUDE=... -DOUTPUT=.../brisko.1.gz -P GenerateManPage.cmake
+# help2man turns the root help into the page; when the help lists commands,
+# the help of every one except `help` goes verbatim into a COMMANDS section,
+# so that the subcommands' own options are documented too.
 
 function(run_help out)
   execute_process(
@@ -30,13 +30,16 @@ run_help(root_help)
 string(REGEX MATCH "\nAvailable Commands:\n(.*)" listing "${root_help}")
 string(REGEX REPLACE "\n\n.*" "" listing "${CMAKE_MATCH_1}")
 # Each listing line is two spaces, the name and its summary.
-string(REGEX MATCHALL "\n  [^ \n]+" names "\n${listing}")
-if(NOT names)
-  message(FATAL_ERROR "${PROGRAM} --help lists no commands")
+set(names)
+if(listing)
+  string(REGEX MATCHALL "\n  [^ \n]+" names "\n${listing}")
 endif()
 
 get_filename_component(program_name "${PROGRAM}" NAME)
-set(commands "[COMMANDS]\n")
+set(commands "")
+if(names)
+  set(commands "[COMMANDS]\n")
+endif()
 foreach(name IN LISTS names)
   string(STRIP "${name}" name)
   if(name STREQUAL "help")
@@ -48,13 +51,18 @@ foreach(name IN LISTS names)
 endforeach()
 
 get_filename_component(work "${OUTPUT}" DIRECTORY)
-set(commands_file "${work}/${program_name}-commands.h2m")
 set(page "${work}/${program_name}.1")
-file(WRITE "${commands_file}" "${commands}")
+set(includes "--include=${INCLUDE}")
+if(commands)
+  set(commands_file "${work}/${program_name}-commands.h2m")
+  file(WRITE "${commands_file}" "${commands}")
+  list(PREPEND includes "--include=${commands_file}")
+endif()
 
+# The version is given, not asked for: not every program has --version.
 execute_process(
   COMMAND "${HELP2MAN}" --no-info --section=1 "--name=${NAME}"
-          "--include=${commands_file}" "--include=${INCLUDE}"
+          "--version-string=${VERSION}" ${includes}
           "--output=${page}" "${PROGRAM}"
   RESULT_VARIABLE result)
 if(NOT result EQUAL 0)

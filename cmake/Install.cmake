@@ -27,25 +27,32 @@ brisko_install_completion(fish fish/vendor_completions.d brisko.fish)
 
 find_program(HELP2MAN_EXECUTABLE help2man)
 find_program(GZIP_EXECUTABLE gzip)
+
+# Installs the man page of program, made from its help and docs/<program>.h2m.
+function(brisko_install_man_page program name)
+  set(page ${CMAKE_BINARY_DIR}/man/${program}.1.gz)
+  add_custom_command(OUTPUT ${page}
+    COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:${program}>
+            -DHELP2MAN=${HELP2MAN_EXECUTABLE} -DGZIP=${GZIP_EXECUTABLE}
+            -DVERSION=${PROJECT_VERSION} "-DNAME=${name}"
+            -DINCLUDE=${PROJECT_SOURCE_DIR}/docs/${program}.h2m
+            -DOUTPUT=${page} -P ${PROJECT_SOURCE_DIR}/cmake/GenerateManPage.cmake
+    DEPENDS ${program} ${PROJECT_SOURCE_DIR}/cmake/GenerateManPage.cmake
+            ${PROJECT_SOURCE_DIR}/docs/${program}.h2m
+    COMMENT "Generating the man page ${program}(1)"
+    VERBATIM)
+  install(FILES ${page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  set(_brisko_generated ${_brisko_generated} ${page} PARENT_SCOPE)
+endfunction()
+
 if(HELP2MAN_EXECUTABLE AND GZIP_EXECUTABLE)
   set(BRISKO_MAN_PAGE ON)
-  set(_brisko_man ${CMAKE_BINARY_DIR}/man/brisko.1.gz)
-  add_custom_command(OUTPUT ${_brisko_man}
-    COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:brisko>
-            -DHELP2MAN=${HELP2MAN_EXECUTABLE} -DGZIP=${GZIP_EXECUTABLE}
-            "-DNAME=Control Daikin AC devices"
-            -DINCLUDE=${PROJECT_SOURCE_DIR}/docs/brisko.h2m
-            -DOUTPUT=${_brisko_man} -P ${PROJECT_SOURCE_DIR}/cmake/GenerateManPage.cmake
-    DEPENDS brisko ${PROJECT_SOURCE_DIR}/cmake/GenerateManPage.cmake
-            ${PROJECT_SOURCE_DIR}/docs/brisko.h2m
-    COMMENT "Generating the man page brisko(1)"
-    VERBATIM)
-  install(FILES ${_brisko_man} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-  list(APPEND _brisko_generated ${_brisko_man})
+  brisko_install_man_page(brisko "Control Daikin AC devices")
+  brisko_install_man_page(brisko-sim "simulated Daikin air-conditioner unit")
 else()
   set(BRISKO_MAN_PAGE OFF)
-  message(WARNING "help2man or gzip not found: the man page brisko(1) is neither "
-                  "built nor installed (Debian packages help2man, gzip)")
+  message(WARNING "help2man or gzip not found: the man pages brisko(1) and brisko-sim(1) "
+                  "are neither built nor installed (Debian packages help2man, gzip)")
 endif()
 
 add_custom_target(brisko_install_files ALL DEPENDS ${_brisko_generated})

@@ -1,7 +1,10 @@
 # Debian package of what cmake/Install.cmake installs; from the release
 # build folder: cpack -G DEB
-set(BRISKO_PACKAGE_MAINTAINER "brisko maintainers <brisko@localhost>"
+set(BRISKO_PACKAGE_MAINTAINER "brisko maintainers <maintainers@brisko.invalid>"
     CACHE STRING "Maintainer field of the Debian package")
+# The package's own revision of the release: a new one for every package of
+# the same release, back to 1 with a new release.
+set(BRISKO_PACKAGE_REVISION 1)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME brisko)
@@ -20,11 +23,80 @@ The package also holds brisko-sim, a simulated unit to try brisko on.")
 set(CPACK_STRIP_FILES ON)
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_RELEASE ${BRISKO_PACKAGE_REVISION})
 set(CPACK_DEBIAN_PACKAGE_SECTION net)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # dpkg-shlibdeps derives Depends from what the programs really link: glibc.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+
+# The Debian source, as "name (= version)", of the package that holds file;
+# empty when dpkg does not know the file.
+function(brisko_debian_source out file)
+  set(${out} "" PARENT_SCOPE)
+  execute_process(COMMAND dpkg-query -S "${file}" OUTPUT_VARIABLE owner
+                  RESULT_VARIABLE result ERROR_QUIET)
+  if(NOT result EQUAL 0)
+    return()
+  endif()
+  string(REGEX REPLACE ": .*" "" owner "${owner}")
+  execute_process(COMMAND dpkg-query -W "-f=\${source:Package} (= \${source:Version})" "${owner}"
+                  OUTPUT_VARIABLE source RESULT_VARIABLE result ERROR_QUIET)
+  if(result EQUAL 0)
+    set(${out} "${source}" PARENT_SCOPE)
+  endif()
+endfunction()
+
+# What the programs have linked in: the header-only fmt, Boost and JSON
+# library always, yaml-cpp when it is linked statically.
+get_target_property(_brisko_fmt_include fmt::fmt-header-only INTERFACE_INCLUDE_DIRECTORIES)
+get_target_property(_brisko_json_include nlohmann_json::nlohmann_json INTERFACE_INCLUDE_DIRECTORIES)
+# A target may name its folder more than once.
+list(GET _brisko_fmt_include 0 _brisko_fmt_include)
+list(GET _brisko_json_include 0 _brisko_json_include)
+set(_brisko_linked_in "${_brisko_fmt_include}/fmt/format.h" "${Boost_INCLUDE_DIRS}/boost/version.hpp"
+    "${_brisko_json_include}/nlohmann/json.hpp")
+if(BRISKO_STATIC)
+  list(APPEND _brisko_linked_in "${BRISKO_YAML_CPP_ARCHIVE}")
+endif()
+set(BRISKO_BUILT_USING)
+foreach(_file IN LISTS _brisko_linked_in)
+  brisko_debian_source(_source "${_file}")
+  if(_source)
+    list(APPEND BRISKO_BUILT_USING "${_source}")
+  else()
+    message(WARNING "dpkg knows no package of ${_file}: the Debian package will lack "
+                    "it in Built-Using")
+  endif()
+endforeach()
+list(SORT BRISKO_BUILT_USING)
+list(JOIN BRISKO_BUILT_USING ", " BRISKO_BUILT_USING)
+
+# CPack writes no Built-Using field: a script adds it to the finished package.
+set(CPACK_DEBIAN_BUILT_USING "${BRISKO_BUILT_USING}")
+set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/deb/AddBuiltUsing.cmake)
+
+# The package's copyright (machine-readable, naming what is linked in) and
+# its Debian changelog, where Debian policy wants them.
+file(STRINGS ${PROJECT_SOURCE_DIR}/cmake/deb/changelog.in _brisko_changelog_top LIMIT_COUNT 1)
+set(_brisko_package_version "${PROJECT_VERSION}-${BRISKO_PACKAGE_REVISION}")
+if(NOT _brisko_changelog_top MATCHES "^brisko \\(${_brisko_package_version}\\) ")
+  message(FATAL_ERROR "cmake/deb/changelog.in has no entry for ${_brisko_package_version} "
+                      "at its top: add one for the new release")
+endif()
+set(_brisko_doc ${CMAKE_BINARY_DIR}/deb-doc)
+configure_file(${PROJECT_SOURCE_DIR}/cmake/deb/copyright.in ${_brisko_doc}/copyright @ONLY)
+configure_file(${PROJECT_SOURCE_DIR}/cmake/deb/changelog.in ${_brisko_doc}/changelog.Debian @ONLY)
+find_program(GZIP_EXECUTABLE gzip REQUIRED)
+execute_process(COMMAND ${GZIP_EXECUTABLE} -9 -n -f -k ${_brisko_doc}/changelog.Debian
+                RESULT_VARIABLE _brisko_gzip)
+if(NOT _brisko_gzip EQUAL 0)
+  message(FATAL_ERROR "gzip failed on ${_brisko_doc}/changelog.Debian")
+endif()
+install(FILES ${_brisko_doc}/copyright ${_brisko_doc}/changelog.Debian.gz
+        DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/cmake/deb/lintian-overrides
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME brisko)
 
 set(CPACK_SOURCE_GENERATOR TGZ)
 set(CPACK_SOURCE_IGNORE_FILES "/\\\\.git" "/build/" "/\\\\.cache/")

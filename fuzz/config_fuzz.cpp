@@ -8,6 +8,7 @@
 
 #include <yaml-cpp/yaml.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <exception>
@@ -15,6 +16,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "cmd/brisko/config.hpp"
 #include "fuzz/fuzz_check.hpp"
@@ -96,8 +98,24 @@ bool allText(const YAML::Node& node) {
   return true;
 }
 
-// A null key and "~" are the same key to the loader.
-std::string keyName(const YAML::Node& key) { return key.IsNull() ? "~" : key.Scalar(); }
+// A null key is no text: ~ and "~" are two keys.
+std::pair<bool, std::string> keyName(const YAML::Node& key) {
+  return {key.IsNull(), key.IsNull() ? "" : key.Scalar()};
+}
+
+// Lists and mappings one inside the other, keys included.
+int depth(const YAML::Node& node) {
+  int deepest = 0;
+  if (node.IsSequence()) {
+    for (const YAML::Node& item : node) deepest = std::max(deepest, depth(item));
+  }
+  if (node.IsMap()) {
+    for (const auto& pair : node) {
+      deepest = std::max({deepest, depth(pair.first), depth(pair.second)});
+    }
+  }
+  return node.IsSequence() || node.IsMap() ? deepest + 1 : 0;
+}
 
 bool hasDuplicateKeys(const YAML::Node& node) {
   if (node.IsSequence()) {
@@ -106,7 +124,7 @@ bool hasDuplicateKeys(const YAML::Node& node) {
     }
   }
   if (!node.IsMap()) return false;
-  std::set<std::string> seen;
+  std::set<std::pair<bool, std::string>> seen;
   for (const auto& pair : node) {
     bool plainKey = pair.first.IsScalar() || pair.first.IsNull();
     if (plainKey && !seen.insert(keyName(pair.first)).second) return true;
@@ -121,7 +139,7 @@ std::optional<std::string> byNodeTree(const std::string& content) {
     YAML::Node doc = YAML::Load(content);
     if (!doc.IsDefined() || doc.IsNull()) return "";
     if (!allText(doc)) return std::nullopt;
-    if (!doc.IsMap() || hasDuplicateKeys(doc)) return std::nullopt;
+    if (!doc.IsMap() || hasDuplicateKeys(doc) || depth(doc) > 64) return std::nullopt;
     for (const auto& pair : doc) {
       if (!pair.first.IsScalar() || pair.first.Scalar() != "address") continue;
       if (pair.second.IsNull()) return "";

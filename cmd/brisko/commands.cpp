@@ -1,8 +1,66 @@
 #include "cmd/brisko/commands.hpp"
 
+#include <string_view>
+#include <utility>
+
 #include "cmd/brisko/run_driver.hpp"
 #include "cmd/brisko/settings.hpp"
 #include "cmd/brisko/version.hpp"
+
+namespace {
+
+// The codes a user may give, with their names: in the help text and offered
+// by completion.
+const std::vector<cli::Choice> kModes = {
+    {"0", "Auto"}, {"2", "Dehumidify"}, {"3", "Cool"}, {"4", "Heat"}, {"6", "Fan"},
+};
+const std::vector<cli::Choice> kFans = {
+    {"A", "Auto"}, {"B", "Silent"}, {"3", "Fan1"}, {"4", "Fan2"},
+    {"5", "Fan3"}, {"6", "Fan4"},   {"7", "Fan5"},
+};
+
+// "what (code=name, ...)"
+std::string WithChoices(std::string_view what, const std::vector<cli::Choice>& choices) {
+  std::string usage = std::string(what) + " (";
+  for (const cli::Choice& choice : choices) {
+    if (&choice != &choices.front()) usage += ", ";
+    usage += choice.value + "=" + choice.description;
+  }
+  return usage + ")";
+}
+
+cli::Option ChoiceFlag(std::string name, char shorthand, std::string_view what,
+                       const std::vector<cli::Choice>& choices, std::string* target) {
+  cli::Option option =
+      cli::TextOption(std::move(name), shorthand, WithChoices(what, choices), target);
+  option.completes = cli::ValueCompletion::kChoices;
+  option.choices = choices;
+  return option;
+}
+
+// A value that completion leaves to the user: no file name fits.
+cli::Option FreeTextFlag(std::string name, char shorthand, std::string usage, std::string* target) {
+  cli::Option option = cli::TextOption(std::move(name), shorthand, std::move(usage), target);
+  option.completes = cli::ValueCompletion::kNothing;
+  return option;
+}
+
+// `-a "$AC"` with AC unset must not turn into "every unit on the LAN".
+cli::Option AddressFlag(std::string* target) {
+  cli::Option option = FreeTextFlag("address", 'a', "Daikin aircon address", target);
+  option.take = [target](std::string_view address) {
+    if (address.empty()) {
+      return brisko::Error::New(
+          R"(invalid argument "" for "-a, --address" flag: empty address (leave out --address )"
+          "to discover units)");
+    }
+    *target = address;
+    return brisko::Error();
+  };
+  return option;
+}
+
+}  // namespace
 
 cli::Command briskoCmd() {
   Settings& s = settings();
@@ -13,7 +71,7 @@ cli::Command briskoCmd() {
       .args = cli::ExactArgs(0),
       .inherited_options =
           {
-              cli::TextOption("address", 'a', "Daikin aircon address", &s.address),
+              AddressFlag(&s.address),
               cli::TextOption("config", 'c', "configuration file", &s.configFile),
               cli::BoolOption("quiet", 'q', "don't print any informative messages", &s.Quiet),
               cli::BoolOption("verbose", 'v', "become really verbose in printing messages",
@@ -45,14 +103,9 @@ cli::Command PowerOnCmd() {
       .run = powerOn,
       .options =
           {
-              cli::TextOption("temperature", 't', "Target temperature", &s.newTemperature),
-              cli::TextOption("mode", 'm',
-                              "Operating mode (0=Auto, 2=Dehumidify, 3=Cool, 4=Heat, 6=Fan)",
-                              &s.newMode),
-              cli::TextOption(
-                  "fan", 'f',
-                  "Fan speed (A=Auto, B=Silent, 3=Fan1, 4=Fan2, 5=Fan3, 6=Fan4, 7=Fan5)",
-                  &s.newFan),
+              FreeTextFlag("temperature", 't', "Target temperature", &s.newTemperature),
+              ChoiceFlag("mode", 'm', "Operating mode", kModes, &s.newMode),
+              ChoiceFlag("fan", 'f', "Fan speed", kFans, &s.newFan),
           },
   };
 }

@@ -21,12 +21,17 @@
 
 #include "pkg/text/quote.hpp"
 #include "pkg/text/terminal.hpp"
+#include "pkg/text/utf8.hpp"
 
 namespace {
 
 // A configuration file names one unit; a path such as /dev/zero or a log file
 // given by mistake must not take all memory.
 constexpr size_t kMaxConfigBytes = 1 << 20;
+
+// The file needs one level; yaml-cpp's own guard trips near 500 levels with
+// "bad file" and no usable position, so the decoder refuses well before.
+constexpr size_t kMaxNesting = 64;
 
 // The whole file, or the errno of the failed step; ENOENT means there is none,
 // EFBIG that it is larger than kMaxConfigBytes.
@@ -59,30 +64,6 @@ FileContent readWholeFile(const std::string& path) {
   }
   ::close(fd);
   return result;
-}
-
-// Whether text is well-formed UTF-8: no overlong forms, surrogates or code
-// points past U+10FFFF.
-bool validUtf8(std::string_view text) {
-  for (size_t i = 0; i < text.size();) {
-    auto b = static_cast<unsigned char>(text[i]);
-    size_t len = b < 0x80             ? 1
-                 : (b & 0xE0) == 0xC0 ? 2
-                 : (b & 0xF0) == 0xE0 ? 3
-                 : (b & 0xF8) == 0xF0 ? 4
-                                      : 0;
-    if (len == 0 || i + len > text.size()) return false;
-    char32_t cp = len == 1 ? b : static_cast<char32_t>(b & (0x7Fu >> len));
-    for (size_t k = 1; k < len; ++k) {
-      auto c = static_cast<unsigned char>(text[i + k]);
-      if ((c & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | static_cast<char32_t>(c & 0x3Fu);
-    }
-    static constexpr char32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (cp < kMin[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-    i += len;
-  }
-  return true;
 }
 
 enum class NodeKind { Null, Scalar, Alias, List, Mapping };
@@ -138,7 +119,7 @@ class ConfigDecoder : public YAML::EventHandler {
                 const std::string& value) override {
     // yaml-cpp passes the bytes of a file that is not UTF-8 through as they
     // are; such an address would go to the name service as it stands.
-    if (!validUtf8(value)) refuse(mark, "the text is not valid UTF-8");
+    if (!text::IsValidUtf8(value)) refuse(mark, "the text is not valid UTF-8");
     remember(anchor, {NodeKind::Scalar, value});
     node(mark, {NodeKind::Scalar, value});
   }
@@ -167,8 +148,10 @@ class ConfigDecoder : public YAML::EventHandler {
     NodeKind kind = NodeKind::Mapping;
     bool top = false;
     bool expect_key = true;
-    // Keys seen so far (mappings only), with where each first stood.
+    // Keys seen so far (mappings only), with where each first stood; the
+    // null key is no text, so "~" and ~ are two keys.
     std::unordered_map<std::string, YAML::Mark> keys;
+    std::optional<YAML::Mark> null_key;
     std::optional<std::string> current_key;
   };
 
@@ -183,6 +166,9 @@ class ConfigDecoder : public YAML::EventHandler {
   }
 
   void open(const YAML::Mark& mark, NodeKind kind) {
+    if (stack_.size() == kMaxNesting) {
+      refuse(mark, "nesting deeper than " + std::to_string(kMaxNesting) + " levels");
+    }
     begin(mark, {kind, {}});
     Collection c;
     c.kind = kind;
@@ -218,13 +204,19 @@ class ConfigDecoder : public YAML::EventHandler {
   void key(Collection& mapping, const YAML::Mark& mark, const Node& n) {
     mapping.current_key.reset();
     // Lists and mappings as keys are left unchecked: they never name `address`.
-    if (n.kind != NodeKind::Scalar && n.kind != NodeKind::Null) return;
-    std::string name = n.kind == NodeKind::Null ? std::string("~") : n.text;
-    auto [first, inserted] = mapping.keys.emplace(name, mark);
-    if (!inserted) {
-      refuse(mark, "duplicate key " + text::Quote(name) + ", first at " + position(first->second));
+    if (n.kind == NodeKind::Null) {
+      if (mapping.null_key)
+        refuse(mark, "duplicate null key, first at " + position(*mapping.null_key));
+      mapping.null_key = mark;
+      return;
     }
-    if (n.kind == NodeKind::Scalar) mapping.current_key = name;
+    if (n.kind != NodeKind::Scalar) return;
+    auto [first, inserted] = mapping.keys.emplace(n.text, mark);
+    if (!inserted) {
+      refuse(mark,
+             "duplicate key " + text::Quote(n.text) + ", first at " + position(first->second));
+    }
+    mapping.current_key = n.text;
   }
 
   void address(const YAML::Mark& mark, const Node& n) {

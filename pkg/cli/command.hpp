@@ -16,6 +16,15 @@ struct Command;
 // An option takes a text value, or is a boolean switch that takes none.
 enum class OptionKind { kText, kBool };
 
+// What completion offers where a text option's value goes.
+enum class ValueCompletion { kFiles, kChoices, kNothing };
+
+// One value completion offers, with what it means.
+struct Choice {
+  std::string value;
+  std::string description{};
+};
+
 struct Option {
   std::string name{};     // long name, without the dashes
   char shorthand = '\0';  // single letter, or '\0' for none
@@ -29,6 +38,8 @@ struct Option {
   // once; an error ends parsing as a command-line error.
   std::function<brisko::Error(std::string_view)> take{};
   std::string value_name{};  // names the value in help; empty: "string"
+  ValueCompletion completes = ValueCompletion::kFiles;
+  std::vector<Choice> choices{};  // offered when completes is kChoices
 };
 
 // A text option whose default (shown in help) is what target holds now.

@@ -14,19 +14,15 @@
 // is one line per candidate, "candidate" TAB "description" (the bare
 // candidate for __completeNoDesc), then a last line ":files" when the word is
 // an option's value and the shell should offer file names, ":nofiles" when it
-// should offer only the candidates.
+// should offer only the candidates. For a word "--option=value" the
+// candidates stand for what follows the "=": the script keeps "--option=".
 namespace cli::detail {
 
 inline constexpr const char* kRequestName = "__complete";
 inline constexpr const char* kRequestNoDescName = "__completeNoDesc";
 
-struct Candidate {
-  std::string value;
-  std::string description;
-};
-
 struct Choices {
-  std::vector<Candidate> candidates;
+  std::vector<Choice> candidates;
   bool files = false;
 };
 

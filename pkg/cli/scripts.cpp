@@ -35,11 +35,18 @@ _@FUNC@_complete() {
         return 0
     fi
 
+    # For --option=value the candidates stand for what follows the "=";
+    # readline replaces from the "=" on only when "=" breaks words.
+    local prefix=
+    if [[ ${words[-1]} == --*=* && $COMP_WORDBREAKS != *=* ]]; then
+        prefix=${words[-1]%%=*}=
+    fi
+
     local -a names descriptions
     local entry width=0
     for entry in "${lines[@]}"; do
         [[ -n $entry ]] || continue
-        names+=("${entry%%$'\t'*}")
+        names+=("$prefix${entry%%$'\t'*}")
         if [[ $entry == *$'\t'* ]]; then
             descriptions+=("${entry#*$'\t'}")
         else
@@ -72,8 +79,9 @@ constexpr std::string_view kZsh = R"script(#compdef @PROGRAM@
 # Load it with: source <(@PROGRAM@ completion zsh)
 # or save it as _@PROGRAM@ in a directory of $fpath.
 
+# No "emulate -L zsh" here: the completion system has set its own options
+# for its functions, and _files fails without them.
 _@FUNC@() {
-    emulate -L zsh
     local reply directive entry
     local -a lines names shown
     local -i width=0
@@ -83,8 +91,9 @@ _@FUNC@() {
     directive=${lines[-1]}
     lines=("${(@)lines[1,-2]}")
 
+    # For --option=value the candidates stand for what follows the "=".
+    [[ $PREFIX == --*=* ]] && compset -P '*='
     if [[ $directive == :files ]]; then
-        [[ $PREFIX == --*=* ]] && compset -P '*='
         _files
         return
     fi
@@ -125,14 +134,14 @@ function __@FUNC@_complete
 
     set -l directive $reply[-1]
     set -e reply[-1]
+    # For --option=value the candidates stand for what follows the "=".
+    set -l prefix (string match -r -- '^--[^=]*=' "$current")
     if test "$directive" = :files
-        set -l prefix (string match -r -- '^--[^=]*=' "$current")
-        for path in (__fish_complete_path (string replace -r -- '^--[^=]*=' '' "$current"))
-            printf '%s%s\n' "$prefix" "$path"
-        end
-        return
+        set reply (__fish_complete_path (string replace -r -- '^--[^=]*=' '' "$current"))
     end
-    printf '%s\n' $reply
+    for candidate in $reply
+        printf '%s%s\n' "$prefix" "$candidate"
+    end
 end
 
 complete -c @PROGRAM@ -e
@@ -163,11 +172,13 @@ Register-ArgumentCompleter -Native -CommandName '@PROGRAM@' -ScriptBlock {
         # Nothing offered: PowerShell completes paths itself.
         return
     }
+    # For --option=value the candidates stand for what follows the "=".
+    $prefix = if ($current -match '^--[^=]*=') { $Matches[0] } else { '' }
     $reply | Select-Object -SkipLast 1 | ForEach-Object {
         $name, $description = $_ -split "`t", 2
         if (-not $description) { $description = $name }
         [System.Management.Automation.CompletionResult]::new(
-            $name, $name, 'ParameterValue', $description)
+            $prefix + $name, $name, 'ParameterValue', $description)
     }
 }
 )script";

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
-
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -14,6 +14,7 @@
 
 #include "pkg/io/write_all.hpp"
 #include "pkg/text/terminal.hpp"
+#include "pkg/text/utf8.hpp"
 
 namespace logger {
 namespace {
@@ -44,11 +45,11 @@ LevelStyle StyleOf(Level level) {
   return {"????", 0};
 }
 
-// Characters, not bytes: UTF-8 continuation bytes do not count.
-size_t CharacterCount(std::string_view s) {
-  size_t n = 0;
-  for (char c : s) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-  return n;
+// NO_COLOR set to anything but the empty text turns colour off
+// (no-color.org). Read at every line: nothing in the program changes it.
+bool ColourWanted() {
+  const char* no_color = std::getenv("NO_COLOR");
+  return no_color == nullptr || *no_color == '\0';
 }
 
 std::string FormatLine(Level level, int fd, std::string_view message) {
@@ -57,9 +58,10 @@ std::string FormatLine(Level level, int fd, std::string_view message) {
   std::string shown =
       text::IsTerminal(fd) ? text::EscapeForTerminal(message) : std::string(message);
   LevelStyle style = StyleOf(level);
-  std::string line = fmt::format("\x1b[{}m{}\x1b[0m ", style.colour, style.tag);
+  std::string line = ColourWanted() ? fmt::format("\x1b[{}m{}\x1b[0m ", style.colour, style.tag)
+                                    : fmt::format("{} ", style.tag);
   line += shown;
-  size_t width = CharacterCount(shown);
+  size_t width = text::CharacterCount(shown);
   if (width < kMessageWidth) line.append(kMessageWidth - width, ' ');
   line += " \n";
   return line;

@@ -9,8 +9,8 @@
 
 // The console log: one coloured line per call, "TAG message", the message
 // left-justified in 44 characters, written in one write(2) under one
-// process-wide lock. Formats use fmt syntax; pass text::Quote(s) where a
-// message quotes text.
+// process-wide lock. A non-empty NO_COLOR leaves the colour out. Formats use fmt syntax; pass
+// text::Quote(s) where a message quotes text.
 namespace logger {
 
 enum class Level { Fatal, Error, Warning, Info, Debug };

@@ -202,7 +202,8 @@ std::vector<std::string> randomKeys(std::size_t count) {
 
 std::vector<std::string> numberedKeys(std::size_t count) {
   std::vector<std::string> keys;
-  // Built by appending: "k" + text trips GCC 12's -Wrestrict at -O3.
+  // Appended rather than "k" + to_string: g++ 12 at -O3 takes that for an
+  // overlapping copy (-Wrestrict).
   for (std::size_t i = 0; i < count; ++i)
     keys.push_back(std::string("k").append(std::to_string(i)));
   return keys;

@@ -4,8 +4,10 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/support/process.hpp"
@@ -28,6 +30,12 @@ const Expected kCases[] = {
     {"brisko st", {"status"}},
     {"brisko on --te", {"--temperature"}},
     {"brisko -", kOptionWords},
+    {"brisko on --mode ", {"0", "2", "3", "4", "6"}},
+    {"brisko on -f ", {"A", "B", "3", "4", "5", "6", "7"}},
+    {"brisko -q on -m 3", {"3"}},
+    // No file name is an address or a temperature.
+    {"brisko -a ", {}},
+    {"brisko on --temperature ", {}},
 };
 
 // A home of its own, so that no shell reads or writes the user's files.
@@ -138,6 +146,7 @@ compadd() {
 source <(brisko completion zsh)
 for line in "$@"; do
     words=(${(z)line})
+    [[ $line == *' ' ]] && words+=('')
     CURRENT=${#words}
     _brisko
     print -r -- --end--
@@ -146,32 +155,79 @@ done
 
 TEST_F(Shells, Zsh) { ExpectCases({"zsh", "-f", "-c", kZsh, "zsh"}); }
 
-// The real thing once: an interactive zsh on a pseudo-terminal completes a
-// line on TAB; a key bound to a widget then writes the line out.
-const char kZshInteractive[] = R"(
+// The real thing: an interactive shell on a pseudo-terminal completes each
+// line on TAB; a key bound to a command then appends the line to line.txt,
+// and Ctrl-U clears it for the next. $1 starts the shell, $2 loads the
+// script and binds the key, the lines follow. Prints line.txt, a line
+// "--screen--", then what the shell wrote on the terminal.
+const char kOnATerminal[] = R"(
 zmodload zsh/zpty || exit 2
-zpty shell zsh -f -i
-zpty -w shell 'autoload -U compinit && compinit -u -D && source <(brisko completion zsh)'
-zpty -w shell 'dump() { print -r -- "$BUFFER" > line.txt }; zle -N dump; bindkey "^T" dump'
-zpty -w -n shell "$1"$'\t\C-t'
-integer i
-for (( i = 0; i < 200; i++ )); do
-    [[ -s line.txt ]] && break
-    zpty -r -t shell _ignored
-    sleep 0.05
+zpty shell ${=1}
+zpty -w shell "$2"
+shift 2
+integer i n=0
+local screen chunk
+for line in "$@"; do
+    zpty -w -n shell "$line"$'\t\C-t'
+    (( n++ ))
+    for (( i = 0; i < 200; i++ )); do
+        [[ -f line.txt && $(wc -l < line.txt) -ge $n ]] && break
+        zpty -r -t shell chunk && screen+=$chunk
+        sleep 0.05
+    done
+    zpty -w -n shell $'\C-u'
+done
+for (( i = 0; i < 100; i++ )); do
+    zpty -r -t shell chunk || break
+    screen+=$chunk
 done
 zpty -d shell
 cat line.txt
+print -r -- --screen--
+print -r -- "$screen"
 )";
 
-TEST_F(Shells, ZshOnATerminal) {
-  for (const auto& [line, completed] :
-       {std::pair{"brisko st", "brisko status \n"},
-        std::pair{"brisko on --te", "brisko on --temperature \n"}}) {
-    SCOPED_TRACE(line);
+const char kZshSetup[] =
+    "autoload -U compinit && compinit -u -D && source <(brisko completion zsh); "
+    "dump() { print -r -- \"$BUFFER\" >> line.txt }; zle -N dump; bindkey '^T' dump";
+const char kBashSetup[] =
+    "source <(brisko completion bash); "
+    "bind -x '\"\\C-t\": printf \"%s\\n\" \"$READLINE_LINE\" >> line.txt'";
+
+TEST_F(Shells, OnATerminal) {
+  std::ofstream(std::filesystem::path(home_) / "unit.yaml") << "address: 10.0.0.1\n";
+  Words lines = {
+      "brisko st",
+      "brisko on --te",
+      // Readline's or zsh's own file completion, untroubled by the script.
+      "brisko --config un",
+      "brisko -c un",
+      "brisko on --mode=2",
+      "brisko on -m 4",
+      "brisko -a un",
+  };
+  const std::string completed =
+      "brisko status \n"
+      "brisko on --temperature \n"
+      "brisko --config unit.yaml \n"
+      "brisko -c unit.yaml \n"
+      "brisko on --mode=2 \n"
+      "brisko on -m 4 \n"
+      "brisko -a un\n"
+      "--screen--\n";
+  const std::pair<const char*, const char*> shells[] = {
+      {"zsh -f -i", kZshSetup},
+      {"bash --norc --noprofile -i", kBashSetup},
+  };
+  for (const auto& [shell, setup] : shells) {
+    SCOPED_TRACE(shell);
     std::filesystem::remove(std::filesystem::path(home_) / "line.txt");
-    support::ProcessResult result = Shell({"zsh", "-f", "-c", kZshInteractive, "zsh", line});
-    EXPECT_EQ(result.out, completed);
+    Words command = {"zsh", "-f", "-c", kOnATerminal, "zsh", shell, setup};
+    command.insert(command.end(), lines.begin(), lines.end());
+    support::ProcessResult result = Shell(command);
+    EXPECT_EQ(result.out.substr(0, completed.size()), completed) << result.out;
+    // zsh's file completion once failed under options the script set.
+    EXPECT_EQ(result.out.find("no matches found"), std::string::npos) << result.out;
   }
 }
 
@@ -185,5 +241,17 @@ end
 )";
 
 TEST_F(Shells, Fish) { ExpectCases({"fish", "--no-config", "-c", kFish}); }
+
+// fish puts the "--option=" back in front of what it offers for the value.
+TEST_F(Shells, FishCompletesValuesAfterAnEqualsSign) {
+  std::ofstream(std::filesystem::path(home_) / "unit.yaml") << "address: 10.0.0.1\n";
+  support::ProcessResult result = Shell({"fish", "--no-config", "-c", kFish, "brisko --config=un",
+                                         "brisko on --mode=", "brisko --address=un"});
+  EXPECT_EQ(result.out,
+            "--config=unit.yaml\n--end--\n"
+            "--mode=0\tAuto\n--mode=2\tDehumidify\n--mode=3\tCool\n--mode=4\tHeat\n"
+            "--mode=6\tFan\n--end--\n"
+            "--end--\n");
+}
 
 }  // namespace

@@ -5,19 +5,15 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/joined.hpp"
 #include "tests/support/process.hpp"
 
 // The tool's help, version and command-line errors as a user sees them: the
 // built program run as a process. None of these runs a handler.
 namespace {
 
+using support::Joined;
 using Words = std::vector<std::string>;
-
-std::string Joined(const Words& words) {
-  std::string out;
-  for (const std::string& w : words) out += "[" + w + "]";
-  return out;
-}
 
 std::string Golden(const std::string& name) {
   std::ifstream in(std::string(BRISKO_GOLDEN_DIR) + "/" + name + ".txt", std::ios::binary);
@@ -106,6 +102,8 @@ TEST(BriskoHelp, Version) {
 }
 
 TEST(BriskoHelp, CommandLineErrors) {
+  const std::string kEmptyAddress =
+      R"(invalid argument "" for "-a, --address" flag: empty address (leave out --address to discover units))";
   struct Case {
     Words words;
     std::string message;
@@ -121,6 +119,11 @@ TEST(BriskoHelp, CommandLineErrors) {
       {{"status", "--quiet=yes"},
        R"(invalid argument "yes" for "-q, --quiet" flag: expected true or false)",
        "status"},
+      // An empty address would mean every unit on the LAN.
+      {{"off", "-a", ""}, kEmptyAddress, "off"},
+      {{"--address=", "on"}, kEmptyAddress, "on"},
+      {{"status", "-a="}, kEmptyAddress, "status"},
+      {{"-qa", ""}, kEmptyAddress, "root"},
       {{"off", "---quiet"}, "bad flag syntax: ---quiet", "off"},
       {{"off", "--=1"}, "bad flag syntax: --=1", "off"},
       {{"status", "extra"}, "accepts 0 arg(s), received 1", "status"},

@@ -8,6 +8,7 @@
 #include "cmd/brisko/run_driver.hpp"
 #include "cmd/brisko/settings.hpp"
 #include "pkg/cli/execute.hpp"
+#include "tests/support/joined.hpp"
 
 // Stands in for the run driver: the tree is checked up to the seam.
 static std::vector<int> actions;
@@ -15,13 +16,8 @@ void runBriskoCmd(int action) { actions.push_back(action); }
 
 namespace {
 
+using support::Joined;
 using Words = std::vector<std::string>;
-
-std::string Joined(const Words& words) {
-  std::string out;
-  for (const std::string& w : words) out += "[" + w + "]";
-  return out;
-}
 
 // What the settings should hold afterwards; unnamed fields keep their initial values.
 struct Want {

@@ -4,12 +4,13 @@
 #include <vector>
 
 #include "tests/cli/tool.hpp"
+#include "tests/support/joined.hpp"
 
 namespace {
 
-using clitest::Joined;
 using clitest::Tool;
 using clitest::Words;
+using support::Joined;
 
 const std::string kRootCommands =
     "completion\tGenerate the autocompletion script for the specified shell\n"
@@ -49,15 +50,21 @@ TEST(Completion, RequestOffersCommandsOptionsAndFiles) {
        ":nofiles\n"},  // the shell commands own it, not completion
       {{"__complete", "completion", "fish", "--no"},
        "--no-descriptions\tdisable completion descriptions\n:nofiles\n"},
-      // Where an option's value goes, the shell offers file names.
-      {{"__complete", "run", "-L", ""}, ":files\n"},
-      {{"__complete", "run", "-fL", "x"}, ":files\n"},
+      // Where an option's value goes, the shell offers file names...
+      {{"__complete", "run", "-n", ""}, ":files\n"},
+      {{"__complete", "run", "-fn", "x"}, ":files\n"},
+      {{"__complete", "run", "--name", ""}, ":files\n"},
+      {{"__complete", "run", "--name=x"}, ":files\n"},
+      // ...or the option's own values, in their order, those after "=" bare.
+      {{"__complete", "run", "-L", ""}, "low\ta little\nhigh\ta lot\nhalf\n:nofiles\n"},
+      {{"__complete", "run", "-fL", "h"}, "high\ta lot\nhalf\n:nofiles\n"},
+      {{"__completeNoDesc", "run", "--level", "h"}, "high\nhalf\n:nofiles\n"},
+      {{"__complete", "run", "--level=l"}, "low\ta little\n:nofiles\n"},
+      {{"__complete", "run", "--level=x"}, ":nofiles\n"},
       // An unknown option is taken to carry a value, as when searching.
       {{"__complete", "--level", ""}, ":nofiles\n"},
       {{"__complete", "-x", "r"}, ":nofiles\n"},
       {{"__complete", "-lx", ""}, ":nofiles\n"},
-      {{"__complete", "run", "--level", ""}, ":files\n"},
-      {{"__complete", "run", "--level=x"}, ":files\n"},
       {{"__complete", "run", "--fast=t"}, ":nofiles\n"},
       {{"__complete", "run", "-L3", ""}, ":nofiles\n"},
       // After "--" no options are offered.

@@ -8,12 +8,13 @@
 #include "pkg/cli/command.hpp"
 #include "pkg/cli/execute.hpp"
 #include "tests/cli/tool.hpp"
+#include "tests/support/joined.hpp"
 
 namespace {
 
-using clitest::Joined;
 using clitest::Tool;
 using clitest::Words;
+using support::Joined;
 
 // The usage text a command shows after an error: its help without the
 // description.

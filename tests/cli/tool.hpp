@@ -37,6 +37,14 @@ struct Tool {
     return {status, out.str(), err.str()};
   }
 
+  // A text option with values of its own for completion to offer.
+  cli::Option Level() {
+    cli::Option level = cli::TextOption("level", 'L', "how much", &values.level);
+    level.completes = cli::ValueCompletion::kChoices;
+    level.choices = {{"low", "a little"}, {"high", "a lot"}, {"half"}};
+    return level;
+  }
+
   cli::Command Tree() {
     auto record = [this](const cli::Command& command, const std::vector<std::string>& given) {
       ran = command.Path();
@@ -47,8 +55,7 @@ struct Tool {
         .summary = "Run it",
         .args = cli::ExactArgs(0),
         .run = record,
-        .options = {cli::TextOption("level", 'L', "how much", &values.level),
-                    cli::BoolOption("fast", 'f', "go fast", &values.fast)},
+        .options = {Level(), cli::BoolOption("fast", 'f', "go fast", &values.fast)},
     };
     cli::Command echo{.use = "echo [words]", .summary = "Print words", .run = record};
     cli::Command group{
@@ -88,12 +95,5 @@ struct Tool {
 };
 
 using Words = std::vector<std::string>;
-
-// Words in brackets, so that empty words and blanks show in a failure.
-inline std::string Joined(const Words& words) {
-  std::string out;
-  for (const std::string& w : words) out += "[" + w + "]";
-  return out;
-}
 
 }  // namespace clitest

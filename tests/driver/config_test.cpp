@@ -65,6 +65,8 @@ TEST_F(ConfigTest, DecodesTheAddress) {
       // Only the first document counts.
       {"address: first\n---\naddress: second\n", "first"},
       {"address: caf\xc3\xa9.local # \xf0\x9f\x98\x80\n", "caf\xc3\xa9.local"},
+      // The null key and the text "~" are two keys.
+      {"~: 1\n\"~\": 2\naddress: 10.0.0.6\n", "10.0.0.6"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.content);
@@ -93,6 +95,8 @@ TEST_F(ConfigTest, RefusesWhatIsNoMappingOfUniqueKeys) {
       {"other: 1\nother: 2\n",
        "Unmarshal error: line 2, column 1: duplicate key \"other\", first at line 1, column 1"},
       {"~: 1\nnull: 2\n",
+       "Unmarshal error: line 2, column 1: duplicate null key, first at line 1, column 1"},
+      {"\"~\": 1\n'~': 2\n",
        "Unmarshal error: line 2, column 1: duplicate key \"~\", first at line 1, column 1"},
       {"k: &k address\naddress: a\n*k : b\n",
        "Unmarshal error: line 3, column 1: duplicate key \"address\", first at line 2, column 1"},
@@ -132,11 +136,33 @@ TEST_F(ConfigTest, RefusesWhatIsNoMappingOfUniqueKeys) {
   }
 }
 
-TEST_F(ConfigTest, DeepNestingIsAnErrorNotACrash) {
-  std::string deep(100000, '[');
-  auto [address, err] = read_yaml_config(File(deep));
-  EXPECT_TRUE(err);
-  EXPECT_EQ(err.Message().rfind("Unmarshal error: ", 0), 0u) << err.Message();
+TEST_F(ConfigTest, DeepNestingIsRefusedWhereItGoesTooDeep) {
+  std::string block;  // a: / a: / ... each one level further in
+  for (size_t level = 0; level < 500; ++level) block += std::string(2 * level, ' ') + "a:\n";
+  struct Case {
+    std::string name;
+    std::string content;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"63 lists", "a: " + std::string(63, '[') + std::string(63, ']'), ""},
+      {"64 lists", "a: " + std::string(64, '[') + std::string(64, ']'),
+       "Unmarshal error: line 1, column 67: nesting deeper than 64 levels"},
+      {"500 lists", "a: " + std::string(500, '[') + std::string(500, ']'),
+       "Unmarshal error: line 1, column 67: nesting deeper than 64 levels"},
+      // Unclosed, yaml-cpp takes each "[" to open a one-pair mapping too:
+      // two levels a bracket.
+      {"100000 lists, never closed", "a: " + std::string(100000, '['),
+       "Unmarshal error: line 1, column 36: nesting deeper than 64 levels"},
+      {"500 mappings", block,
+       "Unmarshal error: line 65, column 129: nesting deeper than 64 levels"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto [address, err] = read_yaml_config(File(c.content));
+    EXPECT_EQ(err.Message(), c.error);
+    EXPECT_EQ(address, "");
+  }
 }
 
 TEST_F(ConfigTest, OnlyAMissingFileIsSilent) {

@@ -52,6 +52,8 @@ TEST(ConfigFileTest, Cases) {
            FatalLine("Could not load config: Cannot read \".\": Is a directory"),
        1},
       {"empty", "", {"status"}, Intro(), 0},
+      // Unlike an empty --address, an empty address here means discovery.
+      {"empty address", "address: ''\n", {"status"}, Intro(), 0},
       {"unknown keys only", "name: living\nport: 80\n", {"status"}, Intro(), 0},
       {"duplicate key",
        "address: {sim}\naddress: {sim}\n",

@@ -31,7 +31,7 @@ TEST(UnitFaults, EachBrokenReplyIsOneClearErrorLine) {
   struct Case {
     const char* name;
     Step step;
-    std::string cause;  // after `Get "URL": `; or, with whole, the message
+    std::string cause;  // after `Get "URL": `; or, with whole, the message (ADDR the peer's)
     bool whole = false;
   };
   const std::string cut = "HTTP/1.1 200 OK\r\nContent-Length: 200\r\n\r\nret=OK,type=aircon,na";
@@ -65,8 +65,12 @@ TEST(UnitFaults, EachBrokenReplyIsOneClearErrorLine) {
        "reply body larger than 1048576 bytes"},
       {"a binary body", Step::Reply(HttpReply(std::string("\x00\x01\"\xff", 4))),
        "parse error on line 1, column 3: bare \" in non-quoted-field", true},
+      // Refused at the classic path, brisko tries the JSON one of newer units.
       {"an adapter without this interface", Step::Reply(HttpReply("Not Found", "404 Not Found")),
-       "404 Not Found"},
+       "ADDR answers neither the classic nor the JSON interface: Get "
+       "\"http://ADDR/common/basic_info\": 404 Not Found; Post \"http://ADDR/dsiot/multireq\": "
+       "404 Not Found",
+       true},
       {"a body of no pairs", Step::Reply(HttpReply("\x1b]0;owned\x07")),
        "not a unit reply, no key=value field in \"\\x1b]0;owned\\a\"", true},
   };
@@ -89,7 +93,11 @@ TEST(UnitFaults, EachBrokenReplyIsOneClearErrorLine) {
     const auto& r = run.result;
     EXPECT_EQ(r.exit_code, 0);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, c.whole ? e2e::ErrorLine(c.cause) : getFailed(peer.Address(), c.cause));
+    std::string cause = c.cause;
+    for (size_t at; (at = cause.find("ADDR")) != std::string::npos;) {
+      cause.replace(at, 4, peer.Address());
+    }
+    EXPECT_EQ(r.err, c.whole ? e2e::ErrorLine(cause) : getFailed(peer.Address(), cause));
     // Refused at the cap: what was read stays small, in memory and on the wire.
     EXPECT_LT(r.peak_rss_kib - baseline, 32 * 1024);
     EXPECT_LT(peer.BytesSent(), std::uint64_t{16} << 20);

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <set>
 #include <sstream>
 #include <string>
@@ -41,6 +42,40 @@ TEST(Logger, EachLevelWritesItsTagColourAndStream) {
                      Line("36", "INFO", pad("i f")) + Line("33", "WARN", pad("w")) +
                      Line("31", "ERRO", pad("e 2")));
   EXPECT_EQ(err, Line("31", "ERRO", pad("to stderr")) + Line("31", "ERRO", pad("an error value")));
+}
+
+TEST(Logger, NoColorLeavesOutTheEscapesAndNothingElse) {
+  struct Case {
+    const char* no_color;  // null: unset
+    bool coloured;
+  };
+  const Case cases[] = {{nullptr, true}, {"", true}, {"1", false}, {"0", false}, {"no", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.no_color == nullptr ? "unset" : c.no_color);
+    if (c.no_color == nullptr) {
+      unsetenv("NO_COLOR");
+    } else {
+      setenv("NO_COLOR", c.no_color, 1);
+    }
+    std::string out, err;
+    {
+      CapturedFd capture_out(1), capture_err(2);
+      logger::Warnf("w {}", "ä");
+      logger::Error("e");
+      out = capture_out.Finish();
+      err = capture_err.Finish();
+    }
+    unsetenv("NO_COLOR");
+    std::string warn_field = "w ä" + std::string(41, ' ');
+    std::string error_field = "e" + std::string(43, ' ');
+    if (c.coloured) {
+      EXPECT_EQ(out, Line("33", "WARN", warn_field));
+      EXPECT_EQ(err, Line("31", "ERRO", error_field));
+    } else {
+      EXPECT_EQ(out, "WARN " + warn_field + " \n");
+      EXPECT_EQ(err, "ERRO " + error_field + " \n");
+    }
+  }
 }
 
 TEST(Logger, FieldAndLineFeedRules) {
