@@ -395,11 +395,6 @@ Outcome Connection::Impl::readReply(Clock::time_point deadline, Response& out) {
     auto headerDone = [](const Parser& p) { return p.is_header_done(); };
     if (Outcome read = readUntil(*parser, bytes, deadline, headerDone); read.failed()) return read;
   } while (isInterim(parser->get().result_int()));
-  // Checked here: the parser loses its own Content-Length check when body
-  // bytes follow the header in the same read, and then reads any length.
-  if (auto length = parser->content_length(); length && *length > limits.max_bytes) {
-    return {bhttp::error::body_limit, {}, false};
-  }
   parser->eager(true);
   auto messageDone = [](const Parser& p) { return p.is_done(); };
   if (Outcome read = readUntil(*parser, bytes, deadline, messageDone); read.failed()) return read;

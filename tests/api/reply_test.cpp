@@ -202,7 +202,10 @@ std::vector<std::string> randomKeys(std::size_t count) {
 
 std::vector<std::string> numberedKeys(std::size_t count) {
   std::vector<std::string> keys;
-  for (std::size_t i = 0; i < count; ++i) keys.push_back("k" + std::to_string(i));
+  // Appended rather than "k" + to_string: g++ 12 at -O3 takes that for an
+  // overlapping copy (-Wrestrict).
+  for (std::size_t i = 0; i < count; ++i)
+    keys.push_back(std::string("k").append(std::to_string(i)));
   return keys;
 }
 

@@ -3,7 +3,6 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -31,12 +30,6 @@ Run RunBrisko(const std::vector<std::string>& args, const e2e::TempDir& dir,
   run.result = support::Run(options);
   run.took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
   return run;
-}
-
-long LargestChildKiB() {
-  rusage usage{};
-  getrusage(RUSAGE_CHILDREN, &usage);
-  return usage.ru_maxrss;
 }
 
 DatagramFlood::DatagramFlood(const support::PeerLink& lan, const std::string& to) {

@@ -29,9 +29,6 @@ Run RunBrisko(const std::vector<std::string>& args, const e2e::TempDir& dir,
               std::chrono::milliseconds limit = std::chrono::seconds(40),
               const std::vector<std::string>& launcher = {});
 
-// The largest resident set, in KiB, of any child process waited for so far.
-long LargestChildKiB();
-
 // Sends datagrams of many sizes (empty and past 2048 bytes among them) to
 // UDP port 30000 of `to` from every host of lan in turn, round after round,
 // until Stop().
