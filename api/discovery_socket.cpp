@@ -12,6 +12,8 @@
 #include <fmt/format.h>
 
 #include "api/broadcast_addresses.hpp"
+#include "api/net.hpp"
+#include "api/polling_worker.hpp"
 
 namespace daikin::detail {
 namespace {
@@ -29,6 +31,12 @@ timeval timevalOf(std::chrono::nanoseconds timeout) {
   return tv;
 }
 
+// Room to queue an answer of every unit the table may hold: they all answer
+// one broadcast at once, and the default buffer holds about 160 short ones.
+// The kernel clamps the figure to net.core.rmem_max and doubles it, which
+// still leaves room for about 330 on a stock kernel.
+constexpr int kReceiveBuffer = static_cast<int>(kMaxUnits * kAnswerSize * 2);
+
 }  // namespace
 
 DiscoverySocket::~DiscoverySocket() {
@@ -45,6 +53,9 @@ Error DiscoverySocket::Open(std::uint16_t port) {
     close(fd);
     return Error::New("setsockopt SO_BROADCAST: " + systemMessage(err));
   }
+  // Best effort: a smaller buffer only loses answers beyond what it holds.
+  int buffer = kReceiveBuffer;
+  setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &buffer, sizeof buffer);
   sockaddr_in local{};
   local.sin_family = AF_INET;
   local.sin_port = htons(port);

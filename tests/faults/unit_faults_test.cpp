@@ -2,8 +2,11 @@
 
 #include <chrono>
 #include <cstdint>
+#include <iterator>
+#include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/e2e/harness.hpp"
@@ -106,7 +109,7 @@ TEST(UnitFaults, EachBrokenReplyIsOneClearErrorLine) {
 
 // The whole request has one time limit (10 s): a peer that never answers, or
 // dribbles its reply byte by byte, runs into it as a whole, however steadily
-// the bytes come.
+// the bytes come. The cases run side by side, so that they wait 10 s in all.
 TEST(UnitFaults, AReplyThatTakesTooLongRunsIntoTheRequestsTimeLimit) {
   const std::string reply =
       HttpReply("ret=OK,type=aircon,ver=1_2_54,rev=1A2B3C,name=%4c%69%76" + std::string(200, ' '));
@@ -119,16 +122,26 @@ TEST(UnitFaults, AReplyThatTakesTooLongRunsIntoTheRequestsTimeLimit) {
       {"stops half-way", Step::ReplyAndHang(reply.substr(0, 40))},
       {"one byte every 60 ms", Step::Reply(reply).Slowly(60ms)},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    FakePeer peer({c.step});
-    e2e::TempDir dir;
-    auto run = RunBrisko({"status", "--quiet", "--address", peer.Address()}, dir);
-    EXPECT_EQ(run.result.exit_code, 0);
-    EXPECT_EQ(run.result.out, "");
-    EXPECT_EQ(run.result.err, getFailed(peer.Address(), "timed out after 10s"));
-    EXPECT_LT(peer.BytesSent(), reply.size());
-    EXPECT_GE(run.took, 10s);
+  constexpr std::size_t kCases = std::size(cases);
+  std::vector<std::unique_ptr<FakePeer>> peers;
+  for (const Case& c : cases)
+    peers.push_back(std::make_unique<FakePeer>(std::vector<Step>{c.step}));
+  std::vector<e2e::TempDir> dirs(kCases);
+  std::vector<faults::Run> runs(kCases);
+  std::vector<std::thread> threads;
+  for (std::size_t i = 0; i < kCases; ++i) {
+    threads.emplace_back([&, i] {
+      runs[i] = RunBrisko({"status", "--quiet", "--address", peers[i]->Address()}, dirs[i]);
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  for (std::size_t i = 0; i < kCases; ++i) {
+    SCOPED_TRACE(cases[i].name);
+    EXPECT_EQ(runs[i].result.exit_code, 0);
+    EXPECT_EQ(runs[i].result.out, "");
+    EXPECT_EQ(runs[i].result.err, getFailed(peers[i]->Address(), "timed out after 10s"));
+    EXPECT_LT(peers[i]->BytesSent(), reply.size());
+    EXPECT_GE(runs[i].took, 10s);
   }
 }
 

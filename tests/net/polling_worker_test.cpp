@@ -128,6 +128,23 @@ class PollingWorkerTest : public ::testing::Test {
   };
 };
 
+// Every unit answers the one broadcast at once, so their answers queue up
+// before the worker reads them: the socket holds a full table of them.
+TEST_F(PollingWorkerTest, TheSocketHoldsAFullTableOfAnswersSentAtOnce) {
+  const std::string answer = "ret=OK,type=aircon,reg=eu,dst=1,ver=1_2_54,rev=1A2B3C," +
+                             std::string(240, 'x');  // about the size units send
+  int unit = support::BoundUdp("127.0.0.1", 0);
+  sockaddr_in to = support::SocketAddress("127.0.0.1", PortOf(socket.fd()));
+  for (std::size_t i = 0; i < kMaxUnits; ++i) {
+    sendto(unit, answer.data(), answer.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+  }
+  close(unit);
+  std::size_t received = 0;
+  char buffer[detail::kAnswerSize];
+  while (socket.Receive(buffer, 100ms).outcome == DiscoverySocket::Received::kDatagram) ++received;
+  EXPECT_EQ(received, kMaxUnits);
+}
+
 TEST_F(PollingWorkerTest, TakesAnswersOfAnySizeUpTo2048Bytes) {
   for (size_t size : {0u, 37u, 3000u}) {
     SCOPED_TRACE(size);
