@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -112,12 +113,13 @@ TEST_F(SideBySideTest, ThreeSlowUnitsAreReadSideBySideEachOverOneConnection) {
 // identity: it is found only if reading began while discovery still waited
 // for answers.
 TEST_F(SideBySideTest, AUnitIsReadWhileDiscoveryGoesOn) {
-  FakeUnits* self = nullptr;
+  // Set once the units exist; read on a unit's thread, so atomic.
+  std::atomic<FakeUnits*> self = nullptr;
   std::once_flag announced;
   FakeUnits units(
       2,
       [&](int unit, const std::string& target) {
-        if (unit == 1) std::call_once(announced, [&] { self->Announce(2); });
+        if (unit == 1) std::call_once(announced, [&] { self.load()->Announce(2); });
         return FakeUnits::Answer(target);
       },
       /*silent=*/1);
