@@ -6,9 +6,7 @@
 
 #include <atomic>
 #include <cstring>
-#include <mutex>
 #include <string>
-#include <unordered_set>
 
 #include "api/daikin.hpp"
 #include "api/net.hpp"
@@ -116,15 +114,7 @@ void runBriskoCmd(int action) {
 
   std::atomic<bool> failed = false;
   WorkerPool pool(kUnitsAtOnce);
-  std::mutex startedLock;
-  std::unordered_set<const daikin::Daikin*> started;
-  // Once per unit, from a polling worker as discovery finds it or from here
-  // for a unit the table held from the start.
   auto start = [&](daikin::Daikin& unit) {
-    {
-      std::lock_guard guard(startedLock);
-      if (!started.insert(&unit).second) return;
-    }
     pool.Add([&, unit = &unit] {
       Outcome outcome = action == kStatus ? showStatus(unit->Address, *unit)
                                           : switchUnit(action, unit->Address, *unit, s);
@@ -135,10 +125,11 @@ void runBriskoCmd(int action) {
       if (outcome == Outcome::kSwitchFailed) pool.Stop();
     });
   };
-  // Units are read while discovery still waits for more answers.
+  // The units the table holds from the start (the one of --address), then
+  // each unit as discovery adds it, while it still waits for more answers.
+  for (auto& entry : network->Devices) start(entry.second);
   network->OnFound = start;
   if (auto err = network->Discover()) logger::Fatalf("Discover Error: {}", err);
-  for (auto& entry : network->Devices) start(entry.second);
   pool.Finish();
   // The watcher thread still waits for a signal: end here, without running
   // exit handlers beside it. All output went out by write(2).
