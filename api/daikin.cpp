@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "api/reply.hpp"
+#include "api/classic/reply.hpp"
 
 namespace daikin {
 

@@ -6,14 +6,14 @@
 #include <string_view>
 #include <vector>
 
-#include "api/basic_info.hpp"
-#include "api/control_info.hpp"
-#include "api/dsiot_message.hpp"
+#include "api/classic/basic_info.hpp"
+#include "api/classic/control_info.hpp"
+#include "api/classic/power_info.hpp"
+#include "api/classic/reply_map.hpp"
+#include "api/classic/sensor_info.hpp"
+#include "api/dsiot/message.hpp"
 #include "api/error.hpp"
 #include "api/http.hpp"
-#include "api/power_info.hpp"
-#include "api/reply_map.hpp"
-#include "api/sensor_info.hpp"
 
 namespace daikin {
 

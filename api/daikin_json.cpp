@@ -5,7 +5,7 @@
 #include <fmt/format.h>
 
 #include "api/daikin.hpp"
-#include "api/dsiot_records.hpp"
+#include "api/dsiot/records.hpp"
 
 namespace daikin {
 

@@ -9,16 +9,16 @@
 #include <string_view>
 #include <vector>
 
-#include "api/basic_info.hpp"
-#include "api/control_info.hpp"
-#include "api/fan.hpp"
+#include "api/classic/basic_info.hpp"
+#include "api/classic/control_info.hpp"
+#include "api/classic/power_info.hpp"
+#include "api/classic/reply.hpp"
+#include "api/classic/sensor_info.hpp"
 #include "api/http.hpp"
-#include "api/kwh.hpp"
-#include "api/mode.hpp"
-#include "api/power_info.hpp"
-#include "api/reply.hpp"
-#include "api/sensor_info.hpp"
-#include "api/temperature.hpp"
+#include "api/values/fan.hpp"
+#include "api/values/kwh.hpp"
+#include "api/values/mode.hpp"
+#include "api/values/temperature.hpp"
 
 namespace {
 

@@ -6,17 +6,17 @@
 #include <string>
 #include <string_view>
 
-#include "api/fan.hpp"
-#include "api/fan_dir.hpp"
-#include "api/humidity.hpp"
-#include "api/kwh.hpp"
-#include "api/mode.hpp"
-#include "api/name.hpp"
-#include "api/power.hpp"
-#include "api/power_info.hpp"
-#include "api/string.hpp"
-#include "api/temperature.hpp"
-#include "api/version.hpp"
+#include "api/classic/power_info.hpp"
+#include "api/values/fan.hpp"
+#include "api/values/fan_dir.hpp"
+#include "api/values/humidity.hpp"
+#include "api/values/kwh.hpp"
+#include "api/values/mode.hpp"
+#include "api/values/name.hpp"
+#include "api/values/power.hpp"
+#include "api/values/string.hpp"
+#include "api/values/temperature.hpp"
+#include "api/values/version.hpp"
 #include "fuzz/fuzz_check.hpp"
 
 namespace {

@@ -14,8 +14,8 @@
 #include <string_view>
 #include <vector>
 
-#include "api/dsiot_message.hpp"
-#include "api/dsiot_records.hpp"
+#include "api/dsiot/message.hpp"
+#include "api/dsiot/records.hpp"
 #include "cmd/brisko-sim/dsiot_endpoint.hpp"
 #include "cmd/brisko-sim/unit.hpp"
 #include "fuzz/fuzz_check.hpp"

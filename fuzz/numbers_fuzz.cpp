@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "api/numbers.hpp"
+#include "api/values/numbers.hpp"
 #include "fuzz/fuzz_check.hpp"
 #include "pkg/text/quote.hpp"
 

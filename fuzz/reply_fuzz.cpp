@@ -10,12 +10,12 @@
 #include <string_view>
 #include <vector>
 
-#include "api/basic_info.hpp"
-#include "api/control_info.hpp"
+#include "api/classic/basic_info.hpp"
+#include "api/classic/control_info.hpp"
+#include "api/classic/power_info.hpp"
+#include "api/classic/reply.hpp"
+#include "api/classic/sensor_info.hpp"
 #include "api/http.hpp"
-#include "api/power_info.hpp"
-#include "api/reply.hpp"
-#include "api/sensor_info.hpp"
 #include "fuzz/fuzz_check.hpp"
 
 namespace {

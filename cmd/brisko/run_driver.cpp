@@ -9,7 +9,7 @@
 #include <string>
 
 #include "api/daikin.hpp"
-#include "api/net.hpp"
+#include "api/discovery/net.hpp"
 #include "cmd/brisko/config.hpp"
 #include "cmd/brisko/output.hpp"
 #include "cmd/brisko/settings.hpp"

@@ -4,10 +4,10 @@
 #include <string>
 #include <string_view>
 
-#include "api/fan.hpp"
-#include "api/fan_dir.hpp"
-#include "api/mode.hpp"
-#include "api/power.hpp"
+#include "api/values/fan.hpp"
+#include "api/values/fan_dir.hpp"
+#include "api/values/mode.hpp"
+#include "api/values/power.hpp"
 
 namespace daikin {
 namespace {

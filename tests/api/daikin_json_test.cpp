@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "api/daikin.hpp"
-#include "api/dsiot_records.hpp"
+#include "api/dsiot/records.hpp"
 #include "tests/support/fake_peer.hpp"
 
 namespace daikin {

@@ -10,9 +10,9 @@
 #include <utility>
 #include <vector>
 
-#include "api/dsiot_codes.hpp"
-#include "api/dsiot_message.hpp"
-#include "api/dsiot_records.hpp"
+#include "api/dsiot/codes.hpp"
+#include "api/dsiot/message.hpp"
+#include "api/dsiot/records.hpp"
 
 namespace daikin::dsiot {
 namespace {

@@ -3,9 +3,9 @@
 #include <cstddef>
 #include <string>
 
-#include "api/humidity.hpp"
-#include "api/kwh.hpp"
-#include "api/temperature.hpp"
+#include "api/values/humidity.hpp"
+#include "api/values/kwh.hpp"
+#include "api/values/temperature.hpp"
 
 namespace daikin {
 namespace {

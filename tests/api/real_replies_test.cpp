@@ -4,11 +4,11 @@
 #include <cstddef>
 #include <string>
 
-#include "api/basic_info.hpp"
-#include "api/control_info.hpp"
-#include "api/power_info.hpp"
-#include "api/reply.hpp"
-#include "api/sensor_info.hpp"
+#include "api/classic/basic_info.hpp"
+#include "api/classic/control_info.hpp"
+#include "api/classic/power_info.hpp"
+#include "api/classic/reply.hpp"
+#include "api/classic/sensor_info.hpp"
 
 namespace daikin {
 namespace {

@@ -1,4 +1,4 @@
-#include "api/reply.hpp"
+#include "api/classic/reply.hpp"
 
 #include <gtest/gtest.h>
 

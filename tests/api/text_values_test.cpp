@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "api/name.hpp"
-#include "api/string.hpp"
-#include "api/version.hpp"
+#include "api/values/name.hpp"
+#include "api/values/string.hpp"
+#include "api/values/version.hpp"
 
 namespace daikin {
 namespace {

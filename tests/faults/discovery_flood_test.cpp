@@ -5,7 +5,7 @@
 #include <thread>
 #include <vector>
 
-#include "api/net.hpp"
+#include "api/discovery/net.hpp"
 #include "tests/e2e/harness.hpp"
 #include "tests/faults/lab.hpp"
 #include "tests/net/console_capture.hpp"

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "api/broadcast_addresses.hpp"
-#include "api/net.hpp"
-#include "api/net_internals.hpp"
+#include "api/discovery/broadcast_addresses.hpp"
+#include "api/discovery/net.hpp"
+#include "api/discovery/net_internals.hpp"
 #include "tests/net/console_capture.hpp"
 
 namespace daikin {

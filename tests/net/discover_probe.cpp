@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "api/broadcast_addresses.hpp"
-#include "api/interfaces.hpp"
-#include "api/net.hpp"
+#include "api/discovery/broadcast_addresses.hpp"
+#include "api/discovery/interfaces.hpp"
+#include "api/discovery/net.hpp"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "api/net.hpp"
+#include "api/discovery/net.hpp"
 #include "tests/net/console_capture.hpp"
 #include "tests/support/peer_link.hpp"
 #include "tests/support/process.hpp"

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "api/net.hpp"
-#include "api/net_internals.hpp"
+#include "api/discovery/net.hpp"
+#include "api/discovery/net_internals.hpp"
 
 namespace daikin {
 namespace {

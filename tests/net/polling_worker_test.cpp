@@ -14,9 +14,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "api/discovery_socket.hpp"
-#include "api/net.hpp"
-#include "api/polling_worker.hpp"
+#include "api/discovery/discovery_socket.hpp"
+#include "api/discovery/net.hpp"
+#include "api/discovery/polling_worker.hpp"
 #include "tests/net/console_capture.hpp"
 #include "tests/support/count.hpp"
 #include "tests/support/peer_link.hpp"

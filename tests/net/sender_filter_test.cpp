@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "api/sender_filter.hpp"
+#include "api/discovery/sender_filter.hpp"
 
 namespace daikin {
 namespace {

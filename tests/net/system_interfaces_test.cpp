@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "api/broadcast_addresses.hpp"
-#include "api/interfaces.hpp"
-#include "api/net.hpp"
-#include "api/net_internals.hpp"
+#include "api/discovery/broadcast_addresses.hpp"
+#include "api/discovery/interfaces.hpp"
+#include "api/discovery/net.hpp"
+#include "api/discovery/net_internals.hpp"
 #include "tests/net/console_capture.hpp"
 #include "tests/net/namespace_network.hpp"
 

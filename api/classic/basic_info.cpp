@@ -1,0 +1,30 @@
+#include "api/classic/basic_info.hpp"
+
+#include <array>
+
+#include "api/classic/fill.hpp"
+
+namespace daikin {
+
+Error BasicInfo::populate(const ReplyMap& reply) {
+  using Rule = detail::KeyRule<BasicInfo>;
+  static constexpr std::array<Rule, 5> kRules = {{
+      {"ret", detail::checkRet<BasicInfo>},
+      {"name",
+       [](BasicInfo& r, std::string_view k, std::string_view v) { return r.Name.decode(k, v); }},
+      {"ver",
+       [](BasicInfo& r, std::string_view k, std::string_view v) { return r.Version.decode(k, v); }},
+      {"rev", [](BasicInfo& r, std::string_view k,
+                 std::string_view v) { return r.Revision.decode(k, v); }},
+      {"type",
+       [](BasicInfo& r, std::string_view k, std::string_view v) { return r.Type.decode(k, v); }},
+  }};
+  return detail::fill<BasicInfo>(*this, reply, kRules);
+}
+
+std::string BasicInfo::String() const {
+  return "Name: " + Name.String() + "\nType: " + Type.Text() +
+         "\nFirmware Version: " + Version.String() + "\nRevision: " + Revision.Text();
+}
+
+}  // namespace daikin

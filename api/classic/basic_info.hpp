@@ -1,0 +1,24 @@
+#pragma once
+
+#include <string>
+
+#include "api/classic/reply.hpp"
+#include "api/error.hpp"
+#include "api/values/name.hpp"
+#include "api/values/string.hpp"
+#include "api/values/version.hpp"
+
+namespace daikin {
+
+// A unit's identity, from /common/basic_info.
+struct BasicInfo {
+  daikin::Name Name;
+  daikin::Version Version;
+  daikin::String Revision;
+  daikin::String Type;
+
+  Error populate(const ReplyMap& reply);
+  std::string String() const;
+};
+
+}  // namespace daikin

@@ -1,0 +1,107 @@
+#include "api/classic/control_info.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <array>
+
+#include "api/classic/fill.hpp"
+
+namespace daikin {
+namespace {
+
+constexpr size_t kMaxMemoryText = 16;
+
+// Memory texts go into the write's query as they are, so only short plain
+// ones are taken: "25.0", "M", "AUTO", "--", "A". Anything else (an "&" or
+// a blank would change the request) counts as no memory.
+bool isPlainText(std::string_view text) {
+  return !text.empty() && text.size() <= kMaxMemoryText &&
+         std::all_of(text.begin(), text.end(), [](char c) {
+           return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                  c == '.' || c == '-' || c == '+' || c == '_';
+         });
+}
+
+std::optional<std::string> memoryText(const ReplyMap& reply, std::string_view prefix,
+                                      std::int64_t mode) {
+  auto pair = reply.find(fmt::format("{}{}", prefix, mode));
+  if (pair == reply.end() || !isPlainText(pair->second)) return std::nullopt;
+  return std::string(pair->second);
+}
+
+std::map<std::int64_t, ModeMemory> readMemories(const ReplyMap& reply) {
+  std::map<std::int64_t, ModeMemory> memories;
+  for (const auto& [mode, name] : modeMap) {
+    ModeMemory memory{memoryText(reply, "dt", mode), memoryText(reply, "dh", mode),
+                      memoryText(reply, "dfr", mode), memoryText(reply, "dfd", mode)};
+    if (memory != ModeMemory{}) memories.emplace(mode, std::move(memory));
+  }
+  return memories;
+}
+
+// A recalled text, or the pair the field writes of itself.
+std::string pairOf(const std::optional<std::string>& recalled, std::string_view key,
+                   const std::string& own) {
+  return recalled ? fmt::format("{}={}", key, *recalled) : own;
+}
+
+}  // namespace
+
+Error ControlInfo::populate(const ReplyMap& reply) {
+  using Rule = detail::KeyRule<ControlInfo>;
+  static constexpr std::array<Rule, 7> kRules = {{
+      {"ret", detail::checkRet<ControlInfo>},
+      {"pow",
+       [](ControlInfo& r, std::string_view, std::string_view v) { return r.Power.decode(v); }},
+      {"mode",
+       [](ControlInfo& r, std::string_view, std::string_view v) { return r.Mode.Decode(v); }},
+      {"f_rate",
+       [](ControlInfo& r, std::string_view, std::string_view v) { return r.Fan.Decode(v); }},
+      {"f_dir",
+       [](ControlInfo& r, std::string_view, std::string_view v) { return r.FanDir.decode(v); }},
+      {"stemp", [](ControlInfo& r, std::string_view k,
+                   std::string_view v) { return r.Temperature.decode(k, v); }},
+      {"shum", [](ControlInfo& r, std::string_view k,
+                  std::string_view v) { return r.Humidity.decode(k, v); }},
+  }};
+  if (auto err = detail::fill<ControlInfo>(*this, reply, kRules)) return err;
+  Memories = readMemories(reply);
+  return {};
+}
+
+Error ControlInfo::Apply(const ControlChanges& changes) {
+  const std::int64_t held = Mode.value;
+  if (!changes.Temperature.empty()) {
+    if (auto err = Temperature.Set(changes.Temperature)) return err;
+  }
+  if (!changes.Mode.empty()) {
+    if (auto err = Mode.Decode(changes.Mode)) return err;
+  }
+  if (!changes.Fan.empty()) {
+    if (auto err = Fan.Decode(changes.Fan)) return err;
+  }
+  if (Mode.value == held) return {};
+  auto memory = Memories.find(Mode.value);
+  Recalled = memory == Memories.end() ? ModeMemory{} : memory->second;
+  // What was asked for wins over what the unit remembers.
+  if (!changes.Temperature.empty()) Recalled.Temperature.reset();
+  if (!changes.Fan.empty()) Recalled.Fan.reset();
+  return {};
+}
+
+std::string ControlInfo::String() const {
+  return "Power: " + Power.String() + "\nMode: " + Mode.String() +
+         "\nSet temperature: " + Temperature.String() + "\nSet humidity: " + Humidity.String() +
+         "\nFan speed: " + Fan.String() + "\nFan louvre: " + FanDir.String();
+}
+
+std::string ControlInfo::urlValues() const {
+  return Power.setUrlValues() + "&" + Mode.setUrlValues() + "&" +
+         pairOf(Recalled.Fan, "f_rate", Fan.setUrlValues()) + "&" +
+         pairOf(Recalled.FanDir, "f_dir", FanDir.setUrlValues()) + "&" +
+         pairOf(Recalled.Temperature, Temperature.param, Temperature.setUrlValues()) + "&" +
+         pairOf(Recalled.Humidity, Humidity.param, Humidity.setUrlValues());
+}
+
+}  // namespace daikin

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "api/classic/reply.hpp"
+#include "api/error.hpp"
+#include "api/values/kwh.hpp"
+
+namespace daikin {
+
+// Today's energy use, from /aircon/get_day_power_ex.
+struct PowerInfo {
+  KWattHours DayHeat;
+  KWattHours DayCool;
+
+  Error populate(const ReplyMap& reply);
+  std::string String() const;
+};
+
+namespace detail {
+
+// Sums a day power value (24 hourly tenths of a kWh, "/" between them) into
+// target under key; target is left as it was on failure.
+Error dayTotal(std::string_view key, std::string_view value, KWattHours& target);
+
+}  // namespace detail
+}  // namespace daikin

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <string>
+
+#include "api/classic/reply.hpp"
+#include "api/error.hpp"
+#include "api/values/humidity.hpp"
+#include "api/values/temperature.hpp"
+
+namespace daikin {
+
+// What a unit measures, from /aircon/get_sensor_info.
+struct SensorInfo {
+  daikin::Temperature HomeTemperature;
+  daikin::Temperature OutsideTemperature;
+  daikin::Humidity Humidity;
+
+  Error populate(const ReplyMap& reply);
+  std::string String() const;
+};
+
+}  // namespace daikin

@@ -1,0 +1,87 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "api/daikin.hpp"
+#include "api/discovery/interfaces.hpp"
+#include "api/discovery/sender_filter.hpp"
+#include "api/error.hpp"
+
+namespace daikin {
+
+// Bounds of one discovery, whatever the LAN sends: the most units the table
+// takes, and how long after it began discovery ends at the latest, even
+// while answers keep coming.
+inline constexpr std::size_t kMaxUnits = 256;
+inline constexpr std::chrono::seconds kDiscoveryTimeLimit{10};
+
+class DaikinNetwork;
+
+namespace detail {
+struct NetworkInternals;
+}  // namespace detail
+
+// Changes one setting of a network object; applied by NewNetwork in order.
+using NetworkOption = std::function<void(DaikinNetwork&)>;
+
+// The units to work on, and the settings of their discovery.
+class DaikinNetwork {
+ public:
+  // The one interface discovery may use; empty: every qualifying interface.
+  std::string Interface;
+  // How long a poll waits for the next answer before it ends.
+  std::chrono::nanoseconds PollInterval{std::chrono::seconds(1)};
+  // How long after its start Discover returns at the latest.
+  std::chrono::nanoseconds DiscoveryTimeLimit{kDiscoveryTimeLimit};
+  // Polls per broadcast address; below 1, Discover does nothing.
+  std::int64_t PollCount = 1;
+  // The unit table, keyed by address text; each handle's Address is its key.
+  std::unordered_map<std::string, Daikin> Devices;
+  // Called with each unit as discovery adds it to Devices: on a polling
+  // worker's thread, outside the table lock, before Discover returns, so that
+  // work on the unit can start while discovery goes on. The handle stays
+  // where it is. Empty: nothing is called.
+  std::function<void(Daikin&)> OnFound;
+
+  // Adds every unit that answers the discovery broadcast to Devices.
+  Error Discover();
+
+ private:
+  friend struct detail::NetworkInternals;
+  friend NetworkOption DebugOption(bool verbose);
+
+  // Rebuilds broadcasts, the subnets they reach and this host's own
+  // addresses from one listing of the interfaces.
+  Error getBroadcastAddresses();
+
+  std::vector<Ipv4Address> broadcasts;
+  // One per entry of broadcasts: the subnet whose hosts may answer it.
+  std::vector<detail::Subnet> subnets;
+  // Every IPv4 address of every interface of this host.
+  std::vector<Ipv4Address> ownAddresses;
+  bool verbose = false;
+  // Held for each lookup-and-insert in Devices while polling workers run.
+  std::mutex tableLock;
+  detail::InterfaceLister listInterfaces = detail::listSystemInterfaces;
+};
+
+// Sets whether discovery writes its diagnostics at debug level.
+NetworkOption DebugOption(bool verbose);
+
+// With a non-empty address: a table of exactly that one unit, and no discovery.
+NetworkOption AddressOption(std::string address);
+
+// A network object with the default settings and then the options, in order.
+std::pair<std::unique_ptr<DaikinNetwork>, Error> NewNetwork(
+    std::vector<NetworkOption> options = {});
+
+}  // namespace daikin

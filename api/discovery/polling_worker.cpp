@@ -1,0 +1,85 @@
+#include "api/discovery/polling_worker.hpp"
+
+#include <algorithm>
+#include <array>
+
+#include "api/discovery/broadcast_addresses.hpp"
+#include "pkg/logger/logger.hpp"
+
+namespace daikin::detail {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+void addUnit(Poller& poller, const std::string& address) {
+  Daikin* added = nullptr;
+  bool firstRefused = false;
+  {
+    std::lock_guard guard(poller.tableLock);
+    if (poller.devices.contains(address)) return;
+    if (poller.devices.size() < poller.maxUnits) {
+      added = &poller.devices.try_emplace(address, address).first->second;
+    } else {
+      firstRefused = !poller.full;
+      poller.full = true;
+    }
+  }
+  // A handle in the table stays where it is while others are added.
+  if (added != nullptr && poller.found) poller.found(*added);
+  if (firstRefused) logger::Warnf("More than {} units answer, skipping the rest.", poller.maxUnits);
+}
+
+void take(Poller& poller, const DiscoverySocket::Received& received, std::string_view bytes) {
+  std::string sender = dottedText(received.sender);
+  if (poller.verbose) {
+    logger::Debugf("{} bytes from {}:{}: {}\n", received.size, sender, received.senderPort, bytes);
+  }
+  if (!poller.senders.Admits(received.sender)) {
+    if (poller.verbose) {
+      logger::Debugf("{}:{}: Not a unit address, skipping.", sender, received.senderPort);
+    }
+    return;
+  }
+  addUnit(poller, sender);
+}
+
+// One request, then answers until a read runs into its deadline.
+void poll(Poller& poller, const Ipv4Address& broadcast) {
+  if (Error err = poller.socket.SendTo(broadcast, kUnitDiscoveryPort, kDiscoveryRequest)) {
+    logger::Errorf("write: err: {}\n", err);
+    return;
+  }
+  std::array<char, kAnswerSize> buffer;
+  int failuresInARow = 0;
+  while (failuresInARow < kReadFailuresEndingAPoll) {
+    auto left = poller.deadline - Clock::now();
+    if (left <= Clock::duration::zero()) return;
+    // A fresh deadline for every read: the poll ends only when a whole
+    // interval passes without an answer, or discovery's time is up.
+    auto wait = std::min<std::chrono::nanoseconds>(poller.interval, left);
+    auto received = poller.socket.Receive(buffer, wait);
+    if (received.outcome == DiscoverySocket::Received::kDeadline) return;
+    if (received.outcome == DiscoverySocket::Received::kFailed) {
+      logger::Errorf("read err: {}\n", received.err);
+      ++failuresInARow;
+      continue;
+    }
+    failuresInARow = 0;
+    take(poller, received, std::string_view(buffer.data(), received.size));
+  }
+}
+
+}  // namespace
+
+void pollingWorker(Poller& poller, Ipv4Address broadcast) {
+  try {
+    if (poller.verbose) logger::Debugf("Start polling to: {}", dottedText(broadcast));
+    for (std::int64_t i = 0; i < poller.count && Clock::now() < poller.deadline; ++i) {
+      poll(poller, broadcast);
+    }
+  } catch (...) {
+    // Only allocation can fail here, and nothing may leave a worker's thread.
+  }
+}
+
+}  // namespace daikin::detail

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "api/daikin.hpp"
+#include "api/discovery/discovery_socket.hpp"
+#include "api/discovery/interfaces.hpp"
+#include "api/discovery/sender_filter.hpp"
+
+namespace daikin::detail {
+
+inline constexpr std::string_view kDiscoveryRequest = "DAIKIN_UDP/common/basic_info";
+inline constexpr std::size_t kAnswerSize = 2048;
+// A read that keeps failing at once would otherwise spin for ever.
+inline constexpr int kReadFailuresEndingAPoll = 5;
+
+// What the polling workers of one discovery share: the socket, the settings,
+// and the unit table with its lock.
+struct Poller {
+  DiscoverySocket& socket;
+  const SenderFilter& senders;
+  std::unordered_map<std::string, Daikin>& devices;
+  std::mutex& tableLock;
+  std::size_t maxUnits;
+  std::chrono::nanoseconds interval;
+  std::int64_t count;
+  // No poll reads past it.
+  std::chrono::steady_clock::time_point deadline;
+  bool verbose;
+  // Called with each unit added, outside tableLock; may be empty.
+  std::function<void(Daikin&)> found;
+  // Under tableLock: whether more than maxUnits answered, so that the warning
+  // is written once.
+  bool full = false;
+};
+
+// Makes poller.count polls of the broadcast address, and adds every sender
+// of an answer that the filter admits to poller.devices, handing each new
+// unit to poller.found. Returns when the polls are done or the deadline has
+// passed, whatever happened.
+void pollingWorker(Poller& poller, Ipv4Address broadcast);
+
+}  // namespace daikin::detail

@@ -1,0 +1,286 @@
+#include "api/dsiot/records.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <optional>
+#include <string>
+
+#include "api/classic/reply_map.hpp"
+#include "api/dsiot/codes.hpp"
+#include "api/values/numbers.hpp"
+
+namespace daikin::dsiot {
+namespace {
+
+constexpr std::string_view kPower = "e_1002/e_A002/p_01";
+constexpr std::string_view kMode = "e_1002/e_3001/p_01";
+constexpr std::string_view kModeSettings = "e_1002/e_3001/";
+constexpr std::string_view kInsideTemperature = "e_1002/e_A00B/p_01";
+constexpr std::string_view kInsideHumidity = "e_1002/e_A00B/p_02";
+constexpr std::string_view kOutsideTemperature = "e_1003/e_A00D/p_01";
+// What a classic unit writes where it has no reading or setting.
+constexpr std::string_view kNone = "--";
+
+// A unit's text in a message, cut short: a reply may be a megabyte.
+std::string shown(std::string_view text) {
+  constexpr std::size_t kMost = 40;
+  if (text.size() <= kMost) return std::string(text);
+  return std::string(text.substr(0, kMost)) + "...";
+}
+
+Error answerFrom(const std::vector<Answer>& answers, std::string_view path, const Answer*& out) {
+  const Answer* answer = findAnswer(answers, path);
+  if (answer == nullptr) {
+    return Error::New(fmt::format("JSON unit reply without an answer from {}", path));
+  }
+  if (!Succeeded(answer->rsc)) {
+    return Error::New(fmt::format("device returned error rsc={} from {}", answer->rsc, path));
+  }
+  out = answer;
+  return {};
+}
+
+// The text of a property; nullptr where the unit has none or sends null.
+Error textAt(const Answer& answer, std::string_view name, const std::string*& out) {
+  out = nullptr;
+  const Value* value = answer.Find(name);
+  if (value == nullptr || value->kind == Value::Kind::kNull) return {};
+  if (value->kind != Value::Kind::kText) {
+    return Error::New(fmt::format("{} from {} is no text", name, answer.from));
+  }
+  out = &value->text;
+  return {};
+}
+
+// A hex number property; nullopt where the unit has none or sends null.
+Error numberAt(const Answer& answer, std::string_view name, bool isSigned,
+               std::optional<std::int64_t>& out) {
+  out.reset();
+  const std::string* text = nullptr;
+  if (auto err = textAt(answer, name, text)) return err;
+  if (text == nullptr) return {};
+  out = isSigned ? signedHex(*text) : unsignedHex(*text);
+  if (!out) {
+    return Error::New(
+        fmt::format("{} from {} is no hex number: {}", name, answer.from, shown(*text)));
+  }
+  return {};
+}
+
+Error putPower(const Answer& indoor, ReplyMap& reply) {
+  const std::string* power = nullptr;
+  if (auto err = textAt(indoor, kPower, power)) return err;
+  if (power == nullptr) return {};
+  if (*power == "00" || *power == "01") {
+    reply.insert_or_assign("pow", power->substr(1));
+    return {};
+  }
+  return Error::New("unknown pwr value: " + shown(*power));
+}
+
+Error putMode(const Answer& indoor, ReplyMap& reply, const ModeSettings*& mode) {
+  mode = nullptr;
+  const std::string* code = nullptr;
+  if (auto err = textAt(indoor, kMode, code)) return err;
+  if (code == nullptr) return {};
+  mode = modeOfCode(*code);
+  if (mode == nullptr) return Error::New("unknown mode value: " + shown(*code));
+  reply.insert_or_assign("mode", std::to_string(mode->mode));
+  return {};
+}
+
+std::string settingOf(std::string_view name) {
+  return std::string(kModeSettings) + std::string(name);
+}
+
+// What a mode holds for itself: its target temperature text, fan rate code
+// and louvre code, each where the unit reports one.
+struct ModeValues {
+  std::optional<std::string> temperature;
+  std::optional<std::string_view> fan;
+  int louvre = 0;
+};
+
+Error valuesOf(const Answer& indoor, const ModeSettings& mode, ModeValues& out) {
+  if (!mode.temperature.empty()) {
+    std::optional<std::int64_t> halves;
+    if (auto err = numberAt(indoor, settingOf(mode.temperature), true, halves)) return err;
+    if (halves) out.temperature = halfDegreesText(*halves);
+  }
+  if (!mode.fan.empty()) {
+    const std::string* code = nullptr;
+    if (auto err = textAt(indoor, settingOf(mode.fan), code)) return err;
+    if (code != nullptr) {
+      out.fan = fanOfCode(*code);
+      if (!out.fan) return Error::New("unknown fan value: " + shown(*code));
+    }
+  }
+  const std::string* vertical = nullptr;
+  const std::string* horizontal = nullptr;
+  if (auto err = textAt(indoor, settingOf(mode.vertical), vertical)) return err;
+  if (auto err = textAt(indoor, settingOf(mode.horizontal), horizontal)) return err;
+  out.louvre = (vertical != nullptr && swings(*vertical) ? 1 : 0) +
+               (horizontal != nullptr && swings(*horizontal) ? 2 : 0);
+  return {};
+}
+
+// The current mode's settings under the classic keys, and every mode's as
+// the classic per-mode memories (dt3, dfr3, dfd3, dh3 for cool, ...), which
+// a mode change takes as a classic unit's. Only the current mode's settings
+// can fail the read; another mode's that cannot be read is left out.
+Error putModeSettings(const Answer& indoor, const ModeSettings* current, ReplyMap& reply) {
+  for (const ModeSettings& mode : allModes()) {
+    ModeValues values;
+    if (auto err = valuesOf(indoor, mode, values)) {
+      if (&mode == current) return err;
+      continue;
+    }
+    std::string temperature = values.temperature.value_or(std::string(kNone));
+    std::string louvre = std::to_string(values.louvre);
+    if (&mode == current) {
+      reply.insert_or_assign("stemp", temperature);
+      if (values.fan) reply.insert_or_assign("f_rate", *values.fan);
+      reply.insert_or_assign("f_dir", louvre);
+    }
+    for (std::int64_t number : {mode.mode, std::int64_t{1}, std::int64_t{7}}) {
+      if (number != mode.mode && modeOfNumber(number) != &mode) continue;
+      std::string slot = std::to_string(number);
+      reply.insert_or_assign("dt" + slot, temperature);
+      reply.insert_or_assign("dh" + slot, kNone);
+      if (values.fan) reply.insert_or_assign("dfr" + slot, *values.fan);
+      reply.insert_or_assign("dfd" + slot, louvre);
+    }
+  }
+  return {};
+}
+
+// Sets a text value where the answer holds the property as text.
+template <class Text>
+Error putText(const Answer& answer, std::string_view name, std::string_view key, Text& field) {
+  const std::string* text = nullptr;
+  if (auto err = textAt(answer, name, text)) return err;
+  if (text != nullptr) return field.decode(key, *text);
+  return {};
+}
+
+std::optional<std::int64_t> today(const Value* series) {
+  if (series == nullptr || series->integers.empty()) return std::nullopt;
+  return series->integers.back();
+}
+
+Error seriesAt(const Answer& answer, std::string_view name, const Value*& out) {
+  out = answer.Find(name);
+  if (out == nullptr || out->kind == Value::Kind::kNull) {
+    out = nullptr;
+    return {};
+  }
+  if (out->kind != Value::Kind::kIntegers) {
+    return Error::New(fmt::format("{} from {} is no list of whole numbers", name, answer.from));
+  }
+  return {};
+}
+
+Error putKWattHours(std::string_view key, double wattHours, KWattHours& field) {
+  return field.decode(key, detail::formatOneDecimal(wattHours / 1000));
+}
+
+}  // namespace
+
+Error fillBasicInfo(const std::vector<Answer>& answers, BasicInfo& record) {
+  const Answer* adapter = nullptr;
+  if (auto err = answerFrom(answers, kAdapterInfo, adapter)) return err;
+  if (auto err = putText(*adapter, "ver", "ver", record.Version)) return err;
+  if (auto err = putText(*adapter, "rev", "rev", record.Revision)) return err;
+  // The name comes as it is shown, not percent-encoded as a classic one.
+  const Answer* settings = findAnswer(answers, kAdapterSettings);
+  if (settings != nullptr && Succeeded(settings->rsc)) {
+    const std::string* name = nullptr;
+    if (auto err = textAt(*settings, "name", name)) return err;
+    if (name != nullptr) record.Name = {*name, "name"};
+  }
+  const Answer* device = findAnswer(answers, kDeviceInfo);
+  if (device != nullptr && Succeeded(device->rsc)) {
+    if (auto err = putText(*device, "type", "type", record.Type)) return err;
+  }
+  return {};
+}
+
+Error fillControlInfo(const std::vector<Answer>& answers, ControlInfo& record) {
+  const Answer* indoor = nullptr;
+  if (auto err = answerFrom(answers, kIndoorStatus, indoor)) return err;
+  ReplyMap reply{{"stemp", std::string(kNone)}, {"shum", std::string(kNone)}};
+  const ModeSettings* mode = nullptr;
+  if (auto err = putPower(*indoor, reply)) return err;
+  if (auto err = putMode(*indoor, reply, mode)) return err;
+  if (auto err = putModeSettings(*indoor, mode, reply)) return err;
+  return record.populate(reply);
+}
+
+Error fillSensorInfo(const std::vector<Answer>& answers, SensorInfo& record) {
+  const Answer* indoor = nullptr;
+  const Answer* outdoor = nullptr;
+  if (auto err = answerFrom(answers, kIndoorStatus, indoor)) return err;
+  if (auto err = answerFrom(answers, kOutdoorStatus, outdoor)) return err;
+  std::optional<std::int64_t> inside;
+  std::optional<std::int64_t> humidity;
+  std::optional<std::int64_t> outside;
+  if (auto err = numberAt(*indoor, kInsideTemperature, true, inside)) return err;
+  if (auto err = numberAt(*indoor, kInsideHumidity, false, humidity)) return err;
+  if (auto err = numberAt(*outdoor, kOutsideTemperature, true, outside)) return err;
+  // Inside in whole degrees, outside in half degrees; null while the
+  // outdoor unit has not reported.
+  ReplyMap reply{
+      {"htemp", inside ? std::to_string(*inside) : std::string(kNone)},
+      {"hhum", humidity ? std::to_string(*humidity) : std::string(kNone)},
+      {"otemp", outside ? halfDegreesText(*outside) : std::string(kNone)},
+  };
+  return record.populate(reply);
+}
+
+Error fillPowerInfo(const std::vector<Answer>& answers, PowerInfo& record) {
+  const Answer* week = nullptr;
+  if (auto err = answerFrom(answers, kWeekPower, week)) return err;
+  const Value* total = nullptr;
+  const Value* cooling = nullptr;
+  if (auto err = seriesAt(*week, "datas", total)) return err;
+  if (auto err = seriesAt(*week, "datas2", cooling)) return err;
+  // Watt-hours per day, today last.
+  auto cool = static_cast<double>(today(cooling).value_or(0));
+  auto all = static_cast<double>(today(total).value_or(0));
+  if (auto err = putKWattHours("datas2", cool, record.DayCool)) return err;
+  return putKWattHours("datas", std::max(0.0, all - cool), record.DayHeat);
+}
+
+Error controlSettings(const ControlInfo& control, std::vector<Setting>& out) {
+  std::vector<Setting> settings;
+  settings.push_back({std::string(kPower), control.Power.value == 1 ? "01" : "00"});
+  if (control.Power.value == 1) {
+    const ModeSettings* mode = modeOfNumber(control.Mode.value);
+    if (mode == nullptr) {
+      return Error::New(fmt::format("unknown mode value: {}", control.Mode.value));
+    }
+    settings.push_back({std::string(kMode), std::string(mode->code)});
+    // Where a change of mode recalled the new mode's own setting, or there is
+    // no reading (-1), the unit keeps what it holds for that mode.
+    bool recalledTarget = control.Recalled.Temperature.has_value();
+    if (!mode->temperature.empty() && !recalledTarget && control.Temperature.value != -1) {
+      std::string halves;
+      if (auto err = encodeTarget(control.Temperature.value, halves)) return err;
+      settings.push_back({settingOf(mode->temperature), halves});
+    }
+    auto code = codeOfFan(control.Fan.value);
+    if (code && !mode->fan.empty() && !control.Recalled.Fan) {
+      settings.push_back({settingOf(mode->fan), std::string(*code)});
+    }
+  }
+  out = std::move(settings);
+  return {};
+}
+
+Error checkWrite(const std::vector<Answer>& answers) {
+  const Answer* answer = nullptr;
+  return answerFrom(answers, kIndoorStatus, answer);
+}
+
+}  // namespace daikin::dsiot
