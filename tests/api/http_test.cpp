@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/await.hpp"
 #include "tests/support/fake_peer.hpp"
 
 namespace {
@@ -16,6 +17,7 @@ using daikin::http::Connection;
 using daikin::http::Limits;
 using daikin::http::Response;
 using namespace std::chrono_literals;
+using support::Await;
 using support::FakePeer;
 using support::HttpReply;
 using support::Step;
@@ -32,13 +34,13 @@ struct Got {
 
 Got get(Connection& connection, std::string_view target) {
   Got got;
-  if (auto err = connection.Get(target, got.response)) got.error = err.Message();
+  if (auto err = Await(connection.Get(target, got.response))) got.error = err.Message();
   return got;
 }
 
 Got post(Connection& connection, std::string_view target, std::string_view body) {
   Got got;
-  if (auto err = connection.Post(target, "application/json", body, got.response)) {
+  if (auto err = Await(connection.Post(target, "application/json", body, got.response))) {
     got.error = err.Message();
   }
   return got;

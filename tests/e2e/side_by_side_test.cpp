@@ -8,9 +8,9 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
-#include "cmd/brisko/run_driver.hpp"
 #include "tests/e2e/fake_units.hpp"
 #include "tests/e2e/harness.hpp"
 
@@ -19,6 +19,8 @@ namespace {
 
 const std::vector<std::string> kReads = {"/common/basic_info", "/aircon/get_control_info",
                                          "/aircon/get_sensor_info", "/aircon/get_day_power_ex"};
+// What a switch reads before it writes.
+const std::vector<std::string> kSwitchReads = {"/common/basic_info", "/aircon/get_control_info"};
 
 std::string blockOf(const std::string& address) {
   return "Current " + address +
@@ -130,27 +132,27 @@ TEST_F(SideBySideTest, AUnitIsReadWhileDiscoveryGoesOn) {
   EXPECT_EQ(linesOf(r.out), linesOf(blockOf(units.Address(1)) + blockOf(units.Address(2))));
 }
 
-// A unit whose control settings cannot be read is not switched, one whose
-// energy cannot be read is; a refused write is an error of its own. Each
-// failure is one whole line, and the run ends with status 1.
+// A unit whose control settings cannot be read is not switched; a refused
+// write is an error of its own, and the write of another unit that was
+// already under way still goes through: both writes are held until both
+// have arrived. Each failure is one whole line, and the run ends with
+// status 1.
 TEST_F(SideBySideTest, FailuresAmongUnitsBeingSwitched) {
-  FakeUnits units(3, [](int unit, const std::string& target) {
+  Gate bothWriting(2);
+  FakeUnits units(3, [&](int unit, const std::string& target) {
     std::string path = pathOf(target);
     if (unit == 1 && path == "/aircon/get_control_info") {
       return support::Step::Reply(support::HttpReply("ret=NG"));
     }
+    if (path == "/aircon/set_control_info") bothWriting.Pass();
     if (unit == 2 && path == "/aircon/set_control_info") {
       return support::Step::Reply(support::HttpReply("ret=PARAM NG"));
-    }
-    if (unit == 3 && path == "/aircon/get_day_power_ex") {
-      return support::Step::Reply(support::HttpReply("ret=NG"));
     }
     return FakeUnits::Answer(target);
   });
   auto r = units.Brisko({"off", "-q"});
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(linesOf(r.err), (std::multiset<std::string>{
-                                ErrorLine("device returned error ret=NG"),
                                 ErrorLine("device returned error ret=NG"),
                                 ErrorLine("device returned error ret=PARAM NG"),
                             }))
@@ -162,47 +164,81 @@ TEST_F(SideBySideTest, FailuresAmongUnitsBeingSwitched) {
       << r.out;
 
   auto requests = requestsByUnit(units, 3);
-  EXPECT_EQ(requests[1], std::vector<std::string>(kReads.begin(), kReads.begin() + 2));
+  EXPECT_EQ(requests[1], std::vector<std::string>(kSwitchReads.begin(), kSwitchReads.end()));
   for (int k : {2, 3}) {
-    std::vector<std::string> expected = kReads;
+    std::vector<std::string> expected = kSwitchReads;
     expected.push_back("/aircon/set_control_info");
     EXPECT_EQ(requests[size_t(k)], expected) << k;
   }
 }
 
-// When every unit refuses the write, the first refusal leaves the units that
-// wait untouched, while those under way are switched to their end. The units
-// first asked answer only when as many as may be are under way.
-TEST_F(SideBySideTest, AFailedSwitchStartsNoUnitThatWaits) {
-  constexpr int kCount = kUnitsAtOnce + 4;
-  Gate allUnderWay(kUnitsAtOnce);
-  FakeUnits units(kCount, [&](int, const std::string& target) {
-    if (pathOf(target) == "/common/basic_info") allUnderWay.Pass();
-    if (pathOf(target) == "/aircon/set_control_info") {
+// Once one write is refused, no unit is sent a write after it: every other
+// unit answers its control read only once the refused unit's connection has
+// closed, which its turn does after the refusal; a unit found later is left
+// alone.
+TEST_F(SideBySideTest, AFailedSwitchSendsNoFurtherWrite) {
+  constexpr int kCount = 20;
+  std::atomic<FakeUnits*> self = nullptr;
+  FakeUnits units(kCount, [&](int unit, const std::string& target) {
+    std::string path = pathOf(target);
+    if (unit == 1 && path == "/aircon/set_control_info") {
       return support::Step::Reply(support::HttpReply("ret=PARAM NG"));
+    }
+    if (unit != 1 && path == "/aircon/get_control_info") {
+      EXPECT_TRUE(self.load()->Peer(1).WaitForClosed(1, std::chrono::seconds(10)));
     }
     return FakeUnits::Answer(target);
   });
+  self = &units;
   auto r = units.Brisko({"off", "-q"});
   EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.err, ErrorLine("device returned error ret=PARAM NG"));
+  EXPECT_EQ(r.out, "Switching " + units.Address(1) + " off\n");
 
   auto requests = requestsByUnit(units, kCount);
-  std::vector<std::string> whole = kReads;
-  whole.push_back("/aircon/set_control_info");
-  std::multiset<std::string> out, err;
-  int untouched = 0;
-  for (int k = 1; k <= kCount; ++k) {
-    if (requests[size_t(k)].empty()) {
-      ++untouched;
-      continue;
+  std::vector<std::string> refused = kSwitchReads;
+  refused.push_back("/aircon/set_control_info");
+  EXPECT_EQ(requests[1], refused);
+  // A unit found after the refusal is not even read.
+  for (int k = 2; k <= kCount; ++k) {
+    if (!requests[size_t(k)].empty()) {
+      EXPECT_EQ(requests[size_t(k)], kSwitchReads) << k;
     }
-    EXPECT_EQ(requests[size_t(k)], whole) << k;
-    out.insert("Switching " + units.Address(k) + " off\n");
-    err.insert(ErrorLine("device returned error ret=PARAM NG"));
   }
-  EXPECT_EQ(untouched, kCount - kUnitsAtOnce);
-  EXPECT_EQ(linesOf(r.out), out) << r.out;
-  EXPECT_EQ(linesOf(r.err), err) << r.err;
+}
+
+// A unit that cannot be read fails only itself: a unit that discovery finds
+// after the failure (it answers only once the failed unit's connection has
+// closed) is still switched.
+TEST_F(SideBySideTest, AFailedReadStopsNoUnitFoundAfterIt) {
+  std::atomic<FakeUnits*> self = nullptr;
+  std::once_flag refused;
+  std::thread announcer;
+  FakeUnits units(
+      2,
+      [&](int unit, const std::string& target) {
+        if (unit == 1 && pathOf(target) == "/aircon/get_control_info") {
+          std::call_once(refused, [&] {
+            announcer = std::thread([&] {
+              FakeUnits& all = *self.load();
+              if (all.Peer(1).WaitForClosed(1, std::chrono::seconds(10))) all.Announce(2);
+            });
+          });
+          return support::Step::Reply(support::HttpReply("ret=NG"));
+        }
+        return FakeUnits::Answer(target);
+      },
+      /*silent=*/1);
+  self = &units;
+  auto r = units.Brisko({"off", "-q"});
+  if (announcer.joinable()) announcer.join();
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.err, ErrorLine("device returned error ret=NG"));
+  EXPECT_EQ(r.out, "Switching " + units.Address(2) + " off\n");
+  auto requests = requestsByUnit(units, 2);
+  std::vector<std::string> switched = kSwitchReads;
+  switched.push_back("/aircon/set_control_info");
+  EXPECT_EQ(requests[2], switched);
 }
 
 }  // namespace
