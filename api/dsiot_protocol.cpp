@@ -29,7 +29,6 @@ std::vector<std::string_view> pathsOf(RecordSet wanted) {
   return paths;
 }
 
-
 class DsiotProtocol final : public Protocol {
  public:
   explicit DsiotProtocol(http::Transport& transport) : transport_(transport) {}
@@ -63,8 +62,8 @@ class DsiotProtocol final : public Protocol {
   // status fails with the status, which says more.
   asio::awaitable<ReadResult> post(const std::string& body, Answers& answers) {
     http::Response response;
-    if (auto err = co_await transport_.Post(dsiot::kMultiReqPath, dsiot::kContentType, body,
-                                            response)) {
+    if (auto err =
+            co_await transport_.Post(dsiot::kMultiReqPath, dsiot::kContentType, body, response)) {
       co_return ReadResult{err};
     }
     Error parsed = dsiot::parseReply(response.body, answers);

@@ -18,9 +18,9 @@ enum class UnitKind { kUnknown, kClassic, kDsiot };
 // yet: the error, and what the first reply said of the unit's interface.
 struct ReadResult {
   enum class Verdict {
-    kSpeaks,    // the unit answered in this protocol's terms (an error included)
-    kOther,     // an HTTP error status without a reply of this protocol: it speaks another
-    kUnknown,   // no reply, or one that tells nothing
+    kSpeaks,   // the unit answered in this protocol's terms (an error included)
+    kOther,    // an HTTP error status without a reply of this protocol: it speaks another
+    kUnknown,  // no reply, or one that tells nothing
   };
   Error err;
   Verdict verdict = Verdict::kUnknown;

@@ -44,23 +44,23 @@ class UnitRun {
   int ExitStatus() const { return failed_ ? 1 : 0; }
 
  private:
+  // After a failed switch no unit is started; those under way finish.
   void start(daikin::Daikin& unit) {
-    // After a failed switch no unit is started: it could only read.
-    if (gate_.closed) return;
-    turns_.Spawn(turn(unit));
+    if (!switchFailed_) turns_.Spawn(turn(unit));
   }
 
   asio::awaitable<void> turn(daikin::Daikin& unit) {
-    TurnOutcome outcome = co_await takeTurn(action_, unit, settings_, gate_);
+    TurnOutcome outcome = co_await takeTurn(action_, unit, settings_);
     if (outcome != TurnOutcome::kDone) failed_ = true;
+    if (outcome == TurnOutcome::kSwitchFailed) switchFailed_ = true;
   }
 
   const int action_;
   const Settings& settings_;
   daikin::DaikinNetwork& network_;
   loop::TaskGroup turns_;
-  WriteGate gate_;
   bool failed_ = false;
+  bool switchFailed_ = false;
 };
 
 // The loop the run ran on. Its destructor joins the resolver's thread, which

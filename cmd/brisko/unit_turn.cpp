@@ -43,20 +43,18 @@ daikin::Error applyChanges(int action, daikin::ControlInfo& control, const Setti
   return control.Apply({s.newTemperature, s.newMode, s.newFan});
 }
 
-asio::awaitable<TurnOutcome> switchUnit(int action, daikin::Daikin& unit, const Settings& s,
-                                        WriteGate& gate) {
+asio::awaitable<TurnOutcome> switchUnit(int action, daikin::Daikin& unit, const Settings& s) {
   if (auto err = co_await unit.Read(kSwitchReads)) {
     logger::Error(err);
     co_return TurnOutcome::kFailed;
   }
-  if (gate.closed) co_return TurnOutcome::kDone;
   bool on = action == kPowerOn;
-  bool printed = print(unit.Address, fmt::format("Switching {} {}\n", unit.Address, on ? "on" : "off"));
+  bool printed =
+      print(unit.Address, fmt::format("Switching {} {}\n", unit.Address, on ? "on" : "off"));
   daikin::Error err = applyChanges(action, *unit.ControlInfo, s);
   if (!err) err = co_await unit.SetControlInfo();
   if (err) {
     logger::Error(err);
-    gate.closed = true;
     co_return TurnOutcome::kSwitchFailed;
   }
   co_return printed ? TurnOutcome::kDone : TurnOutcome::kFailed;
@@ -64,13 +62,12 @@ asio::awaitable<TurnOutcome> switchUnit(int action, daikin::Daikin& unit, const 
 
 }  // namespace
 
-asio::awaitable<TurnOutcome> takeTurn(int action, daikin::Daikin& unit, const Settings& settings,
-                                      WriteGate& gate) {
+asio::awaitable<TurnOutcome> takeTurn(int action, daikin::Daikin& unit, const Settings& settings) {
   TurnOutcome outcome;
   if (action == kStatus) {
     outcome = co_await showStatus(unit);
   } else {
-    outcome = co_await switchUnit(action, unit, settings, gate);
+    outcome = co_await switchUnit(action, unit, settings);
   }
   unit.CloseConnection();
   co_return outcome;

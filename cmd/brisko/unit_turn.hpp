@@ -15,18 +15,11 @@ enum Action : int { kStatus = 1, kPowerOn = 2, kPowerOff = 3 };
 enum class TurnOutcome {
   kDone,
   kFailed,        // exit status 1; the other units go on
-  kSwitchFailed,  // exit status 1; no unit writes after it
-};
-
-// Whether writes may still go out: a failed switch closes it for the rest
-// of the run, and writes already under way finish.
-struct WriteGate {
-  bool closed = false;
+  kSwitchFailed,  // exit status 1; no unit is started after it
 };
 
 // One unit's turn, as a coroutine of the run's event loop: reads what the
 // action needs, prints its block or switches it, and closes its connection.
-// Errors are written to the console log as they come; a write is sent only
-// while the gate is open.
+// Errors are written to the console log as they come.
 boost::asio::awaitable<TurnOutcome> takeTurn(int action, daikin::Daikin& unit,
-                                             const Settings& settings, WriteGate& gate);
+                                             const Settings& settings);

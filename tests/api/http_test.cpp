@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -223,6 +224,16 @@ TEST(HttpGet, FailuresNameTheRequestAndTheCause) {
     EXPECT_TRUE(peer.WaitForClosed(1)) << "the connection was left open";
     EXPECT_EQ(peer.Connections(), 1u);
   }
+}
+
+// A peer that never lets the socket go idle, under a byte bound too large to
+// meet: the request still ends at its deadline.
+TEST(HttpGet, TheDeadlineHoldsWhileBytesAreAlwaysReady) {
+  FakePeer peer({Step::Flood("", "HTTP/1.1 100 Continue\r\n\r\n", std::uint64_t{1} << 40)});
+  Connection connection(peer.Address(),
+                        Limits{300ms, kMiB, std::numeric_limits<std::size_t>::max()});
+  Got got = get(connection, "/common/basic_info");
+  EXPECT_EQ(got.error, failure(peer, "/common/basic_info", "timed out after 300ms"));
 }
 
 // The bound is on the bytes read, not on what the parser keeps: a reply of

@@ -133,18 +133,14 @@ TEST_F(SideBySideTest, AUnitIsReadWhileDiscoveryGoesOn) {
 }
 
 // A unit whose control settings cannot be read is not switched; a refused
-// write is an error of its own, and the write of another unit that was
-// already under way still goes through: both writes are held until both
-// have arrived. Each failure is one whole line, and the run ends with
-// status 1.
+// write is an error of its own, and the units under way are still
+// switched. Each failure is one whole line, and the run ends with status 1.
 TEST_F(SideBySideTest, FailuresAmongUnitsBeingSwitched) {
-  Gate bothWriting(2);
-  FakeUnits units(3, [&](int unit, const std::string& target) {
+  FakeUnits units(3, [](int unit, const std::string& target) {
     std::string path = pathOf(target);
     if (unit == 1 && path == "/aircon/get_control_info") {
       return support::Step::Reply(support::HttpReply("ret=NG"));
     }
-    if (path == "/aircon/set_control_info") bothWriting.Pass();
     if (unit == 2 && path == "/aircon/set_control_info") {
       return support::Step::Reply(support::HttpReply("ret=PARAM NG"));
     }
@@ -164,7 +160,7 @@ TEST_F(SideBySideTest, FailuresAmongUnitsBeingSwitched) {
       << r.out;
 
   auto requests = requestsByUnit(units, 3);
-  EXPECT_EQ(requests[1], std::vector<std::string>(kSwitchReads.begin(), kSwitchReads.end()));
+  EXPECT_EQ(requests[1], kSwitchReads);
   for (int k : {2, 3}) {
     std::vector<std::string> expected = kSwitchReads;
     expected.push_back("/aircon/set_control_info");
@@ -172,44 +168,40 @@ TEST_F(SideBySideTest, FailuresAmongUnitsBeingSwitched) {
   }
 }
 
-// Once one write is refused, no unit is sent a write after it: every other
-// unit answers its control read only once the refused unit's connection has
-// closed, which its turn does after the refusal; a unit found later is left
-// alone.
-TEST_F(SideBySideTest, AFailedSwitchSendsNoFurtherWrite) {
-  constexpr int kCount = 20;
+// A refused write starts no unit that discovery finds after it: unit 2
+// answers discovery only once unit 1's connection has closed, which its turn
+// does after the refusal.
+TEST_F(SideBySideTest, AFailedSwitchStartsNoUnitFoundAfterIt) {
   std::atomic<FakeUnits*> self = nullptr;
-  FakeUnits units(kCount, [&](int unit, const std::string& target) {
-    std::string path = pathOf(target);
-    if (unit == 1 && path == "/aircon/set_control_info") {
-      return support::Step::Reply(support::HttpReply("ret=PARAM NG"));
-    }
-    if (unit != 1 && path == "/aircon/get_control_info") {
-      EXPECT_TRUE(self.load()->Peer(1).WaitForClosed(1, std::chrono::seconds(10)));
-    }
-    return FakeUnits::Answer(target);
-  });
+  std::once_flag refused;
+  std::thread announcer;
+  FakeUnits units(
+      2,
+      [&](int unit, const std::string& target) {
+        if (unit == 1 && pathOf(target) == "/aircon/set_control_info") {
+          std::call_once(refused, [&] {
+            announcer = std::thread([&] {
+              FakeUnits& all = *self.load();
+              if (all.Peer(1).WaitForClosed(1, std::chrono::seconds(10))) all.Announce(2);
+            });
+          });
+          return support::Step::Reply(support::HttpReply("ret=PARAM NG"));
+        }
+        return FakeUnits::Answer(target);
+      },
+      /*silent=*/1);
   self = &units;
   auto r = units.Brisko({"off", "-q"});
+  if (announcer.joinable()) announcer.join();
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(r.err, ErrorLine("device returned error ret=PARAM NG"));
   EXPECT_EQ(r.out, "Switching " + units.Address(1) + " off\n");
-
-  auto requests = requestsByUnit(units, kCount);
-  std::vector<std::string> refused = kSwitchReads;
-  refused.push_back("/aircon/set_control_info");
-  EXPECT_EQ(requests[1], refused);
-  // A unit found after the refusal is not even read.
-  for (int k = 2; k <= kCount; ++k) {
-    if (!requests[size_t(k)].empty()) {
-      EXPECT_EQ(requests[size_t(k)], kSwitchReads) << k;
-    }
-  }
+  EXPECT_TRUE(requestsByUnit(units, 2)[2].empty());
 }
 
 // A unit that cannot be read fails only itself: a unit that discovery finds
 // after the failure (it answers only once the failed unit's connection has
-// closed) is still switched.
+// closed) is still read and switched.
 TEST_F(SideBySideTest, AFailedReadStopsNoUnitFoundAfterIt) {
   std::atomic<FakeUnits*> self = nullptr;
   std::once_flag refused;
