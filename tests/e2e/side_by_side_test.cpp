@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <set>
 #include <string>
@@ -68,6 +69,25 @@ class Gate {
   std::condition_variable opened_;
   int count_;
   int arrived_ = 0;
+};
+
+// Work that a unit's answer starts on a thread of its own, once, and that
+// the test waits for.
+class Later {
+ public:
+  ~Later() { Join(); }
+  void Start(std::function<void()> work) {
+    std::lock_guard lock(mu_);
+    if (!thread_.joinable()) thread_ = std::thread(std::move(work));
+  }
+  void Join() {
+    std::lock_guard lock(mu_);
+    if (thread_.joinable()) thread_.join();
+  }
+
+ private:
+  std::mutex mu_;
+  std::thread thread_;
 };
 
 class SideBySideTest : public ::testing::Test {
@@ -173,17 +193,14 @@ TEST_F(SideBySideTest, FailuresAmongUnitsBeingSwitched) {
 // does after the refusal.
 TEST_F(SideBySideTest, AFailedSwitchStartsNoUnitFoundAfterIt) {
   std::atomic<FakeUnits*> self = nullptr;
-  std::once_flag refused;
-  std::thread announcer;
+  Later announcer;
   FakeUnits units(
       2,
       [&](int unit, const std::string& target) {
         if (unit == 1 && pathOf(target) == "/aircon/set_control_info") {
-          std::call_once(refused, [&] {
-            announcer = std::thread([&] {
-              FakeUnits& all = *self.load();
-              if (all.Peer(1).WaitForClosed(1, std::chrono::seconds(10))) all.Announce(2);
-            });
+          announcer.Start([&] {
+            FakeUnits& all = *self.load();
+            if (all.Peer(1).WaitForClosed(1, std::chrono::seconds(10))) all.Announce(2);
           });
           return support::Step::Reply(support::HttpReply("ret=PARAM NG"));
         }
@@ -192,7 +209,7 @@ TEST_F(SideBySideTest, AFailedSwitchStartsNoUnitFoundAfterIt) {
       /*silent=*/1);
   self = &units;
   auto r = units.Brisko({"off", "-q"});
-  if (announcer.joinable()) announcer.join();
+  announcer.Join();
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(r.err, ErrorLine("device returned error ret=PARAM NG"));
   EXPECT_EQ(r.out, "Switching " + units.Address(1) + " off\n");
@@ -204,17 +221,14 @@ TEST_F(SideBySideTest, AFailedSwitchStartsNoUnitFoundAfterIt) {
 // closed) is still read and switched.
 TEST_F(SideBySideTest, AFailedReadStopsNoUnitFoundAfterIt) {
   std::atomic<FakeUnits*> self = nullptr;
-  std::once_flag refused;
-  std::thread announcer;
+  Later announcer;
   FakeUnits units(
       2,
       [&](int unit, const std::string& target) {
         if (unit == 1 && pathOf(target) == "/aircon/get_control_info") {
-          std::call_once(refused, [&] {
-            announcer = std::thread([&] {
-              FakeUnits& all = *self.load();
-              if (all.Peer(1).WaitForClosed(1, std::chrono::seconds(10))) all.Announce(2);
-            });
+          announcer.Start([&] {
+            FakeUnits& all = *self.load();
+            if (all.Peer(1).WaitForClosed(1, std::chrono::seconds(10))) all.Announce(2);
           });
           return support::Step::Reply(support::HttpReply("ret=NG"));
         }
@@ -223,7 +237,7 @@ TEST_F(SideBySideTest, AFailedReadStopsNoUnitFoundAfterIt) {
       /*silent=*/1);
   self = &units;
   auto r = units.Brisko({"off", "-q"});
-  if (announcer.joinable()) announcer.join();
+  announcer.Join();
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(r.err, ErrorLine("device returned error ret=NG"));
   EXPECT_EQ(r.out, "Switching " + units.Address(2) + " off\n");

@@ -87,6 +87,11 @@ std::string readSome(int fd, size_t n) {
 // write(2), holding the output's or the console log's lock. A signal still
 // ends the run, with status 0; the watcher's line is left out.
 TEST(SignalTest, ASignalEndsTheRunWhileOutputIsBlocked) {
+#if defined(__SANITIZE_THREAD__)
+  // ThreadSanitizer holds a signal back while the thread it hits is inside
+  // write(2), which is the very case built here.
+  GTEST_SKIP() << "signal handlers are deferred during write(2) under ThreadSanitizer";
+#endif
   struct Case {
     std::string name;
     std::vector<std::string> args;
