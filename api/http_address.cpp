@@ -34,7 +34,9 @@ std::optional<std::string> parseAuthority(std::string_view authority, std::uint1
     unsigned value = 0;
     auto [ptr, ec] = std::from_chars(port.data(), port.data() + port.size(), value);
     if (ec != std::errc() || ptr != port.data() + port.size() || value > 65535) {
-      return "invalid port " + text::Quote(":" + std::string(port)) + " after host";
+      std::string given = ":";
+      given += port;
+      return "invalid port " + text::Quote(given) + " after host";
     }
     out.port = static_cast<std::uint16_t>(value);
   }
@@ -65,9 +67,12 @@ std::optional<std::string> parseAddress(std::string_view address, std::uint16_t 
 }
 
 std::string requestTarget(const UnitAddress& address, std::string_view target) {
-  std::string joined = address.path + std::string(target);
+  std::string_view first = address.path.empty() ? target : std::string_view(address.path);
+  std::string joined;
+  if (!first.starts_with('/')) joined += '/';
+  joined += address.path;
+  joined += target;
   joined.resize(std::min(joined.find('#'), joined.size()));
-  if (!joined.starts_with('/')) joined.insert(0, "/");
   return joined;
 }
 
