@@ -1,5 +1,8 @@
 #pragma once
 
+// The unit handle: one unit's address, its records, and the protocol of
+// its kind.
+
 // Asio needs <utility> first with g++ 12 in C++20 mode.
 #include <utility>
 

@@ -1,5 +1,8 @@
 #pragma once
 
+// Host names to addresses, through the system's name service, on the event
+// loop and within a deadline.
+
 // Asio needs <utility> first with g++ 12 in C++20 mode.
 #include <utility>
 
@@ -11,8 +14,6 @@
 #include <string>
 #include <vector>
 
-// Host names to addresses, through the system's name service, on the event
-// loop and within a deadline.
 namespace daikin::http {
 
 struct Lookup {

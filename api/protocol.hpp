@@ -1,5 +1,8 @@
 #pragma once
 
+// What every kind of unit implements: its records read, its control
+// settings written.
+
 // Asio needs <utility> first with g++ 12 in C++20 mode.
 #include <utility>
 

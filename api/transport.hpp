@@ -1,5 +1,8 @@
 #pragma once
 
+// How a unit's protocol reaches the unit: requests out, replies back, each
+// within its bounds.
+
 // Asio needs <utility> first with g++ 12 in C++20 mode.
 #include <utility>
 
@@ -12,8 +15,7 @@
 
 #include "api/error.hpp"
 
-// How a unit's protocol reaches the unit: requests out, replies back, each
-// within its bounds. Plain HTTP is one transport; HTTP over TLS another.
+// Plain HTTP is one transport; HTTP over TLS another.
 namespace daikin::http {
 
 struct Response {

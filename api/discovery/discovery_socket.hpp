@@ -1,5 +1,7 @@
 #pragma once
 
+// The one UDP socket of discovery, on the event loop.
+
 // Asio needs <utility> first with g++ 12 in C++20 mode.
 #include <utility>
 

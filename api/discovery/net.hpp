@@ -1,5 +1,7 @@
 #pragma once
 
+// The network object: the units to work on, and their discovery.
+
 // Asio needs <utility> first with g++ 12 in C++20 mode.
 #include <utility>
 

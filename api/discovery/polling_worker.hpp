@@ -1,5 +1,7 @@
 #pragma once
 
+// The polls of one broadcast address, and the units that answer them.
+
 // Asio needs <utility> first with g++ 12 in C++20 mode.
 #include <utility>
 

@@ -1,5 +1,7 @@
 #pragma once
 
+// One unit's turn in a run: what the action reads, and its block or switch.
+
 // Asio needs <utility> first with g++ 12 in C++20 mode.
 #include <utility>
 

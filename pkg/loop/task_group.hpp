@@ -1,5 +1,8 @@
 #pragma once
 
+// Coroutines that run side by side on one event loop, and one that waits
+// for all of them.
+
 // Asio needs <utility> first with g++ 12 in C++20 mode.
 #include <utility>
 
@@ -10,8 +13,6 @@
 #include <cstddef>
 #include <exception>
 
-// Coroutines that run side by side on one event loop, and one that waits
-// for all of them.
 namespace loop {
 
 class TaskGroup {

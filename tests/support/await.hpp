@@ -1,5 +1,7 @@
 #pragma once
 
+// Coroutines of the library run to their end in a test.
+
 // Asio needs <utility> first with g++ 12 in C++20 mode.
 #include <utility>
 
