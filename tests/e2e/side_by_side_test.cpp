@@ -188,63 +188,56 @@ TEST_F(SideBySideTest, FailuresAmongUnitsBeingSwitched) {
   }
 }
 
-// A refused write starts no unit that discovery finds after it: unit 2
-// answers discovery only once unit 1's connection has closed, which its turn
-// does after the refusal.
-TEST_F(SideBySideTest, AFailedSwitchStartsNoUnitFoundAfterIt) {
+// Unit 1 fails at `path` with `reply`; unit 2 answers discovery only once
+// unit 1's connection has closed, which unit 1's turn does after the failure.
+// Runs `brisko off` and gives what it printed and the units' requests.
+struct AfterAFailure {
+  support::ProcessResult run;
+  std::vector<std::vector<std::string>> requests;
+  std::string unit1, unit2;
+};
+
+AfterAFailure offWithALateUnit(const std::string& path, const std::string& reply) {
   std::atomic<FakeUnits*> self = nullptr;
   Later announcer;
   FakeUnits units(
       2,
       [&](int unit, const std::string& target) {
-        if (unit == 1 && pathOf(target) == "/aircon/set_control_info") {
+        if (unit == 1 && pathOf(target) == path) {
           announcer.Start([&] {
             FakeUnits& all = *self.load();
             if (all.Peer(1).WaitForClosed(1, std::chrono::seconds(10))) all.Announce(2);
           });
-          return support::Step::Reply(support::HttpReply("ret=PARAM NG"));
+          return support::Step::Reply(support::HttpReply(reply));
         }
         return FakeUnits::Answer(target);
       },
       /*silent=*/1);
   self = &units;
-  auto r = units.Brisko({"off", "-q"});
+  auto run = units.Brisko({"off", "-q"});
   announcer.Join();
-  EXPECT_EQ(r.exit_code, 1);
-  EXPECT_EQ(r.err, ErrorLine("device returned error ret=PARAM NG"));
-  EXPECT_EQ(r.out, "Switching " + units.Address(1) + " off\n");
-  EXPECT_TRUE(requestsByUnit(units, 2)[2].empty());
+  return {run, requestsByUnit(units, 2), units.Address(1), units.Address(2)};
+}
+
+// A refused write starts no unit that discovery finds after it.
+TEST_F(SideBySideTest, AFailedSwitchStartsNoUnitFoundAfterIt) {
+  auto r = offWithALateUnit("/aircon/set_control_info", "ret=PARAM NG");
+  EXPECT_EQ(r.run.exit_code, 1);
+  EXPECT_EQ(r.run.err, ErrorLine("device returned error ret=PARAM NG"));
+  EXPECT_EQ(r.run.out, "Switching " + r.unit1 + " off\n");
+  EXPECT_TRUE(r.requests[2].empty());
 }
 
 // A unit that cannot be read fails only itself: a unit that discovery finds
-// after the failure (it answers only once the failed unit's connection has
-// closed) is still read and switched.
+// after the failure is still read and switched.
 TEST_F(SideBySideTest, AFailedReadStopsNoUnitFoundAfterIt) {
-  std::atomic<FakeUnits*> self = nullptr;
-  Later announcer;
-  FakeUnits units(
-      2,
-      [&](int unit, const std::string& target) {
-        if (unit == 1 && pathOf(target) == "/aircon/get_control_info") {
-          announcer.Start([&] {
-            FakeUnits& all = *self.load();
-            if (all.Peer(1).WaitForClosed(1, std::chrono::seconds(10))) all.Announce(2);
-          });
-          return support::Step::Reply(support::HttpReply("ret=NG"));
-        }
-        return FakeUnits::Answer(target);
-      },
-      /*silent=*/1);
-  self = &units;
-  auto r = units.Brisko({"off", "-q"});
-  announcer.Join();
-  EXPECT_EQ(r.exit_code, 1);
-  EXPECT_EQ(r.err, ErrorLine("device returned error ret=NG"));
-  EXPECT_EQ(r.out, "Switching " + units.Address(2) + " off\n");
-  auto requests = requestsByUnit(units, 2);
+  auto r = offWithALateUnit("/aircon/get_control_info", "ret=NG");
+  EXPECT_EQ(r.run.exit_code, 1);
+  EXPECT_EQ(r.run.err, ErrorLine("device returned error ret=NG"));
+  EXPECT_EQ(r.run.out, "Switching " + r.unit2 + " off\n");
   std::vector<std::string> switched = kSwitchReads;
   switched.push_back("/aircon/set_control_info");
-  EXPECT_EQ(requests[2], switched);
+  EXPECT_EQ(r.requests[2], switched);
 }
 
 }  // namespace
