@@ -78,7 +78,7 @@ Error Daikin::get(std::string_view target, http::Response& response) {
 }
 
 Error Daikin::replyOf(std::string_view target, const http::Response& response, ReplyMap& reply) {
-  Error err = detail::parseResponse(response, reply);
+  Error err = detail::parseResponse(response.body, reply);
   if (err && !response.Succeeded()) return connection_->StatusError("Get", target, response.status);
   return err;
 }

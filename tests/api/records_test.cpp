@@ -14,7 +14,7 @@ namespace {
 template <class Record>
 Record filled(const std::string& body) {
   ReplyMap reply;
-  Error err = detail::parseResponse(http::Response{200, body}, reply);
+  Error err = detail::parseResponse(body, reply);
   EXPECT_FALSE(err) << err.Message();
   Record record;
   err = record.populate(reply);
@@ -25,7 +25,7 @@ Record filled(const std::string& body) {
 template <class Record>
 std::string fillError(const std::string& body) {
   ReplyMap reply;
-  Error err = detail::parseResponse(http::Response{200, body}, reply);
+  Error err = detail::parseResponse(body, reply);
   EXPECT_FALSE(err) << err.Message();
   Record record;
   return record.populate(reply).Message();
