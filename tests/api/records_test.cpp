@@ -156,6 +156,15 @@ TEST(ControlInfo, ModeChangeWritesTheNewModesMemory) {
        "ret=OK,pow=1,mode=3,stemp=22.0,shum=0,f_rate=A,f_dir=0",
        {"", "4", ""},
        "pow=1&mode=4&f_rate=A&f_dir=0&stemp=22.0&shum=0"},
+      // The longest memory text taken, and one character more.
+      {"a memory of 16 characters",
+       "ret=OK,pow=1,mode=3,stemp=22.0,shum=0,f_rate=A,f_dir=0,dt4=25.0000000000000",
+       {"", "4", ""},
+       "pow=1&mode=4&f_rate=A&f_dir=0&stemp=25.0000000000000&shum=0"},
+      {"a memory of 17 characters",
+       "ret=OK,pow=1,mode=3,stemp=22.0,shum=0,f_rate=A,f_dir=0,dt4=25.00000000000000",
+       {"", "4", ""},
+       "pow=1&mode=4&f_rate=A&f_dir=0&stemp=22.0&shum=0"},
       // A memory that would change the request is no memory.
       {"memories that are no plain text",
        "ret=OK,pow=1,mode=3,stemp=22.0,shum=0,f_rate=A,f_dir=0,dt4=2&pow=0,dh4=1 2,dfr4=,"
