@@ -3,7 +3,10 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <charconv>
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -80,7 +83,9 @@ struct CodedValue {
     if constexpr (std::is_same_v<Code, std::string>) {
       return code == text;
     } else {
-      return fmt::format("{}", code) == text;
+      char digits[20];  // "-9223372036854775808", the longest
+      auto written = std::to_chars(std::begin(digits), std::end(digits), code);
+      return std::string_view(digits, static_cast<std::size_t>(written.ptr - digits)) == text;
     }
   }
 };
