@@ -15,7 +15,6 @@
 #include "api/classic/power_info.hpp"
 #include "api/classic/reply.hpp"
 #include "api/classic/sensor_info.hpp"
-#include "api/http.hpp"
 #include "cmd/brisko-sim/endpoints.hpp"
 #include "cmd/brisko-sim/faults.hpp"
 #include "cmd/brisko-sim/query.hpp"
@@ -41,12 +40,12 @@ template <class Record>
 void checkReadable(sim::Unit& unit, std::string_view path) {
   sim::Answer answer = sim::Handle(unit, "GET", path);
   FUZZ_CHECK(answer.status == 200);
-  daikin::http::Response response{answer.status, answer.reply.Text()};
+  const std::string body = answer.reply.Text();
   daikin::ReplyMap reply;
-  FUZZ_CHECK(!daikin::detail::parseResponse(response, reply));
+  FUZZ_CHECK(!daikin::detail::parseResponse(body, reply));
   Record record;
   daikin::Error err = record.populate(reply);
-  if (err) std::fprintf(stderr, "%s: %s\n", response.body.c_str(), err.Message().c_str());
+  if (err) std::fprintf(stderr, "%s: %s\n", body.c_str(), err.Message().c_str());
   FUZZ_CHECK(!err);
 }
 

@@ -21,7 +21,7 @@ Unit makeUnit(const std::string& state = "", bool placeholders = true) {
 }
 
 // The reply as a map, after checking that it is one line of unique
-// key=value pairs that a reader of comma-separated records takes as is.
+// key=value pairs that a reader of comma-separated rows takes as is.
 std::map<std::string, std::string> pairsOf(const std::string& text) {
   EXPECT_EQ(text.find_first_of("\r\n\""), std::string::npos) << text;
   std::map<std::string, std::string> pairs;
