@@ -7,8 +7,7 @@ namespace sim {
 
 // The unit's clock: the local date and time it keeps, as it shows them.
 struct LocalTime {
-  std::chrono::year_month_day date{std::chrono::year(2024), std::chrono::June,
-                                   std::chrono::day(1)};
+  std::chrono::year_month_day date{std::chrono::year(2024), std::chrono::June, std::chrono::day(1)};
   int hour = 12;
   int minute = 0;
   int second = 0;

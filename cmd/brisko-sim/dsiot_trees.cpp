@@ -46,7 +46,9 @@ Json metaOf(const Meta& meta) {
 }
 
 Json leaf(std::string_view name, Json value, Access access, const Meta& meta) {
-  return {{"pn", name}, {"pt", static_cast<int>(access)}, {"pv", std::move(value)},
+  return {{"pn", name},
+          {"pt", static_cast<int>(access)},
+          {"pv", std::move(value)},
           {"md", metaOf(meta)}};
 }
 
@@ -79,9 +81,10 @@ Json modeLeaves(const ControlSettings& settings) {
                         hex(kCodeStep, std::nullopt, "2F00")));
   for (const ModeLeaves& m : kModes) {
     const ModeMemory& memory = settings.memory[ControlSettings::MemorySlot(m.mode)];
-    if (!m.temperature.empty()) leaves.push_back(targetLeaf(m.temperature, m.mode, memory.temp_tenths));
-    leaves.push_back(leaf(m.fan, FanCode(memory.fan), Access::kWritable,
-                          hex(kCodeStep, std::nullopt, "F80C")));
+    if (!m.temperature.empty())
+      leaves.push_back(targetLeaf(m.temperature, m.mode, memory.temp_tenths));
+    leaves.push_back(
+        leaf(m.fan, FanCode(memory.fan), Access::kWritable, hex(kCodeStep, std::nullopt, "F80C")));
     leaves.push_back(leaf(m.vertical, LouvreCode(memory.fan_dir & 1, kVerticalBytes),
                           Access::kWritable, hex(kCodeStep, std::nullopt, "01808000")));
     leaves.push_back(leaf(m.horizontal, LouvreCode(memory.fan_dir & 2, kHorizontalBytes),
@@ -95,8 +98,8 @@ Json indoorTree(const Unit& unit) {
   const Climate& climate = unit.climate();
   // Inside in whole degrees.
   int inside = static_cast<int>(std::lround(climate.InsideTenths() / 10.0));
-  Json power = leaf("p_01", settings.power ? "01" : "00", Access::kWritable,
-                    hex(kWholeStep, "00", "01"));
+  Json power =
+      leaf("p_01", settings.power ? "01" : "00", Access::kWritable, hex(kWholeStep, "00", "01"));
   Json readings = Json::array(
       {leaf("p_01", HexBytes(inside, 1), Access::kReadOnly, hex(kWholeStep, "F7", "27")),
        leaf("p_02", HexBytes(climate.Humidity(), 1), Access::kReadOnly,
@@ -115,11 +118,11 @@ Json outdoorTree(const Unit& unit) {
   Json outside = off && unit.placeholders()
                      ? Json(nullptr)
                      : Json(HexBytes(HalvesOf(unit.climate().OutsideTenths()), 2));
-  Json reading = leaf("p_01", std::move(outside), Access::kReadOnly,
-                      hex(kHalfDegreeStep, "EEFF", "4E00"));
-  return branch("dgc_status",
-                Json::array({branch("e_1003", Json::array({branch(
-                                                  "e_A00D", Json::array({reading}))}))}));
+  Json reading =
+      leaf("p_01", std::move(outside), Access::kReadOnly, hex(kHalfDegreeStep, "EEFF", "4E00"));
+  return branch(
+      "dgc_status",
+      Json::array({branch("e_1003", Json::array({branch("e_A00D", Json::array({reading}))}))}));
 }
 
 // The week in Wh, oldest first: all of it, and cooling alone; today's
