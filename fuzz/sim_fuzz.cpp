@@ -41,27 +41,23 @@ void checkQuery(std::string_view text) {
   FUZZ_CHECK(back && *back == *query);
 }
 
-template <class Record>
-void checkReadable(sim::Unit& unit, std::string_view path) {
+// A classic reply, read by brisko's reply reader: one line of pairs with
+// ret=OK.
+daikin::ReplyMap readPairs(sim::Unit& unit, std::string_view path) {
   sim::Answer answer = sim::Handle(unit, "GET", path);
   FUZZ_CHECK(answer.status == 200);
   daikin::http::Response response{answer.status, answer.reply.Text()};
   daikin::ReplyMap reply;
   FUZZ_CHECK(!daikin::detail::parseResponse(response, reply));
-  Record record;
-  daikin::Error err = record.populate(reply);
-  if (err) std::fprintf(stderr, "%s: %s\n", response.body.c_str(), err.Message().c_str());
-  FUZZ_CHECK(!err);
+  return reply;
 }
 
-// The classic replies no record of brisko's reads: still one line of pairs
-// that brisko's reply reader takes, with ret=OK.
-void checkPairs(sim::Unit& unit, std::string_view path) {
-  sim::Answer answer = sim::Handle(unit, "GET", path);
-  FUZZ_CHECK(answer.status == 200);
-  daikin::http::Response response{answer.status, answer.reply.Text()};
-  daikin::ReplyMap reply;
-  FUZZ_CHECK(!daikin::detail::parseResponse(response, reply));
+template <class Record>
+void checkReadable(sim::Unit& unit, std::string_view path) {
+  Record record;
+  daikin::Error err = record.populate(readPairs(unit, path));
+  if (err) std::fprintf(stderr, "%s: %s\n", std::string(path).c_str(), err.Message().c_str());
+  FUZZ_CHECK(!err);
 }
 
 // The most a JSON answer holds besides what the request itself names (its
@@ -176,7 +172,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
        {"/aircon/get_week_power", "/aircon/get_week_power_ex", "/aircon/get_year_power",
         "/aircon/get_year_power_ex", "/aircon/get_demand_control", "/common/get_datetime",
         "/common/get_remote_method", "/aircon/get_model_info"}) {
-    checkPairs(unit, path);
+    (void)readPairs(unit, path);
   }
   if (json_reached) checkTrees(json_unit);
   return 0;
