@@ -25,7 +25,7 @@ std::vector<std::string> jsonUnit(std::vector<std::string> more = {}) {
 // follow them move with the simulated climate.
 std::string blockHead(const std::string& address, const std::string& control) {
   return "Current " + address +
-         ":\nName: Büro\nType: RA\nFirmware Version: 1.14.88\nRevision: 4F2A9C1\n" + control;
+         ":\nName: Büro\nType: RA\nFirmware Version: 2.8.0\nRevision: 4F2A9C1\n" + control;
 }
 
 const std::string kCoolControl =
