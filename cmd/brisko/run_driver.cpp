@@ -37,6 +37,11 @@ class UnitRun {
     for (auto& entry : network_.Devices) start(entry.second);
     network_.OnFound = [this](daikin::Daikin& unit) { start(unit); };
     if (auto err = co_await network_.Discover()) logger::Fatalf("Discover Error: {}", err);
+    if (network_.Devices.empty()) {
+      // Not an informative line: a script must see that nothing was done.
+      logger::Warnf("No unit answered discovery.");
+      failed_ = true;
+    }
     co_await turns_.Wait();
     if (turns_.Failure()) failed_ = true;
   }
