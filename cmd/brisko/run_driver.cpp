@@ -6,6 +6,7 @@
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/io_context.hpp>
 
+#include <chrono>
 #include <exception>
 #include <memory>
 #include <string>
@@ -15,6 +16,7 @@
 #include "cmd/brisko/config.hpp"
 #include "cmd/brisko/settings.hpp"
 #include "cmd/brisko/signal_watcher.hpp"
+#include "cmd/brisko/unit_error.hpp"
 #include "cmd/brisko/version.hpp"
 #include "pkg/logger/logger.hpp"
 #include "pkg/loop/task_group.hpp"
@@ -51,7 +53,15 @@ class UnitRun {
  private:
   // After a failed switch no unit is started; those under way finish.
   void start(daikin::Daikin& unit) {
-    if (!switchFailed_) turns_.Spawn(turn(unit));
+    if (switchFailed_) return;
+    if (settings_.Verbose) {
+      unit.Retries.onRetry = [address = unit.Address](const daikin::Error& failure,
+                                                      std::chrono::milliseconds pause) {
+        logger::Debugf("{}; trying again in {} ms", UnitError(address, failure.Message()),
+                       pause.count());
+      };
+    }
+    turns_.Spawn(turn(unit));
   }
 
   asio::awaitable<void> turn(daikin::Daikin& unit) {

@@ -77,6 +77,23 @@ TEST(StatusTest, AnUnreachableUnitIsOneErrorLine) {
   }
 }
 
+// A refused connection is tried twice more; --verbose shows each retry.
+TEST(StatusTest, VerboseShowsEachRetryOfARefusedRequest) {
+  std::string address;
+  {
+    Sim sim;
+    address = sim.address();
+  }
+  TempDir dir;
+  auto r = Brisko({"status", "-v", "--address", address}, dir);
+  const std::string refused =
+      "Get \"http://" + address + "/common/basic_info\": connection refused";
+  EXPECT_EQ(r.out, Intro() + DebugLine(refused + "; trying again in 500 ms") +
+                       DebugLine(refused + "; trying again in 1000 ms"));
+  EXPECT_EQ(r.err, ErrorLine(refused));
+  EXPECT_EQ(r.exit_code, 1);
+}
+
 // A switch reads the identity and the control settings, and nothing else: a
 // unit whose sensors or energy cannot be read is switched without a word.
 TEST(SwitchTest, OnlyTheReadsASwitchNeedsStopIt) {
