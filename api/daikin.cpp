@@ -49,7 +49,12 @@ void Daikin::CloseConnection() {
 }
 
 http::Transport& Daikin::transport() {
-  if (!transport_) transport_ = std::make_unique<http::Connection>(Address, Limits, Retries);
+  if (transport_) return *transport_;
+  if (Kind == UnitKind::kSecure) {
+    transport_ = http::NewKeyedTransport(Address, Limits, Retries, Access);
+  } else {
+    transport_ = std::make_unique<http::Connection>(Address, Limits, Retries);
+  }
   return *transport_;
 }
 
@@ -63,6 +68,9 @@ Protocol* Daikin::protocol() {
       break;
     case UnitKind::kDsiot:
       protocol_ = NewDsiotProtocol(transport());
+      break;
+    case UnitKind::kSecure:
+      protocol_ = NewClassicProtocol(transport(), UnitKind::kSecure);
       break;
   }
   return protocol_.get();

@@ -14,8 +14,9 @@
 namespace daikin {
 
 // The kinds of units by the interface they speak: classic key=value replies
-// over plain HTTP, and the JSON interface of firmware 2.8 and later.
-enum class UnitKind { kUnknown, kClassic, kDsiot };
+// over plain HTTP, the JSON interface of firmware 2.8 and later, and the
+// classic replies over HTTPS with a key (secure).
+enum class UnitKind { kUnknown, kClassic, kDsiot, kSecure };
 
 // How a read through one protocol went, for a unit whose kind is not known
 // yet: the error, and what the first reply said of the unit's interface.
