@@ -42,8 +42,8 @@ bool endOfStream(const error_code& ec) {
 }
 
 bool closedByPeer(const error_code& ec) {
-  return endOfStream(ec) || ec == asio::error::connection_reset ||
-         ec == asio::error::broken_pipe || ec == asio::error::connection_aborted;
+  return endOfStream(ec) || ec == asio::error::connection_reset || ec == asio::error::broken_pipe ||
+         ec == asio::error::connection_aborted;
 }
 
 std::string describe(const Outcome& outcome, const Limits& limits) {

@@ -205,9 +205,9 @@ class Exchange {
     message.set(bhttp::field::host, base_.authority);
     for (const Header& header : headers_) message.set(header.name, header.value);
     if (request.verb == bhttp::verb::post) {
-      message.set(bhttp::field::content_type, boost::beast::string_view(
-                                                  request.contentType.data(),
-                                                  request.contentType.size()));
+      message.set(
+          bhttp::field::content_type,
+          boost::beast::string_view(request.contentType.data(), request.contentType.size()));
       message.body().assign(request.body);
       message.prepare_payload();
     }

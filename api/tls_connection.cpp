@@ -89,8 +89,8 @@ struct TlsLink {
     auto [context, err] = AdapterContext();
     if (err) co_return detail::failure(err.Message());
     stream.emplace(co_await asio::this_coro::executor, *context);
-    Outcome connected = co_await detail::connectTcp(beast::get_lowest_layer(*stream), address,
-                                                    deadline);
+    Outcome connected =
+        co_await detail::connectTcp(beast::get_lowest_layer(*stream), address, deadline);
     if (connected.failed()) co_return connected;
 
     SSL* ssl = stream->native_handle();

@@ -212,10 +212,24 @@ Error parsePlaceholders(std::string_view text, Options& options) {
 }
 
 Error parseProtocol(std::string_view text, Options& options) {
-  if (text != "classic" && text != "dsiot") {
-    return Error::New(fmt::format("invalid --protocol \"{}\": want classic or dsiot", text));
+  if (text == "classic") {
+    options.identity.protocol = Protocol::kClassic;
+  } else if (text == "dsiot") {
+    options.identity.protocol = Protocol::kDsiot;
+  } else if (text == "secure") {
+    options.identity.protocol = Protocol::kSecure;
+  } else {
+    return Error::New(
+        fmt::format("invalid --protocol \"{}\": want classic, dsiot or secure", text));
   }
-  options.identity.protocol = text == "dsiot" ? Protocol::kDsiot : Protocol::kClassic;
+  return {};
+}
+
+Error parseKey(std::string_view text, Options& options) {
+  bool digits = text.size() == 13 &&
+                std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+  if (!digits) return Error::New("invalid --key: want the 13 digits of an adapter's sticker");
+  options.key = text;
   return {};
 }
 
@@ -250,6 +264,10 @@ cli::Command SimCommand(Options& o, std::function<int()> run) {
       .run =
           [run = std::move(run), &o](const cli::Command&, const std::vector<std::string>&) {
             if (!o.firmware_given) o.identity.firmware = DefaultFirmware(o.identity.protocol);
+            if ((o.identity.protocol == Protocol::kSecure) != !o.key.empty()) {
+              fmt::print(stderr, "brisko-sim: --key goes with --protocol secure, and only there\n");
+              return 1;
+            }
             return run();
           },
       .options =
@@ -283,8 +301,19 @@ cli::Command SimCommand(Options& o, std::function<int()> run) {
                      "JSON of adapters on firmware 2.8 and later\n"
                      "(POST /dsiot/multireq only, 404 on every\n"
                      "other path, and their discovery\n"
-                     "answer)",
+                     "answer), or secure, the classic endpoints\n"
+                     "over HTTPS behind a key (needs --key)",
                      parseProtocol, o, "classic"),
+              option("key", "DIGITS",
+                     "--protocol secure: the 13 digits of the\n"
+                     "adapter's sticker, which register_terminal\n"
+                     "takes",
+                     parseKey, o),
+              cli::BoolOption("keep-alive", '\0',
+                              "--protocol secure: keep connections alive\n"
+                              "as HTTP/1.1 asks (default: answer HTTP/1.0\n"
+                              "and close, as the adapters do)",
+                              &o.keep_alive),
               option("mac", "HEX",
                      "twelve hex digits, \":\" or \"-\" between them\n"
                      "allowed (default: made from the seed)",

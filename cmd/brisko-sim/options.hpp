@@ -23,6 +23,8 @@ struct Options {
   bool placeholders = true;
   ControlSettings settings;  // the defaults with --state applied
   Faults faults;
+  std::string key;          // --protocol secure: the 13 digits of the sticker
+  bool keep_alive = false;  // --protocol secure: HTTP/1.1 kept alive, not 1.0
   bool verbose = false;
 };
 

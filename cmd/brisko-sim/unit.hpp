@@ -10,8 +10,9 @@
 namespace sim {
 
 // Which local interface the unit serves: the classic key=value endpoints,
-// or the JSON of the newer firmware at /dsiot/multireq.
-enum class Protocol { kClassic, kDsiot };
+// the JSON of the newer firmware at /dsiot/multireq, or the classic
+// endpoints over HTTPS behind a key (secure).
+enum class Protocol { kClassic, kDsiot, kSecure };
 
 // Who the unit says it is, in the forms it sends.
 struct Identity {
