@@ -111,14 +111,18 @@ struct TlsLink {
   void close() {
     // Kept for the next connection; TLS 1.3 gives it only after the
     // handshake, so it is taken here rather than there.
-    SSL_SESSION* last = SSL_get1_session(stream->native_handle());
+    SSL* ssl = stream->native_handle();
+    SSL_SESSION* last = SSL_get1_session(ssl);
     if (last != nullptr && SSL_SESSION_is_resumable(last) == 1) {
       session.reset(last);
+      // No close_notify: the adapters close without one, and waiting for
+      // theirs would hold the unit's turn. Marked as shut down all the same,
+      // or OpenSSL takes the session for a broken one and never offers it
+      // again. A fatal alert has made it unresumable already.
+      SSL_set_shutdown(ssl, SSL_SENT_SHUTDOWN | SSL_RECEIVED_SHUTDOWN);
     } else if (last != nullptr) {
       SSL_SESSION_free(last);
     }
-    // No close_notify: the adapters close without one, and waiting for
-    // theirs would hold the unit's turn.
     error_code ignored;
     beast::get_lowest_layer(*stream).socket().close(ignored);
     stream.reset();

@@ -3,6 +3,7 @@
 #include <string_view>
 #include <utility>
 
+#include "cmd/brisko/adapter_key.hpp"
 #include "cmd/brisko/run_driver.hpp"
 #include "cmd/brisko/settings.hpp"
 #include "cmd/brisko/version.hpp"
@@ -60,6 +61,22 @@ cli::Option AddressFlag(std::string* target) {
   return option;
 }
 
+// The error shows no more of the key than its first two digits: a key with
+// one digit wrong is almost the key.
+cli::Option KeyFlag(std::string* target) {
+  cli::Option option =
+      FreeTextFlag("key", 'k', "key on the adapter's sticker (units that need HTTPS)", target);
+  option.take = [target](std::string_view key) {
+    if (auto err = CheckAdapterKey(key)) {
+      return brisko::Error::New("invalid argument \"" + MaskedKey(key) +
+                                "\" for \"-k, --key\" flag: " + err.Message());
+    }
+    *target = key;
+    return brisko::Error();
+  };
+  return option;
+}
+
 }  // namespace
 
 cli::Command briskoCmd() {
@@ -73,6 +90,7 @@ cli::Command briskoCmd() {
           {
               AddressFlag(&s.address),
               cli::TextOption("config", 'c', "configuration file", &s.configFile),
+              KeyFlag(&s.key),
               cli::BoolOption("quiet", 'q', "don't print any informative messages", &s.Quiet),
               cli::BoolOption("verbose", 'v', "become really verbose in printing messages",
                               &s.Verbose),

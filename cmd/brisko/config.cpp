@@ -19,6 +19,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include "cmd/brisko/adapter_key.hpp"
+#include "cmd/brisko/secure_units.hpp"
+#include "cmd/brisko/terminal_uuid.hpp"
 #include "pkg/text/quote.hpp"
 #include "pkg/text/terminal.hpp"
 #include "pkg/text/utf8.hpp"
@@ -148,6 +151,8 @@ class ConfigDecoder : public YAML::EventHandler {
     NodeKind kind = NodeKind::Mapping;
     bool top = false;
     bool expect_key = true;
+    // The mapping under the top-level keys:, from units to their keys.
+    bool unit_keys = false;
     // Keys seen so far (mappings only), with where each first stood; the
     // null key is no text, so "~" and ~ are two keys.
     std::unordered_map<std::string, YAML::Mark> keys;
@@ -173,6 +178,8 @@ class ConfigDecoder : public YAML::EventHandler {
     Collection c;
     c.kind = kind;
     c.top = stack_.empty();
+    c.unit_keys = kind == NodeKind::Mapping && stack_.size() == 1 && stack_.back().top &&
+                  !stack_.back().expect_key && stack_.back().current_key == "keys";
     stack_.push_back(std::move(c));
   }
 
@@ -185,8 +192,17 @@ class ConfigDecoder : public YAML::EventHandler {
     if (stack_.empty()) return topLevel(mark, n);
     Collection& parent = stack_.back();
     if (parent.kind != NodeKind::Mapping) return;
+    if (parent.unit_keys) return unitKey(parent, mark, n);
     if (parent.expect_key) return key(parent, mark, n);
-    if (parent.top && parent.current_key == "address") address(mark, n);
+    if (!parent.top || !parent.current_key) return;
+    const std::string& name = *parent.current_key;
+    if (name == "address") address(mark, n);
+    if (name == "key") adapterKey(mark, n);
+    if (name == "uuid") uuid(mark, n);
+    if (name == "keys" && n.kind != NodeKind::Mapping && n.kind != NodeKind::Null) {
+      refuse(mark, "keys is " + std::string(kindName(n.kind)) +
+                       ", not a mapping of unit addresses or MACs to keys");
+    }
   }
 
   // A node ended: in a mapping, keys and values take turns.
@@ -232,6 +248,48 @@ class ConfigDecoder : public YAML::EventHandler {
     }
   }
 
+  // A scalar value, or refused; null is empty.
+  static std::string scalarOf(const YAML::Mark& mark, const Node& n, std::string_view name) {
+    if (n.kind == NodeKind::Null) return {};
+    if (n.kind != NodeKind::Scalar) {
+      refuse(mark, std::string(name) + " is " + kindName(n.kind) + ", not a scalar");
+    }
+    return n.text;
+  }
+
+  // The key itself is never part of a message.
+  static std::string checkedKey(const YAML::Mark& mark, const std::string& key,
+                                std::string_view name) {
+    if (auto err = CheckAdapterKey(key)) refuse(mark, std::string(name) + ": " + err.Message());
+    return key;
+  }
+
+  void adapterKey(const YAML::Mark& mark, const Node& n) {
+    std::string key = scalarOf(mark, n, "key");
+    config_.Key = key.empty() ? key : checkedKey(mark, key, "key");
+  }
+
+  void uuid(const YAML::Mark& mark, const Node& n) {
+    std::string text = scalarOf(mark, n, "uuid");
+    if (text.empty()) return config_.Uuid.clear();
+    auto normalized = NormalizedUuid(text);
+    if (!normalized) refuse(mark, "uuid is not 32 hex digits (a UUID, dashes optional)");
+    config_.Uuid = *normalized;
+  }
+
+  // keys: a unit (its address or MAC) to its key, both plain text.
+  void unitKey(Collection& mapping, const YAML::Mark& mark, const Node& n) {
+    if (mapping.expect_key) {
+      key(mapping, mark, n);
+      if (!mapping.current_key || mapping.current_key->empty()) {
+        refuse(mark, "a unit under keys: is named by its address or MAC");
+      }
+      return;
+    }
+    config_.Keys.emplace_back(*mapping.current_key,
+                              checkedKey(mark, scalarOf(mark, n, "keys"), "keys"));
+  }
+
   ConfigType& config_;
   std::vector<Collection> stack_;
   std::map<YAML::anchor_t, Node> anchors_;
@@ -269,16 +327,22 @@ brisko::Error decodeConfig(const std::string& content, ConfigType& config) {
 
 }  // namespace
 
-std::pair<std::string, brisko::Error> read_yaml_config(const std::string& path) {
+std::pair<ConfigType, brisko::Error> ReadConfig(const std::string& path) {
   FileContent file = readWholeFile(path);
   if (file.error == ENOENT) return {};
   if (file.error != 0) {
-    return {"", brisko::Error::New("Cannot read " + text::Quote(path) + ": " +
-                                   std::strerror(file.error))};
+    return {
+        {},
+        brisko::Error::New("Cannot read " + text::Quote(path) + ": " + std::strerror(file.error))};
   }
   ConfigType config;
   if (auto err = decodeConfig(file.data, config)) {
-    return {"", brisko::Error::New("Unmarshal error: " + err.Message())};
+    return {{}, brisko::Error::New("Unmarshal error: " + err.Message())};
   }
-  return {config.Address, {}};
+  return {config, {}};
+}
+
+std::pair<std::string, brisko::Error> read_yaml_config(const std::string& path) {
+  auto [config, err] = ReadConfig(path);
+  return {config.Address, err};
 }

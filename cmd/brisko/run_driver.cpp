@@ -14,6 +14,7 @@
 #include "api/discovery/net.hpp"
 #include "api/http.hpp"
 #include "cmd/brisko/config.hpp"
+#include "cmd/brisko/secure_units.hpp"
 #include "cmd/brisko/settings.hpp"
 #include "cmd/brisko/signal_watcher.hpp"
 #include "cmd/brisko/unit_error.hpp"
@@ -31,13 +32,22 @@ namespace asio = boost::asio;
 // discovery finds them) and they all go on side by side.
 class UnitRun {
  public:
-  UnitRun(int action, const Settings& settings, daikin::DaikinNetwork& network,
+  UnitRun(int action, const Settings& settings, SecureUnits& secure, daikin::DaikinNetwork& network,
           const asio::any_io_executor& executor)
-      : action_(action), settings_(settings), network_(network), turns_(executor) {}
+      : action_(action),
+        settings_(settings),
+        secure_(secure),
+        network_(network),
+        turns_(executor) {}
 
   asio::awaitable<void> Run() {
-    for (auto& entry : network_.Devices) start(entry.second);
-    network_.OnFound = [this](daikin::Daikin& unit) { start(unit); };
+    for (auto& [address, unit] : network_.Devices) {
+      if (secure_.NeedsHttps(address)) unit.Kind = daikin::UnitKind::kSecure;
+      start(unit, {});
+    }
+    network_.OnFound = [this](daikin::Daikin& unit, const daikin::DiscoveryAnswer& answer) {
+      start(unit, answer.Mac);
+    };
     if (auto err = co_await network_.Discover()) logger::Fatalf("Discover Error: {}", err);
     if (network_.Devices.empty()) {
       // Not an informative line: a script must see that nothing was done.
@@ -52,8 +62,15 @@ class UnitRun {
 
  private:
   // After a failed switch no unit is started; those under way finish.
-  void start(daikin::Daikin& unit) {
+  void start(daikin::Daikin& unit, std::string_view mac) {
     if (switchFailed_) return;
+    if (unit.Kind == daikin::UnitKind::kSecure) {
+      if (auto err = secure_.Admit(unit, mac)) {
+        logger::Error(UnitError(unit.Address, err.Message()));
+        failed_ = true;
+        return;
+      }
+    }
     if (settings_.Verbose) {
       unit.Retries.onRetry = [address = unit.Address](const daikin::Error& failure,
                                                       std::chrono::milliseconds pause) {
@@ -72,6 +89,7 @@ class UnitRun {
 
   const int action_;
   const Settings& settings_;
+  SecureUnits& secure_;
   daikin::DaikinNetwork& network_;
   loop::TaskGroup turns_;
   bool failed_ = false;
@@ -88,14 +106,14 @@ void release(std::unique_ptr<asio::io_context> io) {
   if (daikin::http::LookupsStillRunning() > 0) abandoned = io.release();
 }
 
-int runUnits(int action, const Settings& s) {
+int runUnits(int action, const Settings& s, SecureUnits& secure) {
   auto io = std::make_unique<asio::io_context>(1);
   int status = 0;
   {
     auto [network, netErr] =
         daikin::NewNetwork({daikin::DebugOption(s.Verbose), daikin::AddressOption(s.address)});
     if (netErr) logger::Fatalf("Error: {}", netErr);
-    UnitRun run(action, s, *network, io->get_executor());
+    UnitRun run(action, s, secure, *network, io->get_executor());
     asio::co_spawn(*io, run.Run(), [&](std::exception_ptr e) {
       if (e) status = 1;
       // What is left on the loop is a lookup given up at its deadline.
@@ -113,11 +131,16 @@ int runUnits(int action, const Settings& s) {
 int runBriskoCmd(int action) {
   Settings& s = settings();
   if (!s.Quiet) logger::Infof("Read yaml config {}\n", text::Quote(s.configFile));
-  auto [fileAddress, configErr] = read_yaml_config(s.configFile);
+  auto [config, configErr] = ReadConfig(s.configFile);
   if (configErr) logger::Fatalf("Could not load config: {}", configErr);
-  if (s.address.empty() && !fileAddress.empty()) s.address = fileAddress;
+  if (s.address.empty() && !config.Address.empty()) s.address = config.Address;
   if (!s.Quiet) logger::Infof("Brisko {}\n", kVersion);
 
   StartSignalWatcher(s.Quiet);
-  return runUnits(action, s);
+  SecureUnits secure(KeySettings{
+      .key = s.key.empty() ? config.Key : s.key,
+      .keys = std::move(config.Keys),
+      .uuid = std::move(config.Uuid),
+  });
+  return runUnits(action, s, secure);
 }

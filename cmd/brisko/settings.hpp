@@ -8,6 +8,7 @@
 struct Settings {
   std::string address;
   std::string configFile = "config.yaml";
+  std::string key;  // --key: the 13 digits of an adapter's sticker
   bool Quiet = false;
   bool Verbose = false;
   std::string newTemperature;
