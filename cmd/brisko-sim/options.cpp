@@ -60,6 +60,17 @@ adr_0100.i_power.year_power; "?filter=pv,pt,md" names what each property
 carries (without it: pt and pv). A write to adr_0100.dgc_status is taken
 whole or refused whole.
 
+With --protocol secure the unit serves the classic endpoints over HTTPS
+only, as the adapters that need a key do (BRP072C): a certificate made at
+start (self-signed, RSA 1024, signed with SHA-1), TLS 1.2 with RSA+SHA1
+handshake signatures at security level 0, so that a client at OpenSSL's
+default level fails the handshake. Every request needs an X-Daikin-uuid
+header of 32 lower-case hex digits that /common/register_terminal?key=KEY
+has registered (answered ret=OK); any other request gets 403. Replies are
+HTTP/1.0 and end the connection unless --keep-alive. Its discovery answer
+and basic_info carry en_secure=1. --verbose logs each handshake, full or
+resumed, with the counts so far.
+
 Accepted settings: pow 0 or 1; mode 0, 1, 7 (auto), 2 (dehumidify), 3 (cool),
 4 (heat), 6 (fan); f_rate A (auto), B (silent) or 3 to 7; f_dir 0 to 3;
 stemp with at most one decimal, 18.0-30.0 in auto, 18.0-32.0 in cool and
@@ -302,7 +313,7 @@ cli::Command SimCommand(Options& o, std::function<int()> run) {
                      "(POST /dsiot/multireq only, 404 on every\n"
                      "other path, and their discovery\n"
                      "answer), or secure, the classic endpoints\n"
-                     "over HTTPS behind a key (needs --key)",
+                     "over HTTPS (--key)",
                      parseProtocol, o, "classic"),
               option("key", "DIGITS",
                      "--protocol secure: the 13 digits of the\n"

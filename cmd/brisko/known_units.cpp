@@ -18,9 +18,9 @@ constexpr size_t kMaxFileBytes = 1 << 20;
 constexpr size_t kFingerprintDigits = 64;
 
 bool isFingerprint(std::string_view text) {
-  return text.size() == kFingerprintDigits &&
-         std::all_of(text.begin(), text.end(),
-                     [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+  return text.size() == kFingerprintDigits && std::all_of(text.begin(), text.end(), [](char c) {
+           return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+         });
 }
 
 }  // namespace

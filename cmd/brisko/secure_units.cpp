@@ -57,9 +57,10 @@ brisko::Error SecureUnits::Admit(daikin::Daikin& unit, std::string_view mac) {
   unit.Access = daikin::http::KeyAccess{
       .key = *key,
       .uuid = settings_.uuid,
-      .checkCertificate = [known, address = unit.Address](std::string_view fingerprint) {
-        return known->Check(address, fingerprint);
-      },
+      .checkCertificate =
+          [known, address = unit.Address](std::string_view fingerprint) {
+            return known->Check(address, fingerprint);
+          },
   };
   return {};
 }

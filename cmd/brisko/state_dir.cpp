@@ -25,8 +25,7 @@ brisko::Error makeFolders(const std::string& path) {
   for (size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
     std::string folder = path.substr(0, slash);
     if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
-      return brisko::Error::New("cannot make " + text::Quote(folder) + ": " +
-                                std::strerror(errno));
+      return brisko::Error::New("cannot make " + text::Quote(folder) + ": " + std::strerror(errno));
     }
     if (slash == std::string::npos) return {};
   }

@@ -18,8 +18,9 @@ namespace {
 
 using Words = std::vector<std::string>;
 
-const Words kOptionWords = {"--address", "--config", "--help", "--quiet", "--verbose", "--version",
-                            "-a",        "-c",       "-h",     "-q",      "-v"};
+const Words kOptionWords = {"--address", "--config",  "--help", "--key", "--quiet",
+                            "--verbose", "--version", "-a",     "-c",    "-h",
+                            "-k",        "-q",        "-v"};
 
 // The lines to complete and the candidates each must give, in any order.
 struct Expected {
@@ -35,6 +36,7 @@ const Expected kCases[] = {
     {"brisko -q on -m 3", {"3"}},
     // No file name is an address or a temperature.
     {"brisko -a ", {}},
+    {"brisko --key ", {}},
     {"brisko on --temperature ", {}},
 };
 
