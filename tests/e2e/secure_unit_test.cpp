@@ -4,6 +4,7 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <openssl/ssl.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -17,7 +18,19 @@
 #include <thread>
 #include <vector>
 
+// Asio needs <utility> first with g++ 12 in C++20 mode.
+#include <utility>
+
+#include <boost/asio/connect.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/ssl/context.hpp>
+#include <boost/asio/ssl/stream.hpp>
+
 #include "tests/e2e/harness.hpp"
+#include "tests/e2e/sim_network.hpp"
+#include "tests/e2e/units.hpp"
+#include "tests/support/joined.hpp"
 #include "tests/support/process.hpp"
 
 namespace e2e {
@@ -111,9 +124,9 @@ TEST_F(SecureUnitTest, AKeptAliveConnectionServesTheWholeRunAfterOneHandshake) {
 
 TEST_F(SecureUnitTest, TheKeyComesFromTheFileAsKeyOrUnderKeys) {
   Sim unit(kSecure);
-  const std::string viaKey = dir_.Write("key.yaml", "address: " + unit.address() + "\nkey: '" +
-                                                        kKey + "'\nuuid: " +
-                                                        std::string(32, 'a') + "\n");
+  const std::string viaKey =
+      dir_.Write("key.yaml", "address: " + unit.address() + "\nkey: '" + kKey +
+                                 "'\nuuid: " + std::string(32, 'a') + "\n");
   auto first = Run({"status", "-q", "-c", viaKey});
   EXPECT_EQ(first.exit_code, 0) << first.err;
   EXPECT_NE(first.out.find("Name: Living room"), std::string::npos);
@@ -202,6 +215,35 @@ TEST_F(SecureUnitTest, ACertificateThatChangedIsRefusedUntilItsLineIsDeleted) {
   EXPECT_EQ(requests.size(), 6u);  // the second run only: 403, registration, four reads
 }
 
+// A client that checks no certificate, with the cipher list given (empty:
+// OpenSSL's default, security level included); gives the handshake's
+// failure, or nothing.
+std::string handshakeWith(const std::string& address, const std::string& ciphers) {
+  namespace asio = boost::asio;
+  asio::io_context io;
+  asio::ssl::context context(asio::ssl::context::tls_client);
+  context.set_verify_mode(asio::ssl::verify_none);
+  if (!ciphers.empty()) SSL_CTX_set_cipher_list(context.native_handle(), ciphers.c_str());
+  asio::ssl::stream<asio::ip::tcp::socket> stream(io, context);
+  auto colon = address.rfind(':');
+  asio::ip::tcp::endpoint unit(asio::ip::make_address(address.substr(0, colon)),
+                               static_cast<std::uint16_t>(std::stoi(address.substr(colon + 1))));
+  boost::system::error_code ec;
+  stream.lowest_layer().connect(unit, ec);
+  if (!ec) stream.handshake(asio::ssl::stream_base::client, ec);
+  return ec ? ec.message() : std::string();
+}
+
+// The settings brisko uses for these adapters are what makes the handshake
+// work: turning certificate checks off is not enough.
+TEST_F(SecureUnitTest, AClientAtTheDefaultSecurityLevelFailsTheHandshakeBriskoMakes) {
+  Sim unit(kSecure);
+  EXPECT_NE(handshakeWith(unit.address(), ""), "");
+  EXPECT_EQ(handshakeWith(unit.address(), "DEFAULT:@SECLEVEL=0"), "");
+  auto status = Run({"status", "-q", "-a", unit.address(), "--key", kKey});
+  EXPECT_EQ(status.exit_code, 0) << status.err;
+}
+
 // A TCP peer on loopback that does one thing to every connection for as
 // long as the test runs: close it after the first bytes, or answer them
 // with text that is no TLS.
@@ -273,10 +315,53 @@ TEST_F(SecureUnitTest, AFailedHandshakeIsOneErrorLineWithOpenSslsReason) {
     auto off = Run({"off", "-q", "-a", peer.Address(), "--key", kKey});
     EXPECT_EQ(off.exit_code, 1);
     EXPECT_EQ(off.out, "");
-    EXPECT_EQ(off.err, ErrorLine("Get \"https://" + peer.Address() + "/common/basic_info\": " +
-                                 c.cause));
+    EXPECT_EQ(off.err,
+              ErrorLine("Get \"https://" + peer.Address() + "/common/basic_info\": " + c.cause));
     EXPECT_EQ(peer.Connections(), c.connections);
   }
+}
+
+// A classic unit and one that needs a key on the test network, found by one
+// discovery.
+class ClassicAndSecureTest : public SimNetworkTest {
+ protected:
+  void SetUp() override {
+    if (!CanBuildNetworks()) GTEST_SKIP() << "needs root to build the test network's namespaces";
+    std::vector<std::string> secure = kSecure;
+    // Its address names no port: discovered units are reached on 443.
+    secure.insert(secure.end(), {"--listen", "0.0.0.0:443", "--mac", "0A1B2C3D4E5F"});
+    ASSERT_NO_FATAL_FAILURE(StartUnits("cs", "10.216.0", {FixedUnit(), secure}));
+  }
+
+  support::ProcessResult Status(std::vector<std::string> args) {
+    args.insert(args.begin(), {"status", "-q"});
+    return InClient(args, {"XDG_STATE_HOME=" + (dir().path() / "state").string()});
+  }
+};
+
+TEST_F(ClassicAndSecureTest, OneStatusReadsBothWithTheKeyAndNamesTheUnitThatLacksIt) {
+  auto keyless = Status({});
+  EXPECT_EQ(keyless.exit_code, 1);
+  EXPECT_EQ(keyless.err,
+            ErrorLine(Unit(2) + ": needs the key from its adapter's sticker (--key, or keys: "
+                                "in the configuration file)"));
+  EXPECT_EQ(keyless.out, FixedUnitBlock(Unit(1)));
+
+  auto withKey = Status({"--key", kKey});
+  EXPECT_EQ(withKey.exit_code, 0) << withKey.err;
+  EXPECT_EQ(Count(withKey.out, "Current "), 2u) << withKey.out;
+  EXPECT_EQ(Count(withKey.out, FixedUnitBlock(Unit(1))), 1u) << withKey.out;
+
+  // keys: by MAC, written as people write MACs; the wrong fallback key is
+  // not needed.
+  const std::string config = dir().Write(
+      "keys.yaml", "key: '" + kOtherKey + "'\nkeys:\n  0a:1b:2c:3d:4e:5f: '" + kKey + "'\n");
+  auto byMac = Status({"-c", config});
+  EXPECT_EQ(byMac.exit_code, 0) << byMac.err;
+  EXPECT_EQ(Count(byMac.out, "Current " + Unit(2) + ":\n"), 1u) << byMac.out;
+
+  auto classic = sims_[0]->Requests();
+  EXPECT_EQ(Count(support::Joined(classic), "register_terminal"), 0u);
 }
 
 }  // namespace
