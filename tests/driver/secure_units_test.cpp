@@ -43,7 +43,8 @@ class StateTest : public ::testing::Test {
 
 TEST(AdapterKey, ThirteenDigitsAndTheMaskShowsTwo) {
   EXPECT_FALSE(CheckAdapterKey("8203917461530"));
-  for (const char* bad : {"", "820391746153", "82039174615301", "820391746153a", " 8203917461530"}) {
+  for (const char* bad :
+       {"", "820391746153", "82039174615301", "820391746153a", " 8203917461530"}) {
     SCOPED_TRACE(bad);
     EXPECT_EQ(CheckAdapterKey(bad).Message(), "a key is the 13 digits on the adapter's sticker");
   }
@@ -56,8 +57,9 @@ TEST(Normalized, UuidsAndMacsInTheFormsPeopleWriteThem) {
   EXPECT_EQ(NormalizedUuid("0123456789ABCDEF0123456789abcdef"), "0123456789abcdef0123456789abcdef");
   EXPECT_EQ(NormalizedUuid("01234567-89ab-cdef-0123-456789abcdef"),
             "0123456789abcdef0123456789abcdef");
-  for (const char* bad : {"", "0123456789abcdef0123456789abcde", "0123456789abcdef0123456789abcdeg",
-                          "0123-4567-89ab-cdef-0123-456789abcdef", "01234567-89ab-cdef-0123-456789abcdef0"}) {
+  for (const char* bad :
+       {"", "0123456789abcdef0123456789abcde", "0123456789abcdef0123456789abcdeg",
+        "0123-4567-89ab-cdef-0123-456789abcdef", "01234567-89ab-cdef-0123-456789abcdef0"}) {
     SCOPED_TRACE(bad);
     EXPECT_FALSE(NormalizedUuid(bad));
   }
@@ -136,9 +138,9 @@ TEST_F(StateTest, EachUnitGetsItsOwnKeyElseTheCommonOneElseAnError) {
   struct Case {
     std::string address, mac, key;
   };
-  for (const Case& c : {Case{"10.0.0.7", "", "2222222222222"},
-                        Case{"10.0.0.8", "0A1B2C3D4E5F", "3333333333333"},
-                        Case{"10.0.0.9", "0A1B2C3D4E50", "1111111111111"}}) {
+  for (const Case& c :
+       {Case{"10.0.0.7", "", "2222222222222"}, Case{"10.0.0.8", "0A1B2C3D4E5F", "3333333333333"},
+        Case{"10.0.0.9", "0A1B2C3D4E50", "1111111111111"}}) {
     SCOPED_TRACE(c.address);
     daikin::Daikin unit(c.address);
     ASSERT_FALSE(secure.Admit(unit, c.mac));
