@@ -20,6 +20,7 @@ class KeyedTransport final : public Transport {
  public:
   KeyedTransport(std::string address, Limits limits, Retries retries, KeyAccess access)
       : key_(std::move(access.key)),
+        onRegistered_(std::move(access.onRegistered)),
         connection_(std::move(address), limits, std::move(retries),
                     TlsOptions{{{"X-Daikin-uuid", std::move(access.uuid)}},
                                std::move(access.checkCertificate)}) {}
@@ -62,10 +63,12 @@ class KeyedTransport final : public Transport {
       co_return Error::New(connection_.StatusError("Get", target, reply.status).Message() +
                            ": the adapter did not confirm the registration");
     }
+    if (onRegistered_) onRegistered_();
     co_return Error();
   }
 
   std::string key_;
+  std::function<void()> onRegistered_;
   TlsConnection connection_;
   bool registered_ = false;
 };

@@ -3,6 +3,7 @@
 // The adapters that need a key: HTTPS, a terminal UUID on every request,
 // and the UUID registered with the key when the adapter does not know it.
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -21,6 +22,8 @@ struct KeyAccess {
   std::string uuid;
   // May be empty: every certificate is taken.
   CertificateCheck checkCertificate;
+  // Called once the adapter has confirmed the registration; may be empty.
+  std::function<void()> onRegistered;
 };
 
 // Requests over TlsConnection, each with `X-Daikin-uuid: UUID`. A request

@@ -20,7 +20,6 @@
 #include <vector>
 
 #include "cmd/brisko/adapter_key.hpp"
-#include "cmd/brisko/secure_units.hpp"
 #include "cmd/brisko/terminal_uuid.hpp"
 #include "pkg/text/quote.hpp"
 #include "pkg/text/terminal.hpp"

@@ -72,6 +72,11 @@ class UnitRun {
       }
     }
     if (settings_.Verbose) {
+      unit.Access.onRegistered = [address = unit.Address] {
+        logger::Debugf("{}: registered with the key of its adapter", address);
+      };
+    }
+    if (settings_.Verbose) {
       unit.Retries.onRetry = [address = unit.Address](const daikin::Error& failure,
                                                       std::chrono::milliseconds pause) {
         logger::Debugf("{}; trying again in {} ms", UnitError(address, failure.Message()),

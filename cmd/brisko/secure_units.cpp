@@ -54,13 +54,10 @@ brisko::Error SecureUnits::Admit(daikin::Daikin& unit, std::string_view mac) {
   if (!stateLoaded_) stateLoaded_ = loadState();
   if (*stateLoaded_) return *stateLoaded_;
   KnownUnits* known = known_.get();
-  unit.Access = daikin::http::KeyAccess{
-      .key = *key,
-      .uuid = settings_.uuid,
-      .checkCertificate =
-          [known, address = unit.Address](std::string_view fingerprint) {
-            return known->Check(address, fingerprint);
-          },
+  unit.Access.key = *key;
+  unit.Access.uuid = settings_.uuid;
+  unit.Access.checkCertificate = [known, address = unit.Address](std::string_view fingerprint) {
+    return known->Check(address, fingerprint);
   };
   return {};
 }
