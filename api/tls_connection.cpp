@@ -92,6 +92,10 @@ struct TlsLink {
     Outcome connected =
         co_await detail::connectTcp(beast::get_lowest_layer(*stream), address, deadline);
     if (connected.failed()) co_return connected;
+    // TLS sends a request's head and body as two records: the second must
+    // not wait for the unit's delayed acknowledgement of the first.
+    error_code ignored;
+    beast::get_lowest_layer(*stream).socket().set_option(asio::ip::tcp::no_delay(true), ignored);
 
     SSL* ssl = stream->native_handle();
     if (session) SSL_set_session(ssl, session.get());

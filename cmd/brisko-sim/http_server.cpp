@@ -271,6 +271,10 @@ asio::awaitable<void> connection(tcp::socket socket, Context context) {
 // the end a close_notify, so that the session stays resumable.
 asio::awaitable<void> secureConnection(tcp::socket socket, Context context) {
   AdapterDoor& door = *context.door;
+  // TLS writes a reply's head and body as two records: without this, the
+  // second waits for the client's delayed acknowledgement of the first.
+  error_code ignored;
+  socket.set_option(tcp::no_delay(true), ignored);
   beast::ssl_stream<beast::tcp_stream> stream(beast::tcp_stream(std::move(socket)), door.context);
   ConnectionTurns::Seat seat(*context.turns, stream.get_executor());
   try {
