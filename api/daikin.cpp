@@ -51,7 +51,9 @@ Error Daikin::SetControlInfo() {
   if (!ControlInfo)
     return Error::New("no control settings read from " + Address + " to write back");
   if (Kind == UnitKind::kJson) return writeJson();
-  const std::string target = "/aircon/set_control_info?" + ControlInfo->urlValues();
+  std::string query;
+  if (auto err = ControlInfo->urlValues(BasicInfo && BasicInfo->NeedsLpw, query)) return err;
+  const std::string target = "/aircon/set_control_info?" + query;
   http::Response response;
   if (auto err = get(target, response)) return err;
   ReplyMap reply;

@@ -47,6 +47,8 @@ void fillEveryRecord(const std::vector<Answer>& answers, bool mustFill) {
     std::vector<daikin::dsiot::Setting> settings;
     daikin::Error err = daikin::dsiot::controlSettings(control, settings);
     FUZZ_CHECK(!err || fuzz::OneLine(err.Message()));
+    // A unit that reports its power and mode, as the simulator does, is written.
+    FUZZ_CHECK(!(mustFill && err));
     if (err) continue;
     FUZZ_CHECK(!settings.empty() && settings.front().value == (power ? "01" : "00"));
     (void)daikin::dsiot::writeRequest(daikin::dsiot::kIndoorStatus, daikin::dsiot::kStatusRoot,

@@ -253,6 +253,7 @@ Error fillPowerInfo(const std::vector<Answer>& answers, PowerInfo& record) {
 }
 
 Error controlSettings(const ControlInfo& control, std::vector<Setting>& out) {
+  if (auto err = control.checkWritable()) return err;
   std::vector<Setting> settings;
   settings.push_back({std::string(kPower), control.Power.value == 1 ? "01" : "00"});
   if (control.Power.value == 1) {

@@ -51,7 +51,12 @@ daikin::Error readSensorsAndEnergy(daikin::Daikin& unit) {
 daikin::Error switchOn(daikin::Daikin& unit, const Settings& s) {
   auto& control = *unit.ControlInfo;
   control.Power.value = 1;
-  if (auto err = control.Apply({s.newTemperature, s.newMode, s.newFan})) return err;
+  bool rounded = false;
+  if (auto err = control.Apply({s.newTemperature, s.newMode, s.newFan}, rounded)) return err;
+  if (rounded && !s.Quiet) {
+    logger::Infof("Temperature {} written as {}: units take whole and half degrees\n",
+                  s.newTemperature, control.Temperature.String());
+  }
   return unit.SetControlInfo();
 }
 

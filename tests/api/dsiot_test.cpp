@@ -500,6 +500,7 @@ TEST(DsiotRecords, WriteThePowerAndTheModesOwnSettings) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ControlInfo control;
+    control.Known = {.Power = true, .Mode = true};
     control.Power.value = c.power;
     control.Mode.value = c.mode;
     control.Temperature.value = c.temperature;
@@ -512,6 +513,7 @@ TEST(DsiotRecords, WriteThePowerAndTheModesOwnSettings) {
   }
 
   ControlInfo control;
+  control.Known = {.Power = true, .Mode = true};
   control.Power.value = 1;
   control.Mode.value = 3;
   control.Temperature.value = 70;
@@ -519,6 +521,38 @@ TEST(DsiotRecords, WriteThePowerAndTheModesOwnSettings) {
   EXPECT_EQ(controlSettings(control, settings).Message(),
             "target temperature 70 is out of range: one byte of half degrees holds -64.0 to 63.5");
   EXPECT_EQ(settings.size(), 1u);
+}
+
+// Units send nulls before the outdoor unit reports: such a record is shown,
+// but is no basis for a write.
+TEST(DsiotRecords, WriteNothingWithoutThePowerAndTheMode) {
+  struct Case {
+    Leaves leaves;
+    std::string shown;
+    std::string refusal;
+  };
+  const Case cases[] = {
+      {{{"e_1002/e_A002/p_01", "01"}, {"e_1002/e_3001/p_01", nullptr}},
+       "Power: On\nMode: Auto",
+       "cannot write back the control settings: the unit reported no mode"},
+      {{{"e_1002/e_A002/p_01", "01"}},
+       "Power: On\nMode: Auto",
+       "cannot write back the control settings: the unit reported no mode"},
+      {{{"e_1002/e_A002/p_01", nullptr}, {"e_1002/e_3001/p_01", "0200"}},
+       "Power: Off\nMode: Cool",
+       "cannot write back the control settings: the unit reported no power"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.refusal);
+    ControlInfo control;
+    ASSERT_FALSE(
+        fillControlInfo(parsed(body({answer(kIndoorStatus, "dgc_status", c.leaves)})), control));
+    EXPECT_TRUE(control.String().starts_with(c.shown + "\n")) << control.String();
+    control.Power.value = 1;
+    std::vector<Setting> settings = {{"kept", ""}};
+    EXPECT_EQ(controlSettings(control, settings).Message(), c.refusal);
+    EXPECT_EQ(settings.size(), 1u);
+  }
 }
 
 TEST(DsiotRecords, LeaveTheNewModesOwnSettingsToTheUnit) {
