@@ -26,7 +26,7 @@ Error Daikin::fetchJson(std::span<const std::string_view> paths, std::optional<R
   http::Response response;
   if (auto err = post(dsiot::readRequest(paths), response)) return err;
   record.emplace();
-  if (auto err = dsiot::parseReply(response.body, answers)) {
+  if (auto err = dsiot::parseReply(response.body, dsiot::readLeaves(), answers)) {
     return answersError(response, err);
   }
   return {};
@@ -73,7 +73,7 @@ Error Daikin::writeJson() {
   auto body = dsiot::writeRequest(dsiot::kIndoorStatus, dsiot::kStatusRoot, settings);
   if (auto err = post(body, response)) return err;
   Answers answers;
-  if (auto err = dsiot::parseReply(response.body, answers)) {
+  if (auto err = dsiot::parseReply(response.body, dsiot::readLeaves(), answers)) {
     return answersError(response, err);
   }
   return dsiot::checkWrite(answers);

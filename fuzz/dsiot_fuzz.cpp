@@ -58,7 +58,7 @@ void fillEveryRecord(const std::vector<Answer>& answers, bool mustFill) {
 
 void checkReply(std::string_view body) {
   std::vector<Answer> answers;
-  daikin::Error err = daikin::dsiot::parseReply(body, answers);
+  daikin::Error err = daikin::dsiot::parseReply(body, daikin::dsiot::readLeaves(), answers);
   if (err) {
     FUZZ_CHECK(fuzz::OneLine(err.Message()));
     FUZZ_CHECK(answers.empty());
@@ -77,7 +77,7 @@ std::vector<Answer> readFromSim(sim::Unit& unit, std::string_view request) {
   sim::Answer answer = sim::Handle(unit, "POST", "/dsiot/multireq", request);
   FUZZ_CHECK(answer.status == 200 && answer.body);
   std::vector<Answer> answers;
-  FUZZ_CHECK(!daikin::dsiot::parseReply(*answer.body, answers));
+  FUZZ_CHECK(!daikin::dsiot::parseReply(*answer.body, daikin::dsiot::readLeaves(), answers));
   return answers;
 }
 
@@ -91,7 +91,7 @@ void checkSim(std::string_view body) {
   FUZZ_CHECK(answer.body);
   if (answer.status == 200) {
     std::vector<Answer> answers;
-    FUZZ_CHECK(!daikin::dsiot::parseReply(*answer.body, answers));
+    FUZZ_CHECK(!daikin::dsiot::parseReply(*answer.body, daikin::dsiot::readLeaves(), answers));
   }
   // Whatever the request did, the unit stays readable.
   std::vector<std::string_view> paths;
