@@ -76,7 +76,8 @@ std::string filledTo(const std::string& open, Child child, const std::string& cl
 }
 
 std::string emptyObjects() {
-  return filledTo("", [](std::size_t) { return std::string("{}"); }, "");
+  return filledTo(
+      "", [](std::size_t) { return std::string("{}"); }, "");
 }
 
 // A 64-byte name ending in the number.
