@@ -216,7 +216,7 @@ cli::Option option(std::string name, std::string value_name, std::string usage,
 
 }  // namespace
 
-cli::Command SimCommand(Options& o, std::function<void()> run) {
+cli::Command SimCommand(Options& o, std::function<int()> run) {
   std::string firmware = o.identity.firmware;
   std::replace(firmware.begin(), firmware.end(), '_', '.');
   return cli::Command{
@@ -226,7 +226,7 @@ cli::Command SimCommand(Options& o, std::function<void()> run) {
       .epilogue = std::string(kEpilogue),
       .args = cli::NoArgs(),
       .run = [run = std::move(run)](const cli::Command&,
-                                    const std::vector<std::string>&) { run(); },
+                                    const std::vector<std::string>&) { return run(); },
       .options =
           {
               option("listen", "HOST:PORT",

@@ -28,6 +28,6 @@ struct Options {
 // brisko-sim's command line: each option is checked and written into
 // `options` as it is read, and `run` is called once the whole line has been
 // read. The help and usage texts are made from this one declaration.
-cli::Command SimCommand(Options& options, std::function<void()> run);
+cli::Command SimCommand(Options& options, std::function<int()> run);
 
 }  // namespace sim

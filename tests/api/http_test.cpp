@@ -4,10 +4,12 @@
 
 #include <chrono>
 #include <fstream>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "tests/support/await.hpp"
 #include "tests/support/fake_peer.hpp"
 
 namespace {
@@ -16,6 +18,7 @@ using daikin::http::Connection;
 using daikin::http::Limits;
 using daikin::http::Response;
 using namespace std::chrono_literals;
+using support::Await;
 using support::FakePeer;
 using support::HttpReply;
 using support::Step;
@@ -32,13 +35,13 @@ struct Got {
 
 Got get(Connection& connection, std::string_view target) {
   Got got;
-  if (auto err = connection.Get(target, got.response)) got.error = err.Message();
+  if (auto err = Await(connection.Get(target, got.response))) got.error = err.Message();
   return got;
 }
 
 Got post(Connection& connection, std::string_view target, std::string_view body) {
   Got got;
-  if (auto err = connection.Post(target, "application/json", body, got.response)) {
+  if (auto err = Await(connection.Post(target, "application/json", body, got.response))) {
     got.error = err.Message();
   }
   return got;
@@ -221,6 +224,16 @@ TEST(HttpGet, FailuresNameTheRequestAndTheCause) {
     EXPECT_TRUE(peer.WaitForClosed(1)) << "the connection was left open";
     EXPECT_EQ(peer.Connections(), 1u);
   }
+}
+
+// A peer that never lets the socket go idle, under a byte bound too large to
+// meet: the request still ends at its deadline.
+TEST(HttpGet, TheDeadlineHoldsWhileBytesAreAlwaysReady) {
+  FakePeer peer({Step::Flood("", "HTTP/1.1 100 Continue\r\n\r\n", std::uint64_t{1} << 40)});
+  Connection connection(peer.Address(),
+                        Limits{300ms, kMiB, std::numeric_limits<std::size_t>::max()});
+  Got got = get(connection, "/common/basic_info");
+  EXPECT_EQ(got.error, failure(peer, "/common/basic_info", "timed out after 300ms"));
 }
 
 // The bound is on the bytes read, not on what the parser keeps: a reply of

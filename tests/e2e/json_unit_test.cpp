@@ -53,11 +53,11 @@ TEST(JsonUnit, StatusShowsTheSameBlock) {
   EXPECT_EQ(Count(status.out, "\n"), 17u) << status.out;
   EXPECT_TRUE(status.out.ends_with(" kWh\n\n")) << status.out;
 
-  // The classic identity read once, then one POST for each record.
+  // The classic identity read once, then one POST for every record.
   auto requests = sim.Requests();
   EXPECT_EQ(requestsFor(requests, "GET /common/basic_info "), 1u);
-  EXPECT_EQ(requestsFor(requests, "POST /dsiot/multireq "), 4u);
-  EXPECT_EQ(requests.size(), 5u);
+  EXPECT_EQ(requestsFor(requests, "POST /dsiot/multireq "), 1u);
+  EXPECT_EQ(requests.size(), 2u);
 }
 
 TEST(JsonUnit, OnAndOffSwitchItThroughTheSameOptions) {

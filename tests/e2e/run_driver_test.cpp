@@ -78,8 +78,8 @@ TEST(StatusTest, AnUnreachableUnitIsOneErrorLine) {
   }
 }
 
-// A switch needs the identity and the control settings; the sensors and the
-// energy are read as for a status, but a failure there is only its line.
+// A switch reads the identity and the control settings, and nothing else: a
+// unit whose sensors or energy cannot be read is switched without a word.
 TEST(SwitchTest, OnlyTheReadsASwitchNeedsStopIt) {
   struct Case {
     std::string fault;
@@ -89,8 +89,8 @@ TEST(SwitchTest, OnlyTheReadsASwitchNeedsStopIt) {
   const Case cases[] = {
       {"/common/basic_info=ret=NG", "device returned error ret=NG", false},
       {"/aircon/get_control_info=body=ret=OK,mode=5", "unknown mode value: 5", false},
-      {"/aircon/get_sensor_info=body=ret=SERIAL NG", "device returned error ret=SERIAL NG", true},
-      {"/aircon/get_day_power_ex=body=ret=NG", "device returned error ret=NG", true},
+      {"/aircon/get_sensor_info=body=ret=SERIAL NG", "", true},
+      {"/aircon/get_day_power_ex=body=ret=NG", "", true},
   };
   for (const auto& c : cases) {
     for (std::string command : {"on", "off"}) {
@@ -98,7 +98,7 @@ TEST(SwitchTest, OnlyTheReadsASwitchNeedsStopIt) {
       Sim sim(FixedUnit({"--fault", c.fault}));
       TempDir dir;
       auto r = Brisko({command, "-q", "--address", sim.address()}, dir);
-      EXPECT_EQ(r.err, ErrorLine(c.error));
+      EXPECT_EQ(r.err, c.error.empty() ? "" : ErrorLine(c.error));
       EXPECT_EQ(r.out, c.switched ? "Switching " + sim.address() + " " + command + "\n" : "");
       EXPECT_EQ(r.exit_code, c.switched ? 0 : 1);
       EXPECT_EQ(setRequests(sim.Requests()).size(), c.switched ? 1u : 0u);

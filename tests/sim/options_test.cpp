@@ -21,7 +21,11 @@ Parsed parse(const std::vector<std::string>& args, Options& options) {
   Parsed parsed;
   std::ostringstream out;
   std::ostringstream err;
-  parsed.status = cli::Execute(SimCommand(options, [&] { parsed.ran = true; }), args, out, err);
+  auto run = [&] {
+    parsed.ran = true;
+    return 0;
+  };
+  parsed.status = cli::Execute(SimCommand(options, run), args, out, err);
   parsed.out = out.str();
   parsed.err = err.str();
   return parsed;
