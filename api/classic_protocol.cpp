@@ -60,7 +60,7 @@ class ClassicProtocol final : public Protocol {
   // what the reader found in it: adapters without this interface answer 404
   // or 403 on every path. A unit reply is read whatever the status.
   ReadResult replyOf(std::string_view target, const http::Response& response, ReplyMap& reply) {
-    Error err = detail::parseResponse(response, reply);
+    Error err = detail::parseResponse(response.body, reply);
     if (!err) return {{}, Verdict::kSpeaks};
     if (response.Succeeded()) return {err, Verdict::kUnknown};
     return {transport_.StatusError("Get", target, response.status),

@@ -79,13 +79,12 @@ Error ControlInfo::populate(const ReplyMap& reply) {
   return {};
 }
 
-Error ControlInfo::Apply(const ControlChanges& changes, bool& temperatureRounded) {
+Error ControlInfo::Apply(const ControlChanges& changes) {
   const std::int64_t held = Mode.value;
-  temperatureRounded = false;
   if (!changes.Temperature.empty()) {
     // A unit that reported no target still takes one under its usual key.
     daikin::Temperature asked{Temperature.value, std::string(kTemperatureKey)};
-    if (auto err = asked.Set(changes.Temperature, temperatureRounded)) return err;
+    if (auto err = asked.Set(changes.Temperature)) return err;
     Temperature = std::move(asked);
     Known.Temperature = true;
   }
@@ -103,11 +102,6 @@ Error ControlInfo::Apply(const ControlChanges& changes, bool& temperatureRounded
   if (!changes.Temperature.empty()) Recalled.Temperature.reset();
   if (!changes.Fan.empty()) Recalled.Fan.reset();
   return {};
-}
-
-Error ControlInfo::Apply(const ControlChanges& changes) {
-  bool rounded = false;
-  return Apply(changes, rounded);
 }
 
 std::string ControlInfo::String() const {

@@ -68,12 +68,10 @@ struct ControlInfo {
 
   Error populate(const ReplyMap& reply);
   // Decodes the changes that are not empty, in the order temperature, mode,
-  // fan, and stops at the first refusal. The temperature is taken to the
-  // nearest half degree; `temperatureRounded` tells whether that changed it.
-  // A mode other than the one held brings back the new mode's memory for
-  // every setting that the changes leave alone, as the unit's own remote
-  // does.
-  Error Apply(const ControlChanges& changes, bool& temperatureRounded);
+  // fan, and stops at the first refusal; the temperature is taken to the
+  // nearest half degree (Temperature::Set). A mode other than the one held
+  // brings back the new mode's memory for every setting that the changes
+  // leave alone, as the unit's own remote does.
   Error Apply(const ControlChanges& changes);
   std::string String() const;
   // Fails unless the unit reported its power and its mode: without them the

@@ -17,7 +17,8 @@ struct Options {
   uint16_t listen_port = 8080;
   bool udp = false;
   uint16_t udp_port = 30050;
-  Identity identity;  // mac empty: made from the seed
+  Identity identity;            // mac empty: made from the seed
+  bool firmware_given = false;  // else the protocol's default firmware
   std::optional<uint64_t> seed;
   bool placeholders = true;
   ControlSettings settings;  // the defaults with --state applied

@@ -6,15 +6,18 @@
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/io_context.hpp>
 
+#include <chrono>
 #include <exception>
 #include <memory>
 #include <string>
 
 #include "api/discovery/net.hpp"
 #include "api/http.hpp"
+#include "api/values/temperature.hpp"
 #include "cmd/brisko/config.hpp"
 #include "cmd/brisko/settings.hpp"
 #include "cmd/brisko/signal_watcher.hpp"
+#include "cmd/brisko/unit_error.hpp"
 #include "cmd/brisko/version.hpp"
 #include "pkg/logger/logger.hpp"
 #include "pkg/loop/task_group.hpp"
@@ -37,6 +40,11 @@ class UnitRun {
     for (auto& entry : network_.Devices) start(entry.second);
     network_.OnFound = [this](daikin::Daikin& unit) { start(unit); };
     if (auto err = co_await network_.Discover()) logger::Fatalf("Discover Error: {}", err);
+    if (network_.Devices.empty()) {
+      // Not an informative line: a script must see that nothing was done.
+      logger::Warnf("No unit answered discovery.");
+      failed_ = true;
+    }
     co_await turns_.Wait();
     if (turns_.Failure()) failed_ = true;
   }
@@ -46,7 +54,15 @@ class UnitRun {
  private:
   // After a failed switch no unit is started; those under way finish.
   void start(daikin::Daikin& unit) {
-    if (!switchFailed_) turns_.Spawn(turn(unit));
+    if (switchFailed_) return;
+    if (settings_.Verbose) {
+      unit.Retries.onRetry = [address = unit.Address](const daikin::Error& failure,
+                                                      std::chrono::milliseconds pause) {
+        logger::Debugf("{}; trying again in {} ms", UnitError(address, failure.Message()),
+                       pause.count());
+      };
+    }
+    turns_.Spawn(turn(unit));
   }
 
   asio::awaitable<void> turn(daikin::Daikin& unit) {
@@ -71,6 +87,17 @@ asio::io_context* abandoned = nullptr;
 
 void release(std::unique_ptr<asio::io_context> io) {
   if (daikin::http::LookupsStillRunning() > 0) abandoned = io.release();
+}
+
+// Units take whole and half degrees and ignore other targets: one line,
+// for the whole run, when --temperature is neither.
+void noteRoundedTarget(int action, const Settings& s) {
+  if (action != kPowerOn || s.newTemperature.empty() || s.Quiet) return;
+  daikin::Temperature target;
+  bool rounded = false;
+  if (target.Set(s.newTemperature, rounded) || !rounded) return;
+  logger::Infof("Temperature {} written as {}: units take whole and half degrees\n",
+                s.newTemperature, target.String());
 }
 
 int runUnits(int action, const Settings& s) {
@@ -102,6 +129,8 @@ int runBriskoCmd(int action) {
   if (configErr) logger::Fatalf("Could not load config: {}", configErr);
   if (s.address.empty() && !fileAddress.empty()) s.address = fileAddress;
   if (!s.Quiet) logger::Infof("Brisko {}\n", kVersion);
+
+  noteRoundedTarget(action, s);
 
   StartSignalWatcher(s.Quiet);
   return runUnits(action, s);

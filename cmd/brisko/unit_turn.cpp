@@ -6,6 +6,7 @@
 #include <string>
 
 #include "cmd/brisko/output.hpp"
+#include "cmd/brisko/unit_error.hpp"
 #include "pkg/logger/logger.hpp"
 
 namespace {
@@ -14,6 +15,11 @@ namespace asio = boost::asio;
 
 // A switch writes back what it read of these two.
 constexpr daikin::RecordSet kSwitchReads{.Identity = true, .Control = true};
+
+// One error line, naming the unit.
+void reportFailure(const daikin::Daikin& unit, const daikin::Error& err) {
+  logger::Error(UnitError(unit.Address, err.Message()));
+}
 
 // A status text or switching line that cannot be written is a failure of the
 // run, not a silent loss.
@@ -27,8 +33,8 @@ bool print(const std::string& address, const std::string& text) {
 
 asio::awaitable<TurnOutcome> showStatus(daikin::Daikin& unit) {
   if (auto err = co_await unit.Read(daikin::RecordSet::All())) {
-    logger::Error(err);
-    co_return TurnOutcome::kDone;
+    reportFailure(unit, err);
+    co_return TurnOutcome::kFailed;
   }
   bool printed = print(unit.Address, fmt::format("Current {}:\n{}\n", unit.Address, unit.String()));
   co_return printed ? TurnOutcome::kDone : TurnOutcome::kFailed;
@@ -40,29 +46,25 @@ daikin::Error applyChanges(int action, daikin::ControlInfo& control, const Setti
     return {};
   }
   control.Power.value = 1;
-  bool rounded = false;
-  if (auto err = control.Apply({s.newTemperature, s.newMode, s.newFan}, rounded)) return err;
-  if (rounded && !s.Quiet) {
-    logger::Infof("Temperature {} written as {}: units take whole and half degrees\n",
-                  s.newTemperature, control.Temperature.String());
-  }
-  return {};
+  return control.Apply({s.newTemperature, s.newMode, s.newFan});
 }
 
 asio::awaitable<TurnOutcome> switchUnit(int action, daikin::Daikin& unit, const Settings& s) {
   if (auto err = co_await unit.Read(kSwitchReads)) {
-    logger::Error(err);
+    reportFailure(unit, err);
     co_return TurnOutcome::kFailed;
   }
-  bool on = action == kPowerOn;
-  bool printed =
-      print(unit.Address, fmt::format("Switching {} {}\n", unit.Address, on ? "on" : "off"));
   daikin::Error err = applyChanges(action, *unit.ControlInfo, s);
   if (!err) err = co_await unit.SetControlInfo();
   if (err) {
-    logger::Error(err);
+    reportFailure(unit, err);
     co_return TurnOutcome::kSwitchFailed;
   }
+  // Written once the unit has confirmed the write: the lines name exactly
+  // the units that were switched.
+  bool on = action == kPowerOn;
+  bool printed =
+      print(unit.Address, fmt::format("Switching {} {}\n", unit.Address, on ? "on" : "off"));
   co_return printed ? TurnOutcome::kDone : TurnOutcome::kFailed;
 }
 

@@ -154,7 +154,8 @@ TEST_F(SideBySideTest, AUnitIsReadWhileDiscoveryGoesOn) {
 
 // A unit whose control settings cannot be read is not switched; a refused
 // write is an error of its own, and the units under way are still
-// switched. Each failure is one whole line, and the run ends with status 1.
+// switched. Each failure is one whole line naming its unit, the switching
+// lines name the units switched, and the run ends with status 1.
 TEST_F(SideBySideTest, FailuresAmongUnitsBeingSwitched) {
   FakeUnits units(3, [](int unit, const std::string& target) {
     std::string path = pathOf(target);
@@ -168,16 +169,13 @@ TEST_F(SideBySideTest, FailuresAmongUnitsBeingSwitched) {
   });
   auto r = units.Brisko({"off", "-q"});
   EXPECT_EQ(r.exit_code, 1);
-  EXPECT_EQ(linesOf(r.err), (std::multiset<std::string>{
-                                ErrorLine("device returned error ret=NG"),
-                                ErrorLine("device returned error ret=PARAM NG"),
-                            }))
+  EXPECT_EQ(linesOf(r.err),
+            (std::multiset<std::string>{
+                ErrorLine(units.Address(1) + ": device returned error ret=NG"),
+                ErrorLine(units.Address(2) + ": device returned error ret=PARAM NG"),
+            }))
       << r.err;
-  EXPECT_EQ(linesOf(r.out), (std::multiset<std::string>{
-                                "Switching " + units.Address(2) + " off\n",
-                                "Switching " + units.Address(3) + " off\n",
-                            }))
-      << r.out;
+  EXPECT_EQ(r.out, "Switching " + units.Address(3) + " off\n");
 
   auto requests = requestsByUnit(units, 3);
   EXPECT_EQ(requests[1], kSwitchReads);
@@ -223,8 +221,8 @@ AfterAFailure offWithALateUnit(const std::string& path, const std::string& reply
 TEST_F(SideBySideTest, AFailedSwitchStartsNoUnitFoundAfterIt) {
   auto r = offWithALateUnit("/aircon/set_control_info", "ret=PARAM NG");
   EXPECT_EQ(r.run.exit_code, 1);
-  EXPECT_EQ(r.run.err, ErrorLine("device returned error ret=PARAM NG"));
-  EXPECT_EQ(r.run.out, "Switching " + r.unit1 + " off\n");
+  EXPECT_EQ(r.run.err, ErrorLine(r.unit1 + ": device returned error ret=PARAM NG"));
+  EXPECT_EQ(r.run.out, "");
   EXPECT_TRUE(r.requests[2].empty());
 }
 
@@ -233,7 +231,7 @@ TEST_F(SideBySideTest, AFailedSwitchStartsNoUnitFoundAfterIt) {
 TEST_F(SideBySideTest, AFailedReadStopsNoUnitFoundAfterIt) {
   auto r = offWithALateUnit("/aircon/get_control_info", "ret=NG");
   EXPECT_EQ(r.run.exit_code, 1);
-  EXPECT_EQ(r.run.err, ErrorLine("device returned error ret=NG"));
+  EXPECT_EQ(r.run.err, ErrorLine(r.unit1 + ": device returned error ret=NG"));
   EXPECT_EQ(r.run.out, "Switching " + r.unit2 + " off\n");
   std::vector<std::string> switched = kSwitchReads;
   switched.push_back("/aircon/set_control_info");
