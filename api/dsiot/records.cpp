@@ -55,17 +55,24 @@ Error textAt(const Answer& answer, std::string_view name, const std::string*& ou
 }
 
 // A hex number property of as many bytes as the units write it (one or
-// two); nullopt where the unit has none or sends null.
+// two; `fewest` where units are known to write fewer); nullopt where the
+// unit has none or sends null.
 Error numberAt(const Answer& answer, std::string_view name, bool isSigned, std::size_t bytes,
-               std::optional<std::int64_t>& out) {
+               std::optional<std::int64_t>& out, std::size_t fewest = 0) {
   out.reset();
   const std::string* text = nullptr;
   if (auto err = textAt(answer, name, text)) return err;
   if (text == nullptr) return {};
-  if (text->size() == 2 * bytes) out = isSigned ? signedHex(*text) : unsignedHex(*text);
+  if (fewest == 0) fewest = bytes;
+  if (text->size() % 2 == 0 && text->size() >= 2 * fewest && text->size() <= 2 * bytes) {
+    out = isSigned ? signedHex(*text) : unsignedHex(*text);
+  }
   if (!out) {
     return Error::New(fmt::format("{} from {} is no hex number of {}: {}", name, answer.from,
-                                  bytes == 1 ? "one byte" : "two bytes", cutShort(*text)));
+                                  fewest < bytes ? "one or two bytes"
+                                  : bytes == 1   ? "one byte"
+                                                 : "two bytes",
+                                  cutShort(*text)));
   }
   return {};
 }
@@ -256,10 +263,11 @@ Error fillSensorInfo(const std::vector<Answer>& answers, SensorInfo& record) {
   std::optional<std::int64_t> outside;
   if (auto err = numberAt(*indoor, kInsideTemperature, true, 1, inside)) return err;
   if (auto err = numberAt(*indoor, kInsideHumidity, false, 1, humidity)) return err;
-  if (auto err = numberAt(*outdoor, kOutsideTemperature, true, 2, outside)) return err;
+  // Real units send two bytes; the peers' own samples hold one.
+  if (auto err = numberAt(*outdoor, kOutsideTemperature, true, 2, outside, 1)) return err;
   if (inside == kNoSignedByte) inside.reset();
   if (humidity && *humidity > kMostHumidity) humidity.reset();
-  if (outside == kNoSignedPair) outside.reset();
+  if (outside == kNoSignedPair || outside == kNoSignedByte) outside.reset();
   // Inside in whole degrees, outside in half degrees; null while the
   // outdoor unit has not reported.
   ReplyMap reply{

@@ -534,11 +534,15 @@ TEST(DsiotRecords, NameWhatTheyCannotRead) {
       {indoorWith({{"e_1002/e_A00B/p_01", "1600"}}), fine,
        "e_1002/e_A00B/p_01 from /dsiot/edge/adr_0100.dgc_status is no hex number of one byte: "
        "1600"},
+      // Outside: two bytes as units send it, or one as the peers' samples do.
       {body({answer(kIndoorStatus, "dgc_status", {}),
              answer(kOutdoorStatus, "dgc_status", {{"e_1003/e_A00D/p_01", "22"}})}),
+       fine, fine},
+      {body({answer(kIndoorStatus, "dgc_status", {}),
+             answer(kOutdoorStatus, "dgc_status", {{"e_1003/e_A00D/p_01", "220000"}})}),
        fine,
-       "e_1003/e_A00D/p_01 from /dsiot/edge/adr_0200.dgc_status is no hex number of two bytes: "
-       "22"},
+       "e_1003/e_A00D/p_01 from /dsiot/edge/adr_0200.dgc_status is no hex number of one or two "
+       "bytes: 220000"},
       {indoorWith({{"e_1002/e_A002/p_01", 1}, {"e_1002/e_A00B/p_01", 24}}),
        "e_1002/e_A002/p_01 from /dsiot/edge/adr_0100.dgc_status is no text",
        "e_1002/e_A00B/p_01 from /dsiot/edge/adr_0100.dgc_status is no text"},
