@@ -1,7 +1,6 @@
 // The keys of the units that need one, as the configuration file gives them.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -10,29 +9,19 @@
 #include <vector>
 
 #include "cmd/brisko/config.hpp"
+#include "tests/driver/temp_folder.hpp"
 
 namespace {
 
-namespace fs = std::filesystem;
-
 const std::string kKey = "8203917461530";
 
-class KeyConfigTest : public ::testing::Test {
+class KeyConfigTest : public TempFolderTest {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "brisko-keys-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
   std::pair<ConfigType, brisko::Error> Read(const std::string& content) {
     std::string path = (dir_ / "config.yaml").string();
     std::ofstream(path, std::ios::binary) << content;
     return ReadConfig(path);
   }
-
-  fs::path dir_;
 };
 
 TEST_F(KeyConfigTest, TakesKeyKeysAndUuid) {

@@ -17,28 +17,20 @@
 #include "cmd/brisko/known_units.hpp"
 #include "cmd/brisko/secure_units.hpp"
 #include "cmd/brisko/terminal_uuid.hpp"
+#include "tests/driver/temp_folder.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-class StateTest : public ::testing::Test {
+class StateTest : public TempFolderTest {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "brisko-state-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
   std::string Text(const fs::path& file) const {
     std::ifstream in(file);
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
   }
-
-  fs::path dir_;
 };
 
 TEST(AdapterKey, ThirteenDigitsAndTheMaskShowsTwo) {
