@@ -126,6 +126,8 @@ TEST(Options, RefusesWithAMessageNamingTheOption) {
       {{"--state", "mode=5"}, "invalid --state \"mode=5\""},
       {{"--state", "mode=3&stemp=N/A"}, "invalid --state \"mode=3&stemp=N/A\""},
       {{"--fault", "/a=nope"}, "invalid fault kind \"nope\""},
+      {{"--protocol", "https"}, "invalid --protocol \"https\": want classic, dsiot or secure"},
+      {{"--key", "123456789012"}, "invalid --key: want the 13 digits of an adapter's sticker"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args.front() + (c.args.size() > 1 ? " " + c.args[1] : ""));
@@ -136,6 +138,28 @@ TEST(Options, RefusesWithAMessageNamingTheOption) {
     EXPECT_TRUE(parsed.err.starts_with("Error: " + c.message + "\nUsage:\n  brisko-sim [flags]\n"))
         << parsed.err;
   }
+}
+
+// A key without the secure protocol, or the secure protocol without a key,
+// serves nothing.
+TEST(Options, TheKeyGoesWithTheSecureProtocolOnly) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--protocol", "secure"},
+        std::vector<std::string>{"--key", "0123456789012"},
+        std::vector<std::string>{"--key", "0123456789012", "--protocol", "dsiot"}}) {
+    SCOPED_TRACE(args.front());
+    Options options;
+    Parsed parsed = parse(args, options);
+    EXPECT_EQ(parsed.status, 1);
+    EXPECT_FALSE(parsed.ran);
+  }
+  Options options;
+  Parsed parsed =
+      parse({"--key", "0123456789012", "--protocol", "secure", "--keep-alive"}, options);
+  EXPECT_TRUE(parsed.ran);
+  EXPECT_EQ(options.identity.protocol, Protocol::kSecure);
+  EXPECT_EQ(options.key, "0123456789012");
+  EXPECT_TRUE(options.keep_alive);
 }
 
 // The help is made from the option table; what it must keep is the text
