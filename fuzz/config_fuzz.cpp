@@ -133,6 +133,45 @@ bool hasDuplicateKeys(const YAML::Node& node) {
   return false;
 }
 
+bool allOf(const std::string& text, std::size_t size, const char* set) {
+  return text.size() == size && text.find_first_not_of(set) == std::string::npos;
+}
+
+bool isKey(const YAML::Node& node) {
+  return node.IsScalar() && allOf(node.Scalar(), 13, "0123456789");
+}
+
+bool isUuid(const YAML::Node& node) {
+  if (!node.IsScalar()) return false;
+  std::string text = node.Scalar();
+  if (text.size() == 36 && text[8] == '-' && text[13] == '-' && text[18] == '-' &&
+      text[23] == '-') {
+    for (std::size_t dash : {23, 18, 13, 8}) text.erase(dash, 1);
+  }
+  return allOf(text, 32, "0123456789abcdefABCDEF");
+}
+
+// key:, uuid: and keys: as the tool takes them: null or empty, or a key, a
+// UUID, and a mapping of unit names (plain text) to keys.
+bool keysAreTaken(const YAML::Node& doc) {
+  for (const auto& pair : doc) {
+    if (!pair.first.IsScalar() || pair.second.IsNull()) continue;
+    const std::string& name = pair.first.Scalar();
+    // An empty text is no key and no UUID, as it is no address.
+    bool empty = pair.second.IsScalar() && pair.second.Scalar().empty();
+    if (name == "key" && !empty && !isKey(pair.second)) return false;
+    if (name == "uuid" && !empty && !isUuid(pair.second)) return false;
+    if (name != "keys") continue;
+    if (!pair.second.IsMap()) return false;
+    for (const auto& unit : pair.second) {
+      if (!unit.first.IsScalar() || unit.first.Scalar().empty() || !isKey(unit.second)) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
 // The address by yaml-cpp's node tree, or nothing for a refused document.
 std::optional<std::string> byNodeTree(const std::string& content) {
   try {
@@ -140,6 +179,7 @@ std::optional<std::string> byNodeTree(const std::string& content) {
     if (!doc.IsDefined() || doc.IsNull()) return "";
     if (!allText(doc)) return std::nullopt;
     if (!doc.IsMap() || hasDuplicateKeys(doc) || depth(doc) > 64) return std::nullopt;
+    if (!keysAreTaken(doc)) return std::nullopt;
     for (const auto& pair : doc) {
       if (!pair.first.IsScalar() || pair.first.Scalar() != "address") continue;
       if (pair.second.IsNull()) return "";

@@ -37,10 +37,12 @@ std::pair<std::string, Error> readSmall(const std::string& path) {
   return {text.substr(0, text.find('\n')), {}};
 }
 
+// Empty when the kernel gives no random bytes.
 std::string randomUuid() {
   std::array<unsigned char, kDigits / 2> bytes{};
   for (size_t filled = 0; filled < bytes.size();) {
     ssize_t got = getrandom(bytes.data() + filled, bytes.size() - filled, 0);
+    if (got < 0 && errno != EINTR) return {};
     if (got > 0) filled += static_cast<size_t>(got);
   }
   static constexpr char kHex[] = "0123456789abcdef";
@@ -55,10 +57,12 @@ std::string randomUuid() {
 // Writes a new UUID beside path and links it in place, so that a reader
 // never sees half a file and of two runs the first one's stands.
 Error make(const std::string& path) {
+  std::string uuid = randomUuid();
+  if (uuid.empty()) return Error::New(std::string("no random bytes: ") + std::strerror(errno));
   std::string draft = path + ".new." + std::to_string(::getpid());
   int fd = ::open(draft.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   if (fd < 0) return systemError("cannot write", draft);
-  std::string line = randomUuid() + "\n";
+  std::string line = uuid + "\n";
   bool written = ::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
   Error err = written && ::fsync(fd) == 0 ? Error() : systemError("cannot write", draft);
   ::close(fd);
