@@ -146,7 +146,7 @@ bool isUuid(const YAML::Node& node) {
   std::string text = node.Scalar();
   if (text.size() == 36 && text[8] == '-' && text[13] == '-' && text[18] == '-' &&
       text[23] == '-') {
-    for (std::size_t dash : {23, 18, 13, 8}) text.erase(dash, 1);
+    for (std::size_t dash : {23u, 18u, 13u, 8u}) text.erase(dash, 1);
   }
   return allOf(text, 32, "0123456789abcdefABCDEF");
 }

@@ -38,8 +38,8 @@ TEST(Terminals, OnlyARegisteredUuidGetsThrough) {
 TEST(Terminals, KeepsABoundedNumberOfTerminals) {
   Terminals door("8203917461530");
   for (int i = 0; i < 1000; ++i) {
-    std::string uuid = std::string(24, '0') + std::string(8 - std::to_string(i).size(), '0') +
-                       std::to_string(i);
+    std::string uuid =
+        std::string(24, '0') + std::string(8 - std::to_string(i).size(), '0') + std::to_string(i);
     door.Admit("/common/register_terminal?key=8203917461530", &uuid);
   }
   EXPECT_EQ(door.Registered(), 64u);
