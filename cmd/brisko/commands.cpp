@@ -50,9 +50,7 @@ cli::Option AddressFlag(std::string* target) {
   cli::Option option = FreeTextFlag("address", 'a', "Daikin aircon address", target);
   option.take = [target](std::string_view address) {
     if (address.empty()) {
-      return brisko::Error::New(
-          R"(invalid argument "" for "-a, --address" flag: empty address (leave out --address )"
-          "to discover units)");
+      return brisko::Error::New("empty address (leave out --address to discover units)");
     }
     *target = address;
     return brisko::Error();
