@@ -128,6 +128,8 @@ TEST(BriskoHelp, OutputThatCannotBeWrittenIsAnError) {
 TEST(BriskoHelp, CommandLineErrors) {
   const std::string kEmptyAddress =
       R"(invalid argument "" for "-a, --address" flag: empty address (leave out --address to discover units))";
+  const std::string kEmptyConfig =
+      R"(invalid argument "" for "-c, --config" flag: empty path (leave out --config to read config.yaml))";
   struct Case {
     Words words;
     std::string message;
@@ -148,6 +150,9 @@ TEST(BriskoHelp, CommandLineErrors) {
       {{"--address=", "on"}, kEmptyAddress, "on"},
       {{"status", "-a="}, kEmptyAddress, "status"},
       {{"-qa", ""}, kEmptyAddress, "root"},
+      // An empty path would mean no file, and so discovery.
+      {{"off", "-c", ""}, kEmptyConfig, "off"},
+      {{"--config=", "status"}, kEmptyConfig, "status"},
       {{"off", "---quiet"}, "bad flag syntax: ---quiet", "off"},
       {{"off", "--=1"}, "bad flag syntax: --=1", "off"},
       {{"status", "extra"}, "accepts 0 arg(s), received 1", "status"},

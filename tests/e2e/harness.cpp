@@ -50,6 +50,7 @@ Terminal openTerminal() {
 }  // namespace
 
 std::string InfoLine(std::string_view message) { return logLine("INFO", 36, message); }
+std::string WarnLine(std::string_view message) { return logLine("WARN", 33, message); }
 std::string ErrorLine(std::string_view message) { return logLine("ERRO", 31, message); }
 std::string FatalLine(std::string_view message) { return logLine("FATA", 31, message); }
 std::string DebugLine(std::string_view message) { return logLine("DEBU", 37, message); }
