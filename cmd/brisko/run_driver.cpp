@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "api/daikin.hpp"
 #include "api/discovery/net.hpp"
@@ -62,8 +63,8 @@ daikin::Error switchOff(daikin::Daikin& unit) {
 
 // A status text or switching line that cannot be written is a failure of the
 // run, not a silent loss.
-bool print(const std::string& address, const std::string& text) {
-  int err = output::Print(1, text);
+bool print(const std::string& address, const std::vector<std::string>& lines) {
+  int err = output::Print(1, lines);
   if (err == 0) return true;
   logger::Error(fmt::format("Could not write output for {}: write /dev/stdout: {}", address,
                             std::strerror(err)));
@@ -75,7 +76,11 @@ Outcome showStatus(const std::string& address, daikin::Daikin& unit) {
     logger::Error(err);
     return Outcome::kDone;
   }
-  bool printed = print(address, fmt::format("Current {}:\n{}\n", address, unit.String()));
+  // "Current ADDR:", the unit's lines, an empty line.
+  std::vector<std::string> block = {fmt::format("Current {}:", address)};
+  for (std::string& line : unit.Lines()) block.push_back(std::move(line));
+  block.emplace_back();
+  bool printed = print(address, block);
   return printed ? Outcome::kDone : Outcome::kFailed;
 }
 
@@ -87,7 +92,7 @@ Outcome switchUnit(int action, const std::string& address, daikin::Daikin& unit,
   }
   if (auto err = readSensorsAndEnergy(unit)) logger::Error(err);
   bool on = action == kPowerOn;
-  bool printed = print(address, fmt::format("Switching {} {}\n", address, on ? "on" : "off"));
+  bool printed = print(address, {fmt::format("Switching {} {}", address, on ? "on" : "off")});
   if (auto err = on ? switchOn(unit, s) : switchOff(unit)) {
     logger::Error(err);
     return Outcome::kSwitchFailed;

@@ -45,5 +45,25 @@ TEST(TerminalTest, ControlCharactersFromTheNetworkAreEscapedOnATerminal) {
   EXPECT_EQ(terminalError.exit_code, 0);
 }
 
+// A name with line feeds must not show as a second unit's block: on a
+// terminal the block's own line feeds stay and the name's are escaped.
+TEST(TerminalTest, LineFeedsInAUnitsTextCannotForgeABlock) {
+  const std::string name = "Kitchen\n\nCurrent 192.168.1.30:\nName: Bedroom\r\nPower: Off";
+  Sim sim(FixedUnit({"--name", name}));
+  TempDir dir;
+  auto block = [&](const std::string& shown) {
+    std::string text = FixedUnitBlock(sim.address());
+    text.replace(text.find("Living room"), 11, shown);
+    return text;
+  };
+
+  auto piped = Brisko({"status", "-q", "--address", sim.address()}, dir);
+  EXPECT_EQ(piped.out, block(name));
+  auto onTerminal = BriskoOnTerminal({"status", "-q", "--address", sim.address()}, dir);
+  EXPECT_EQ(onTerminal.out,
+            block("Kitchen\\x0a\\x0aCurrent 192.168.1.30:\\x0aName: Bedroom\\x0d\\x0aPower: Off"));
+  EXPECT_EQ(onTerminal.exit_code, 0);
+}
+
 }  // namespace
 }  // namespace e2e
