@@ -85,7 +85,9 @@ TEST_F(ConfigTest, DecodesTheAddress) {
   }
 }
 
-TEST_F(ConfigTest, RefusesWhatIsNoMappingOfUniqueKeys) {
+TEST_F(ConfigTest, RefusesWhatNamesNoUnitPlainly) {
+  const std::string kNotAnAddress =
+      "not a host name, an IPv4 address of four parts or a bracketed IPv6 address";
   struct Case {
     std::string content;
     std::string error;
@@ -152,6 +154,22 @@ TEST_F(ConfigTest, RefusesWhatIsNoMappingOfUniqueKeys) {
        "Unmarshal error: line 1, column 10: the quoted text is never closed"},
       {"a: 1\n'address: x\n", "Unmarshal error: line 2, column 1: the quoted text is never closed"},
       {"address: 'x", "Unmarshal error: line 1, column 12: illegal EOF in scalar"},
+      // What the C library would read as an IPv4 number, or an address that
+      // is no unit's, is refused before any request; empty still means
+      // discovery.
+      {"address: 8080\n", "address \"8080\" is " + kNotAnAddress},
+      {"address: 10.1\n", "address \"10.1\" is " + kNotAnAddress},
+      {"address: 0x7f.1\n", "address \"0x7f.1\" is " + kNotAnAddress},
+      {"address: 1.50\n", "address \"1.50\" is " + kNotAnAddress},
+      {"address: '~'\n", "address \"~\" is " + kNotAnAddress},
+      {"address: \"unit\\n.lan\"\n", "address \"unit\\n.lan\" is " + kNotAnAddress},
+      {"address: 0.0.0.0:80\n",
+       "address \"0.0.0.0:80\" is not a unit's address (0.0.0.0/8 is this network)"},
+      {"address: 239.255.255.250\n",
+       "address \"239.255.255.250\" is not a unit's address (multicast)"},
+      {"address: 255.255.255.255\n",
+       "address \"255.255.255.255\" is not a unit's address (the broadcast address)"},
+
       {"other: [\n", "Unmarshal error: line 2, column 1: end of sequence flow not found"},
       {"address: *nowhere\n",
        "Unmarshal error: line 1, column 10: the referenced anchor is not defined"},
@@ -173,37 +191,6 @@ TEST_F(ConfigTest, RefusesWhatIsNoMappingOfUniqueKeys) {
     SCOPED_TRACE(c.content);
     auto [loaded, err] = Load(c.content);
     EXPECT_TRUE(err);
-    EXPECT_EQ(err.Message(), c.error);
-    EXPECT_EQ(loaded.config.Address, "");
-  }
-}
-
-// What the C library would read as an IPv4 number, or an address that is no
-// unit's, is refused before any request; empty still means discovery.
-TEST_F(ConfigTest, RefusesAnAddressThatNamesNoUnit) {
-  const std::string kNotAnAddress =
-      "not a host name, an IPv4 address of four parts or a bracketed IPv6 address";
-  struct Case {
-    std::string content;
-    std::string error;
-  };
-  const Case cases[] = {
-      {"address: 8080\n", "address \"8080\" is " + kNotAnAddress},
-      {"address: 10.1\n", "address \"10.1\" is " + kNotAnAddress},
-      {"address: 0x7f.1\n", "address \"0x7f.1\" is " + kNotAnAddress},
-      {"address: 1.50\n", "address \"1.50\" is " + kNotAnAddress},
-      {"address: '~'\n", "address \"~\" is " + kNotAnAddress},
-      {"address: \"unit\\n.lan\"\n", "address \"unit\\n.lan\" is " + kNotAnAddress},
-      {"address: 0.0.0.0:80\n",
-       "address \"0.0.0.0:80\" is not a unit's address (0.0.0.0/8 is this network)"},
-      {"address: 239.255.255.250\n",
-       "address \"239.255.255.250\" is not a unit's address (multicast)"},
-      {"address: 255.255.255.255\n",
-       "address \"255.255.255.255\" is not a unit's address (the broadcast address)"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.content);
-    auto [loaded, err] = Load(c.content);
     EXPECT_EQ(err.Message(), c.error);
     EXPECT_EQ(loaded.config.Address, "");
   }

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "tests/e2e/harness.hpp"
+#include "tests/support/refused_addresses.hpp"
 
 namespace e2e {
 namespace {
@@ -13,28 +14,8 @@ namespace {
 // run goes in a namespace of its own with only loopback, so that a build
 // that lets one through reaches nothing.
 TEST(AddressTest, RefusedFormsReachNothing) {
-  const std::string kNotAnAddress =
-      "not a host name, an IPv4 address of four parts or a bracketed IPv6 address";
-  struct Case {
-    std::string address;
-    std::string reason;
-  };
-  const Case cases[] = {
-      {"8080", kNotAnAddress},
-      {"10.1", kNotAnAddress},
-      {"0x7f.1", kNotAnAddress},
-      {"127.1:8080", kNotAnAddress},
-      {"0177.0.0.1", kNotAnAddress},
-      {"::1", kNotAnAddress},
-      {"127.0.0.1:", kNotAnAddress},
-      {"0.0.0.0:80", "not a unit's address (0.0.0.0/8 is this network)"},
-      {"0.1.2.3", "not a unit's address (0.0.0.0/8 is this network)"},
-      {"224.0.0.251", "not a unit's address (multicast)"},
-      {"[ff02::1]", "not a unit's address (multicast)"},
-      {"255.255.255.255", "not a unit's address (the broadcast address)"},
-  };
   TempDir dir;
-  for (const Case& c : cases) {
+  for (const auto& c : support::RefusedAddresses()) {
     SCOPED_TRACE(c.address);
     auto given = Brisko({"off", "-a", c.address}, dir, /*netns=*/true);
     EXPECT_EQ(given.out, "");
