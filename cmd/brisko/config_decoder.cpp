@@ -223,7 +223,9 @@ class ConfigDecoder : public YAML::EventHandler {
     Collection done = std::move(stack_.back());
     stack_.pop_back();
     // An alias of this collection carries what it carries.
-    if (done.anchor != YAML::NullAnchor) anchors_[done.anchor].carries_address = done.carries_address;
+    if (done.anchor != YAML::NullAnchor) {
+      anchors_[done.anchor].carries_address = done.carries_address;
+    }
     end(done.carries_address);
   }
 

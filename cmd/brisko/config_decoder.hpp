@@ -17,7 +17,7 @@ struct Decoded {
   std::string address;  // empty when the file names none
   // Where each top-level key that the tool does not read stands.
   struct UnknownKey {
-    std::string name;  // quoted text, or what kind of key it is
+    std::string name;   // quoted text, or what kind of key it is
     std::string where;  // "line L, column C"
   };
   std::vector<UnknownKey> unknown_keys;

@@ -20,8 +20,7 @@ constexpr size_t kMaxHostName = 253;
 constexpr size_t kMaxLabel = 63;
 
 Error notAnAddress() {
-  return Error::New(
-      "not a host name, an IPv4 address of four parts or a bracketed IPv6 address");
+  return Error::New("not a host name, an IPv4 address of four parts or a bracketed IPv6 address");
 }
 
 Error noUnitThere(std::string_view why) {
@@ -30,11 +29,11 @@ Error noUnitThere(std::string_view why) {
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
-bool allDigits(std::string_view s) { return !s.empty() && std::all_of(s.begin(), s.end(), isDigit); }
-
-bool isHexDigit(char c) {
-  return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+bool allDigits(std::string_view s) {
+  return !s.empty() && std::all_of(s.begin(), s.end(), isDigit);
 }
+
+bool isHexDigit(char c) { return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
 // A label the C library would take for a part of an IPv4 number: decimal,
 // octal with a leading 0, or hexadecimal after 0x (glibc takes a bare "0x").
@@ -84,8 +83,8 @@ bool isLabelCharacter(char c) {
   auto b = static_cast<unsigned char>(c);
   // Bytes of UTF-8 sequences: names of the local network may be in any
   // script, and the whole text is checked to be UTF-8.
-  return b >= 0x80 || isDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-         c == '-' || c == '_';
+  return b >= 0x80 || isDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-' ||
+         c == '_';
 }
 
 // Labels of letters, digits, "-" and "_" between dots, with one optional
@@ -104,8 +103,8 @@ bool isHostName(std::string_view host) {
 }
 
 bool isZoneCharacter(char c) {
-  return isDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-' ||
-         c == '_' || c == '.';
+  return isDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-' || c == '_' ||
+         c == '.';
 }
 
 // The text inside the brackets, with an optional zone ("fe80::1%eth0").
