@@ -15,12 +15,12 @@
 #include "api/classic/power_info.hpp"
 #include "api/classic/reply.hpp"
 #include "api/classic/sensor_info.hpp"
-#include "api/http.hpp"
 #include "fuzz/fuzz_check.hpp"
+#include "tests/support/reply_rows.hpp"
 
 namespace {
 
-using daikin::detail::Record;
+using support::Row;
 
 // A fill may stop anywhere, but never passes a reply whose "ret" is not OK,
 // and whatever it left displays.
@@ -56,28 +56,28 @@ void fillEveryRecord(const daikin::ReplyMap& reply) {
   }
 }
 
-// The message parseResponse must give, or none, worked out from the records
-// that readRecords reads: its fault, the record count, too many fields, or
-// no pair at all;
-// otherwise the pairs of the one record, a later key replacing an earlier.
+// The message parseResponse must give, or none, worked out from every row of
+// the body: the row reader's fault, the row count, too many fields, or no
+// pair at all; otherwise the pairs of the one row, a later key replacing an
+// earlier.
 struct Expected {
   std::optional<std::string> error;
   std::map<std::string, std::string> pairs;
 };
 
 Expected expectedReply(std::string_view body) {
-  std::vector<Record> records;
-  if (daikin::Error err = daikin::detail::readRecords(body, records)) return {err.Message(), {}};
-  if (records.size() != 1) {
-    return {"Have " + std::to_string(records.size()) + " rows of records, want just one", {}};
+  std::vector<Row> rows;
+  if (daikin::Error err = support::ReadRows(body, rows)) return {err.Message(), {}};
+  if (rows.size() != 1) {
+    return {"Have " + std::to_string(rows.size()) + " rows of records, want just one", {}};
   }
-  if (records.front().size() > daikin::detail::kMaxReplyFields) {
+  if (rows.front().size() > daikin::detail::kMaxReplyFields) {
     return {"not a unit reply, more than " + std::to_string(daikin::detail::kMaxReplyFields) +
                 " fields",
             {}};
   }
   Expected expected;
-  for (const std::string& field : records.front()) {
+  for (const std::string& field : rows.front()) {
     std::size_t eq = field.find('=');
     if (eq != std::string::npos) expected.pairs[field.substr(0, eq)] = field.substr(eq + 1);
   }
@@ -86,17 +86,16 @@ Expected expectedReply(std::string_view body) {
 }
 
 void checkAnyBody(std::string_view body) {
-  std::vector<Record> records;
-  if (daikin::Error err = daikin::detail::readRecords(body, records)) {
+  std::vector<Row> rows;
+  if (daikin::Error err = support::ReadRows(body, rows)) {
     FUZZ_CHECK(fuzz::OneLine(err.Message()));
   } else {
-    for (const Record& record : records) FUZZ_CHECK(record.size() == records.front().size());
+    for (const Row& row : rows) FUZZ_CHECK(row.size() == rows.front().size());
   }
 
   Expected expected = expectedReply(body);
-  daikin::http::Response response{200, std::string(body)};
   daikin::ReplyMap reply;
-  if (daikin::Error err = daikin::detail::parseResponse(response, reply)) {
+  if (daikin::Error err = daikin::detail::parseResponse(body, reply)) {
     FUZZ_CHECK(fuzz::OneLine(err.Message()));
     FUZZ_CHECK(reply.empty());
     FUZZ_CHECK(expected.error && err.Message().starts_with(*expected.error));
@@ -140,11 +139,11 @@ void checkRoundTrip(std::string_view input) {
     start = end + 1;
   }
   std::string body;
-  Record want;
+  Row want;
   for (std::size_t i = 0; i < fields.size(); ++i) {
     std::string_view field = fields[i];
     bool plain = field.find_first_of("\",\r\n") == std::string_view::npos;
-    // A lone empty field would make an empty line, which is no record.
+    // A lone empty field would make an empty line, which is no row.
     bool needsQuotes = !plain || (fields.size() == 1 && field.empty());
     if (i > 0) body += ',';
     body += needsQuotes || field.size() % 3 == 1 ? quoted(field) : std::string(field);
@@ -152,8 +151,8 @@ void checkRoundTrip(std::string_view input) {
   }
   if (input.size() % 2 == 1) body += "\r\n";
 
-  std::vector<Record> got;
-  daikin::Error err = daikin::detail::readRecords(body, got);
+  std::vector<Row> got;
+  daikin::Error err = support::ReadRows(body, got);
   FUZZ_CHECK(!err);
   FUZZ_CHECK(got.size() == 1 && got.front() == want);
 }

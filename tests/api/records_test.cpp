@@ -14,7 +14,7 @@ namespace {
 template <class Record>
 Record filled(const std::string& body) {
   ReplyMap reply;
-  Error err = detail::parseResponse(http::Response{200, body}, reply);
+  Error err = detail::parseResponse(body, reply);
   EXPECT_FALSE(err) << err.Message();
   Record record;
   err = record.populate(reply);
@@ -25,7 +25,7 @@ Record filled(const std::string& body) {
 template <class Record>
 std::string fillError(const std::string& body) {
   ReplyMap reply;
-  Error err = detail::parseResponse(http::Response{200, body}, reply);
+  Error err = detail::parseResponse(body, reply);
   EXPECT_FALSE(err) << err.Message();
   Record record;
   return record.populate(reply).Message();
@@ -154,6 +154,15 @@ TEST(ControlInfo, ModeChangeWritesTheNewModesMemory) {
        "pow=1&mode=0&f_rate=A&f_dir=0&stemp=N/A&shum=N/A"},
       {"a reply without memories",
        "ret=OK,pow=1,mode=3,stemp=22.0,shum=0,f_rate=A,f_dir=0",
+       {"", "4", ""},
+       "pow=1&mode=4&f_rate=A&f_dir=0&stemp=22.0&shum=0"},
+      // The longest memory text taken, and one character more.
+      {"a memory of 16 characters",
+       "ret=OK,pow=1,mode=3,stemp=22.0,shum=0,f_rate=A,f_dir=0,dt4=25.0000000000000",
+       {"", "4", ""},
+       "pow=1&mode=4&f_rate=A&f_dir=0&stemp=25.0000000000000&shum=0"},
+      {"a memory of 17 characters",
+       "ret=OK,pow=1,mode=3,stemp=22.0,shum=0,f_rate=A,f_dir=0,dt4=25.00000000000000",
        {"", "4", ""},
        "pow=1&mode=4&f_rate=A&f_dir=0&stemp=22.0&shum=0"},
       // A memory that would change the request is no memory.

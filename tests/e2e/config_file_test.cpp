@@ -39,12 +39,14 @@ TEST(ConfigFileTest, Cases) {
   };
   const std::string readDefault = InfoLine("Read yaml config \"config.yaml\"");
   const std::string version = InfoLine("Brisko 0.3.0");
+  // What a run prints that discovers, in a namespace of its own, no unit.
+  const std::string none = WarnLine("No unit answered discovery.");
   auto unknownKey = [](const std::string& key, int line) {
     return WarnLine("Ignoring unknown key \"" + key + "\" at line " + std::to_string(line) +
                     ", column 1 of \"config.yaml\"; the keys brisko reads: address");
   };
   const Case cases[] = {
-      {"missing default file", "-", {"status"}, Intro(), 0},
+      {"missing default file", "-", {"status"}, Intro() + none, 1},
       // A path given must name a file: a mistyped one is no "no file", which
       // would switch every unit on the LAN.
       {"missing --config file",
@@ -65,15 +67,19 @@ TEST(ConfigFileTest, Cases) {
        InfoLine("Read yaml config \".\"") +
            FatalLine("Could not load config: Cannot read \".\": is a directory"),
        1},
-      {"empty", "", {"status"}, Intro(), 0},
+      {"empty", "", {"status"}, Intro() + none, 1},
       // Unlike an empty --address, an empty address here means discovery.
-      {"empty address", "address: ''\n", {"status"}, Intro(), 0},
+      {"empty address", "address: ''\n", {"status"}, Intro() + none, 1},
       {"unknown keys only",
        "name: living\nport: 80\n",
        {"status"},
-       readDefault + unknownKey("name", 1) + unknownKey("port", 2) + version,
-       0},
-      {"a typo of address, quiet", "adress: {sim}\n", {"status", "-q"}, unknownKey("adress", 1), 0},
+       readDefault + unknownKey("name", 1) + unknownKey("port", 2) + version + none,
+       1},
+      {"a typo of address, quiet",
+       "adress: {sim}\n",
+       {"status", "-q"},
+       unknownKey("adress", 1) + none,
+       1},
       {"address the C library reads as a number",
        "address: 8080\n",
        {"off"},
