@@ -17,6 +17,8 @@ struct BasicInfo {
   daikin::Version Version;
   daikin::String Revision;
   daikin::String Type;
+  // lpw_flag=1: the unit refuses a write without an lpw= pair ("LPW NG").
+  bool NeedsLpw = false;
 
   Error populate(const ReplyMap& reply);
   // The record's display lines, without line feeds; String() joins them
