@@ -1,7 +1,7 @@
 // The configuration loader on any file content. Each input is written to a
-// file of its own and read back through read_yaml_config; inputs without
-// aliases are also decoded through yaml-cpp's node tree, which must agree on
-// refusal and on the address.
+// file of its own and read back through LoadConfig; inputs without aliases
+// are also decoded through yaml-cpp's node tree, which must agree on refusal
+// and on the address.
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -19,6 +19,7 @@
 #include <utility>
 
 #include "cmd/brisko/config.hpp"
+#include "cmd/brisko/unit_address.hpp"
 #include "fuzz/fuzz_check.hpp"
 
 namespace {
@@ -133,16 +134,41 @@ bool hasDuplicateKeys(const YAML::Node& node) {
   return false;
 }
 
+bool isMergeKey(const YAML::Node& key) {
+  return key.IsScalar() && key.Scalar() == "<<" && key.Tag() == "?";
+}
+
+// A mapping with an address key, or a list or merge that brings one in.
+bool carriesAddress(const YAML::Node& node) {
+  if (node.IsSequence()) {
+    for (const YAML::Node& item : node) {
+      if (carriesAddress(item)) return true;
+    }
+  }
+  if (!node.IsMap()) return false;
+  for (const auto& pair : node) {
+    if (pair.first.IsScalar() && pair.first.Scalar() == "address") return true;
+    if (isMergeKey(pair.first) && carriesAddress(pair.second)) return true;
+  }
+  return false;
+}
+
+// Text as a plain or quoted scalar, or with !!str written out.
+bool isText(const YAML::Node& scalar) {
+  const std::string& tag = scalar.Tag();
+  return tag == "?" || tag == "!" || tag == "tag:yaml.org,2002:str";
+}
+
 bool allOf(const std::string& text, std::size_t size, const char* set) {
   return text.size() == size && text.find_first_not_of(set) == std::string::npos;
 }
 
 bool isKey(const YAML::Node& node) {
-  return node.IsScalar() && allOf(node.Scalar(), 13, "0123456789");
+  return node.IsScalar() && isText(node) && allOf(node.Scalar(), 13, "0123456789");
 }
 
 bool isUuid(const YAML::Node& node) {
-  if (!node.IsScalar()) return false;
+  if (!node.IsScalar() || !isText(node)) return false;
   std::string text = node.Scalar();
   if (text.size() == 36 && text[8] == '-' && text[13] == '-' && text[18] == '-' &&
       text[23] == '-') {
@@ -151,42 +177,56 @@ bool isUuid(const YAML::Node& node) {
   return allOf(text, 32, "0123456789abcdefABCDEF");
 }
 
+// A unit under keys: as discovery names it (a MAC, ":" or "-" allowed) or
+// as --address does.
+bool namesUnit(const YAML::Node& unit) {
+  if (!unit.IsScalar() || !isText(unit) || unit.Scalar().empty()) return false;
+  std::string digits = unit.Scalar();
+  std::erase_if(digits, [](char c) { return c == ':' || c == '-'; });
+  return allOf(digits, 12, "0123456789abcdefABCDEF") || !CheckUnitAddress(unit.Scalar());
+}
+
 // key:, uuid: and keys: as the tool takes them: null or empty, or a key, a
-// UUID, and a mapping of unit names (plain text) to keys.
+// UUID, and a mapping of units to keys, all plain text.
 bool keysAreTaken(const YAML::Node& doc) {
   for (const auto& pair : doc) {
     if (!pair.first.IsScalar() || pair.second.IsNull()) continue;
     const std::string& name = pair.first.Scalar();
     // An empty text is no key and no UUID, as it is no address.
-    bool empty = pair.second.IsScalar() && pair.second.Scalar().empty();
+    bool empty = pair.second.IsScalar() && isText(pair.second) && pair.second.Scalar().empty();
     if (name == "key" && !empty && !isKey(pair.second)) return false;
     if (name == "uuid" && !empty && !isUuid(pair.second)) return false;
     if (name != "keys") continue;
     if (!pair.second.IsMap()) return false;
     for (const auto& unit : pair.second) {
-      if (!unit.first.IsScalar() || unit.first.Scalar().empty() || !isKey(unit.second)) {
-        return false;
-      }
+      if (!namesUnit(unit.first) || !isKey(unit.second)) return false;
     }
   }
   return true;
 }
 
 // The address by yaml-cpp's node tree, or nothing for a refused document.
+std::optional<std::string> addressByNodeTree(const YAML::Node& doc) {
+  if (!doc.IsDefined() || doc.IsNull()) return "";
+  if (!allText(doc)) return std::nullopt;
+  if (!doc.IsMap() || hasDuplicateKeys(doc) || depth(doc) > 64) return std::nullopt;
+  if (!keysAreTaken(doc)) return std::nullopt;
+  std::string address;
+  for (const auto& pair : doc) {
+    if (isMergeKey(pair.first) && carriesAddress(pair.second)) return std::nullopt;
+    if (!pair.first.IsScalar() || pair.first.Scalar() != "address") continue;
+    if (pair.second.IsNull()) continue;
+    if (!pair.second.IsScalar() || !isText(pair.second)) return std::nullopt;
+    address = pair.second.Scalar();
+  }
+  // Empty is no address; any other must name a unit.
+  if (!address.empty() && CheckUnitAddress(address)) return std::nullopt;
+  return address;
+}
+
 std::optional<std::string> byNodeTree(const std::string& content) {
   try {
-    YAML::Node doc = YAML::Load(content);
-    if (!doc.IsDefined() || doc.IsNull()) return "";
-    if (!allText(doc)) return std::nullopt;
-    if (!doc.IsMap() || hasDuplicateKeys(doc) || depth(doc) > 64) return std::nullopt;
-    if (!keysAreTaken(doc)) return std::nullopt;
-    for (const auto& pair : doc) {
-      if (!pair.first.IsScalar() || pair.first.Scalar() != "address") continue;
-      if (pair.second.IsNull()) return "";
-      if (!pair.second.IsScalar()) return std::nullopt;
-      return pair.second.Scalar();
-    }
-    return "";
+    return addressByNodeTree(YAML::Load(content));
   } catch (const std::exception&) {
     return std::nullopt;
   }
@@ -197,12 +237,20 @@ std::optional<std::string> byNodeTree(const std::string& content) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string content(fuzz::AsText(data, size));
   writeFile(scratchPath(), content);
-  auto [address, err] = read_yaml_config(scratchPath());
+  auto [loaded, err] = LoadConfig(scratchPath(), ConfigPresence::kOptional);
+  const std::string& address = loaded.config.Address;
   if (err) {
-    FUZZ_CHECK(err.Message().starts_with("Unmarshal error: "));
-    FUZZ_CHECK(address.empty());
+    FUZZ_CHECK(err.Message().starts_with("Unmarshal error: ") ||
+               err.Message().starts_with("address \""));
+    FUZZ_CHECK(address.empty() && loaded.warnings.empty());
+  } else {
+    FUZZ_CHECK(address.empty() || !CheckUnitAddress(address));
   }
-  if (content.find('*') == std::string::npos) {
+  // yaml-cpp's tree takes a quote left open at the end of the file as text,
+  // and follows aliases (which the loader reads from events) into
+  // exponential walks.
+  bool neverClosed = err.Message().ends_with("the quoted text is never closed");
+  if (content.find('*') == std::string::npos && !neverClosed) {
     std::optional<std::string> want = byNodeTree(content);
     FUZZ_CHECK(want.has_value() == !err);
     if (want) FUZZ_CHECK(address == *want);

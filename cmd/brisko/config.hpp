@@ -19,14 +19,31 @@ struct ConfigType {
   std::string Uuid;
 };
 
-// Reads the YAML configuration file at path. A file that does not exist is no
-// error and gives an empty address; any other read failure gives
-// `Cannot read "PATH": reason`, a document that is no mapping of unique keys
-// `Unmarshal error: reason`.
-std::pair<std::string, brisko::Error> read_yaml_config(const std::string& path);
+// Whether the file must exist: the default one may be missing, a path the
+// user named may not.
+enum class ConfigPresence { kOptional, kRequired };
 
-// The same, with every key the file holds. A key that is not 13 digits, a
-// uuid that is not 32 hex digits, or a keys: that is not a mapping of unit
-// addresses or MACs to keys is an `Unmarshal error` that never shows the
-// key.
-std::pair<ConfigType, brisko::Error> ReadConfig(const std::string& path);
+// A file's record, and a line for each top-level key the tool does not read
+// (a typo of a key must not pass unnoticed).
+struct LoadedConfig {
+  ConfigType config;
+  std::vector<std::string> warnings;
+};
+
+// Reads the YAML configuration file at path. A missing optional file gives
+// an empty record; any other read failure gives `Cannot read "PATH": reason`,
+// a document that is no mapping of unique keys, or an `address` that is not
+// plain text, `Unmarshal error: reason`, and an address that names no unit
+// `address "TEXT" is not ...` (a unit under keys: that is neither a MAC nor
+// such an address: `keys: unit "TEXT" at line L, column C is not ...`). No
+// message shows a key.
+std::pair<LoadedConfig, brisko::Error> LoadConfig(const std::string& path, ConfigPresence presence);
+
+// LoadConfig for the run: gives the record, and writes each warning as a
+// WARN line of the console log.
+std::pair<ConfigType, brisko::Error> ReadConfig(
+    const std::string& path, ConfigPresence presence = ConfigPresence::kOptional);
+
+// ReadConfig's address.
+std::pair<std::string, brisko::Error> read_yaml_config(
+    const std::string& path, ConfigPresence presence = ConfigPresence::kOptional);

@@ -148,7 +148,8 @@ int runUnits(int action, const Settings& s, SecureUnits& secure) {
 int runBriskoCmd(int action) {
   Settings& s = settings();
   if (!s.Quiet) logger::Infof("Read yaml config {}\n", text::Quote(s.configFile));
-  auto [config, configErr] = ReadConfig(s.configFile);
+  auto [config, configErr] = ReadConfig(
+      s.configFile, s.configFileGiven ? ConfigPresence::kRequired : ConfigPresence::kOptional);
   if (configErr) logger::Fatalf("Could not load config: {}", configErr);
   if (s.address.empty() && !config.Address.empty()) s.address = config.Address;
   if (!s.Quiet) logger::Infof("Brisko {}\n", kVersion);

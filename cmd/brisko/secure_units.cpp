@@ -1,20 +1,8 @@
 #include "cmd/brisko/secure_units.hpp"
 
-#include <cctype>
-
 #include "cmd/brisko/state_dir.hpp"
 #include "cmd/brisko/terminal_uuid.hpp"
-
-std::optional<std::string> NormalizedMac(std::string_view text) {
-  std::string digits;
-  for (char c : text) {
-    if (c == ':' || c == '-') continue;
-    if (!std::isxdigit(static_cast<unsigned char>(c))) return std::nullopt;
-    digits += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  }
-  if (digits.size() != 12) return std::nullopt;
-  return digits;
-}
+#include "cmd/brisko/unit_address.hpp"
 
 SecureUnits::SecureUnits(KeySettings settings) : settings_(std::move(settings)) {}
 

@@ -46,7 +46,3 @@ class SecureUnits {
   std::optional<brisko::Error> stateLoaded_;
   std::unique_ptr<KnownUnits> known_;
 };
-
-// A MAC as a keys: entry or a discovery answer may give it, as 12 upper-case
-// hex digits without ":" or "-"; nothing for text that is no MAC.
-std::optional<std::string> NormalizedMac(std::string_view text);

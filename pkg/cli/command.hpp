@@ -35,8 +35,12 @@ struct Option {
   std::string default_text{};   // shown in help when not empty
   // Called with each value of a text option in place of storing it in
   // `text`, so that an option may check its value or be given more than
-  // once; an error ends parsing as a command-line error.
+  // once. Its error, the reason, ends parsing as the command-line error
+  // `invalid argument "VALUE" for "-s, --name" flag: reason`.
   std::function<brisko::Error(std::string_view)> take{};
+  // The value as that error shows it, for a value that is a secret; empty:
+  // as given.
+  std::function<std::string(std::string_view)> shown{};
   std::string value_name{};  // names the value in help; empty: "string"
   ValueCompletion completes = ValueCompletion::kFiles;
   std::vector<Choice> choices{};  // offered when completes is kChoices

@@ -72,4 +72,17 @@ TEST_F(KeyConfigTest, RefusesWhatIsNoKeyWithoutShowingIt) {
   }
 }
 
+// A unit under keys: is named as --address names one, or by its MAC.
+TEST_F(KeyConfigTest, AUnitUnderKeysIsAnAddressOrAMac) {
+  auto [config, err] = Read("keys:\n  8080: " + kKey + "\n");
+  EXPECT_TRUE(
+      err.Message().starts_with("keys: unit \"8080\" at line 2, column 3 is not a host name"))
+      << err.Message();
+  EXPECT_EQ(err.Message().find(kKey), std::string::npos);
+  auto [macs, macErr] =
+      Read("keys:\n  40-9F-38-D1-07-AC: " + kKey + "\n  kitchen.lan: " + kKey + "\n");
+  EXPECT_FALSE(macErr) << macErr.Message();
+  EXPECT_EQ(macs.Keys.size(), 2u);
+}
+
 }  // namespace

@@ -17,6 +17,7 @@
 #include "cmd/brisko/known_units.hpp"
 #include "cmd/brisko/secure_units.hpp"
 #include "cmd/brisko/terminal_uuid.hpp"
+#include "cmd/brisko/unit_address.hpp"
 #include "tests/driver/temp_folder.hpp"
 
 namespace {
