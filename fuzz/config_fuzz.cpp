@@ -241,10 +241,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string& address = loaded.config.Address;
   if (err) {
     FUZZ_CHECK(err.Message().starts_with("Unmarshal error: ") ||
-               err.Message().starts_with("address \""));
+               err.Message().starts_with("address \"") ||
+               err.Message().starts_with("keys: unit \""));
     FUZZ_CHECK(address.empty() && loaded.warnings.empty());
   } else {
     FUZZ_CHECK(address.empty() || !CheckUnitAddress(address));
+    for (const auto& [unit, key] : loaded.config.Keys) {
+      FUZZ_CHECK(key.size() == 13 && key.find_first_not_of("0123456789") == std::string::npos);
+    }
   }
   // yaml-cpp's tree takes a quote left open at the end of the file as text,
   // and follows aliases (which the loader reads from events) into
