@@ -16,6 +16,8 @@ struct BasicInfo {
   daikin::Version Version;
   daikin::String Revision;
   daikin::String Type;
+  // The adapter's MAC address as the unit writes it (12 hex digits).
+  daikin::String Mac;
 
   Error populate(const ReplyMap& reply);
   std::string String() const;
