@@ -10,7 +10,8 @@ namespace {
 class TextReport final : public Report {
  public:
   bool Read(const daikin::Daikin& unit) override {
-    return output::Emit(unit.Address, fmt::format("Current {}:\n{}\n", unit.Address, unit.String()));
+    return output::Emit(unit.Address,
+                        fmt::format("Current {}:\n{}\n", unit.Address, unit.String()));
   }
 
   bool Switched(const daikin::Daikin& unit, bool on) override {
