@@ -1,5 +1,7 @@
 #include "cmd/brisko/commands.hpp"
 
+#include <fmt/format.h>
+
 #include <cstdlib>
 #include <string_view>
 #include <utility>
@@ -8,6 +10,7 @@
 #include "cmd/brisko/settings.hpp"
 #include "cmd/brisko/version.hpp"
 #include "pkg/text/duration.hpp"
+#include "pkg/text/quote.hpp"
 
 namespace {
 
@@ -47,6 +50,12 @@ cli::Option FreeTextFlag(std::string name, char shorthand, std::string usage, st
   return option;
 }
 
+// The command-line error of a refused value.
+brisko::Error refused(std::string_view option, std::string_view value, std::string_view reason) {
+  return brisko::Error::New(fmt::format("invalid argument {} for {} flag: {}", text::Quote(value),
+                                        text::Quote(option), reason));
+}
+
 // `-a "$AC"` with AC unset must not turn into "every unit on the LAN".
 cli::Option AddressFlag(std::string* target) {
   cli::Option option = FreeTextFlag("address", 'a', "Daikin aircon address", target);
@@ -62,16 +71,17 @@ cli::Option AddressFlag(std::string* target) {
   return option;
 }
 
+brisko::Error takeOutput(OutputFormat* target, std::string_view name) {
+  std::optional<OutputFormat> format = OutputFormatNamed(name);
+  if (!format) return refused("-o, --output", name, "want text, json or prometheus");
+  *target = *format;
+  return {};
+}
+
 cli::Option OutputFlag(OutputFormat* target) {
-  cli::Option option = cli::TakingOption(
-      "output", "", "output format: text, json or prometheus", [target](std::string_view name) {
-        std::optional<OutputFormat> format = OutputFormatNamed(name);
-        if (!format) {
-          return brisko::Error::New("want text, json or prometheus");
-        }
-        *target = *format;
-        return brisko::Error();
-      });
+  cli::Option option =
+      cli::TakingOption("output", "", "output format: text, json or prometheus",
+                        [target](std::string_view name) { return takeOutput(target, name); });
   option.shorthand = 'o';
   option.default_text = "text";
   option.completes = cli::ValueCompletion::kChoices;
@@ -99,18 +109,19 @@ std::chrono::milliseconds shortestWatch(std::string& shown) {
   return lowered;
 }
 
+brisko::Error takeWatch(std::optional<std::chrono::milliseconds>* target, std::string_view text) {
+  std::chrono::milliseconds every{0};
+  if (auto err = text::ParseDuration(text, every)) return refused("--watch", text, err.Message());
+  std::string shown;
+  if (every < shortestWatch(shown)) return refused("--watch", text, "at least " + shown);
+  *target = every;
+  return {};
+}
+
 cli::Option WatchFlag(std::optional<std::chrono::milliseconds>* target) {
   cli::Option option =
       cli::TakingOption("watch", "duration", "read again every DURATION, at least 5s",
-                        [target](std::string_view text) {
-                          std::chrono::milliseconds every{0};
-                          if (auto err = text::ParseDuration(text, every)) return err;
-                          std::string shown;
-                          if (every < shortestWatch(shown))
-                            return brisko::Error::New("at least " + shown);
-                          *target = every;
-                          return brisko::Error();
-                        });
+                        [target](std::string_view text) { return takeWatch(target, text); });
   option.completes = cli::ValueCompletion::kNothing;
   return option;
 }

@@ -47,8 +47,9 @@ std::vector<std::string> fanUnitWithoutReadings() {
           "/aircon/get_day_power_ex=body=" + kPowerReply};
 }
 
-const std::vector<std::string> kJsonUnit = {"--protocol", "dsiot", "--seed", "5", "--name", "Büro",
-                                            "--state", "pow=1&mode=3&stemp=24.5&f_rate=A&f_dir=3"};
+const std::vector<std::string> kJsonUnit = {
+    "--protocol", "dsiot", "--seed",  "5",
+    "--name",     "Büro",  "--state", "pow=1&mode=3&stemp=24.5&f_rate=A&f_dir=3"};
 
 // Each kind of unit, one with readings missing and failing ones, through
 // -o json: every line is valid against the schema and holds the values the
@@ -125,8 +126,11 @@ TEST(JsonOutput, EveryUnitIsOneValidObjectWithItsValues) {
         {"kind", "dsiot"},
         {"switched", true},
         {"written", {{"power", {{"code", 0}, {"name", "Off"}}}}}}},
-      {"a read that fails", FixedUnit({"--fault", "/aircon/get_sensor_info=body=ret=NG"}),
-       {"status"}, 1, {{"command", "status"}, {"kind", "classic"}, {"name", "Living room"}}},
+      {"a read that fails",
+       FixedUnit({"--fault", "/aircon/get_sensor_info=body=ret=NG"}),
+       {"status"},
+       1,
+       {{"command", "status"}, {"kind", "classic"}, {"name", "Living room"}}},
       {"a switch the unit refuses",
        FixedUnit({"--fault", "/aircon/set_control_info=ret=PARAM NG"}),
        {"off"},
@@ -270,10 +274,11 @@ TEST(PrometheusOutput, IsForStatusOnly) {
     auto r = Brisko({command, "-o", "prometheus", "--address", sim.address()}, dir);
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_EQ(r.out, "");
-    EXPECT_TRUE(r.err.starts_with("Error: invalid argument \"prometheus\" for \"-o, --output\" "
-                                  "flag: the prometheus output is for status only\nUsage:\n  "
-                                  "brisko " +
-                                  std::string(command) + " [flags]\n"))
+    EXPECT_TRUE(
+        r.err.starts_with("Error: invalid argument \"prometheus\" for \"-o, --output\" "
+                          "flag: the prometheus output is for status only\nUsage:\n  "
+                          "brisko " +
+                          std::string(command) + " [flags]\n"))
         << r.err;
     EXPECT_TRUE(sim.Requests().empty());
   }
