@@ -54,8 +54,8 @@ long rssKib(pid_t pid) {
 TEST(Watch, RoundsComeUntilASignalEndsTheWatch) {
   TempDir dir;
   Sim sim(FixedUnit());
-  auto brisko = watching({"-q", "-o", "json", "status", "--watch", "20ms", "-a", sim.address()},
-                         dir);
+  auto brisko =
+      watching({"-q", "-o", "json", "status", "--watch", "20ms", "-a", sim.address()}, dir);
   std::vector<std::string> times;
   for (int round = 0; round < 5; ++round) {
     std::string line = brisko->ReadLine();
@@ -77,8 +77,8 @@ TEST(Watch, RoundsComeUntilASignalEndsTheWatch) {
 TEST(Watch, AFailedRoundDoesNotEndIt) {
   TempDir dir;
   Sim sim(FixedUnit({"--fault", "/aircon/get_sensor_info=body=ret=NG"}));
-  auto brisko = watching({"-q", "-o", "json", "status", "--watch", "10ms", "-a", sim.address()},
-                         dir);
+  auto brisko =
+      watching({"-q", "-o", "json", "status", "--watch", "10ms", "-a", sim.address()}, dir);
   for (int round = 0; round < 3; ++round) {
     std::string line = brisko->ReadLine();
     ASSERT_FALSE(line.empty()) << "round " << round;
@@ -145,8 +145,8 @@ TEST(Watch, MemoryStaysFlatOverManyRounds) {
   brisko->Signal(SIGTERM);
   EXPECT_EQ(brisko->Wait().exit_code, 0);
   ASSERT_GT(early, 0);
-  EXPECT_LE(late - early, kBoundKib) << "after 200 rounds " << early << " KiB, after 3200 " << late
-                                     << " KiB";
+  EXPECT_LE(late - early, kBoundKib)
+      << "after 200 rounds " << early << " KiB, after 3200 " << late << " KiB";
 }
 
 TEST(Watch, TheDurationIsCheckedBeforeAnyUnitIsAsked) {
