@@ -26,7 +26,8 @@ using Words = std::vector<std::string>;
 // The requests of a unit's log that are not the identity read.
 size_t requestsBeyondIdentity(const std::vector<std::string>& requests) {
   size_t n = 0;
-  for (const std::string& request : requests) n += request.find("/common/basic_info") == std::string::npos;
+  for (const std::string& request : requests)
+    n += request.find("/common/basic_info") == std::string::npos;
   return n;
 }
 
@@ -35,8 +36,8 @@ class NamedUnitsTest : public SimNetworkTest {
  protected:
   void SetUp() override {
     if (!CanBuildNetworks()) GTEST_SKIP() << "needs root to build the test network's namespaces";
-    ASSERT_NO_FATAL_FAILURE(StartUnits(
-        "bn", "10.231.0", {FixedUnit({"--name", "Chambre à coucher"}), FixedUnit()}));
+    ASSERT_NO_FATAL_FAILURE(
+        StartUnits("bn", "10.231.0", {FixedUnit({"--name", "Chambre à coucher"}), FixedUnit()}));
   }
 
   std::string blockOf(int unit, const std::string& name) {
@@ -87,9 +88,9 @@ TEST_F(NamedUnitsTest, ANameNoUnitHasIsOneErrorLine) {
 TEST_F(NamedUnitsTest, AWatchDiscoversEveryRound) {
   support::ProcessOptions options;
   options.argv = InClientArgv();
-  options.argv.insert(options.argv.end(), {"/usr/bin/env", "BRISKO_TEST_WATCH_FLOOR=1ms",
-                                           support::BriskoPath(), "-q", "-o", "json", "status",
-                                           "--watch", "1ms"});
+  options.argv.insert(options.argv.end(),
+                      {"/usr/bin/env", "BRISKO_TEST_WATCH_FLOOR=1ms", support::BriskoPath(), "-q",
+                       "-o", "json", "status", "--watch", "1ms"});
   support::Background brisko(options);
   auto addressOf = [&] {
     std::string line = brisko.ReadLine();
@@ -116,11 +117,11 @@ class MixedHouseTest : public SimNetworkTest {
  protected:
   void SetUp() override {
     if (!CanBuildNetworks()) GTEST_SKIP() << "needs root to build the test network's namespaces";
-    ASSERT_NO_FATAL_FAILURE(StartUnits(
-        "bo", "10.232.0",
-        {FixedUnit(),
-         {"--protocol", "dsiot", "--name", "Büro"},
-         FixedUnit({"--fault", "/aircon/get_sensor_info=body=ret=NG"})}));
+    ASSERT_NO_FATAL_FAILURE(
+        StartUnits("bo", "10.232.0",
+                   {FixedUnit(),
+                    {"--protocol", "dsiot", "--name", "Büro"},
+                    FixedUnit({"--fault", "/aircon/get_sensor_info=body=ret=NG"})}));
   }
 };
 
