@@ -8,7 +8,7 @@ namespace daikin {
 
 Error BasicInfo::populate(const ReplyMap& reply) {
   using Rule = detail::KeyRule<BasicInfo>;
-  static constexpr std::array<Rule, 6> kRules = {{
+  static constexpr std::array<Rule, 7> kRules = {{
       {"ret", detail::checkRet<BasicInfo>},
       {"name",
        [](BasicInfo& r, std::string_view k, std::string_view v) { return r.Name.decode(k, v); }},
@@ -20,6 +20,12 @@ Error BasicInfo::populate(const ReplyMap& reply) {
        [](BasicInfo& r, std::string_view k, std::string_view v) { return r.Type.decode(k, v); }},
       {"mac",
        [](BasicInfo& r, std::string_view k, std::string_view v) { return r.Mac.decode(k, v); }},
+      // Any other value is taken as the usual 0: the flag refuses nothing.
+      {"lpw_flag",
+       [](BasicInfo& r, std::string_view, std::string_view v) {
+         r.NeedsLpw = v == "1";
+         return Error{};
+       }},
   }};
   return detail::fill<BasicInfo>(*this, reply, kRules);
 }

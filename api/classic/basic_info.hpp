@@ -18,6 +18,8 @@ struct BasicInfo {
   daikin::String Type;
   // The adapter's MAC address as the unit writes it (12 hex digits).
   daikin::String Mac;
+  // lpw_flag=1: the unit refuses a write without an lpw= pair ("LPW NG").
+  bool NeedsLpw = false;
 
   Error populate(const ReplyMap& reply);
   std::string String() const;

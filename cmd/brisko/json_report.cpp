@@ -67,7 +67,9 @@ class JsonReport final : public Report {
   bool Read(const daikin::Daikin& unit) override {
     Object object = head(unit);
     unit_json::PutIdentity(object, unit);
-    if (unit.ControlInfo) unit_json::PutControl(object, *unit.ControlInfo);
+    if (unit.ControlInfo) {
+      unit_json::PutControl(object, *unit.ControlInfo, unit_json::Unreported::kNull);
+    }
     if (unit.SensorInfo) unit_json::PutSensors(object, *unit.SensorInfo);
     if (unit.PowerInfo) unit_json::PutEnergy(object, *unit.PowerInfo);
     return write(unit, object);
@@ -78,7 +80,7 @@ class JsonReport final : public Report {
     unit_json::PutIdentity(object, unit);
     object["switched"] = true;
     Object written = Object::object();
-    unit_json::PutControl(written, *unit.ControlInfo);
+    unit_json::PutControl(written, *unit.ControlInfo, unit_json::Unreported::kLeftOut);
     object["written"] = std::move(written);
     return write(unit, object);
   }

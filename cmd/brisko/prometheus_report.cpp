@@ -116,12 +116,17 @@ class PrometheusReport final : public Report {
     }
     if (unit.ControlInfo) {
       const daikin::ControlInfo& control = *unit.ControlInfo;
-      add(samples, kPowerOn, labels, control.Power.value == 1 ? 1 : 0);
-      Labels mode = labels;
-      mode.Add("mode", modeLabel(control.Mode));
-      add(samples, kMode, mode, 1);
-      add(samples, kTargetTemperature, labels, Reading(control.Temperature));
-      add(samples, kTargetHumidity, labels, toDouble(Reading(control.Humidity)));
+      const daikin::ControlFields& known = control.Known;
+      if (known.Power) add(samples, kPowerOn, labels, control.Power.value == 1 ? 1 : 0);
+      if (known.Mode) {
+        Labels mode = labels;
+        mode.Add("mode", modeLabel(control.Mode));
+        add(samples, kMode, mode, 1);
+      }
+      if (known.Temperature) add(samples, kTargetTemperature, labels, Reading(control.Temperature));
+      if (known.Humidity) {
+        add(samples, kTargetHumidity, labels, toDouble(Reading(control.Humidity)));
+      }
     }
     if (unit.SensorInfo) {
       const daikin::SensorInfo& sensors = *unit.SensorInfo;

@@ -20,7 +20,9 @@ inline std::optional<double> Reading(const daikin::Temperature& t) {
 }
 
 inline std::optional<double> Reading(const daikin::KWattHours& energy) {
-  if (energy.value == -1 || !std::isfinite(energy.value)) return std::nullopt;
+  if (energy.impossible || energy.value == -1 || !std::isfinite(energy.value)) {
+    return std::nullopt;
+  }
   return energy.value;
 }
 

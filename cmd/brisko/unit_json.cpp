@@ -55,13 +55,21 @@ void PutIdentity(Object& object, const daikin::Daikin& unit) {
   }
 }
 
-void PutControl(Object& object, const daikin::ControlInfo& control) {
-  object["power"] = coded(control.Power);
-  object["mode"] = coded(control.Mode);
-  object["target_temperature"] = numberOrNull(Reading(control.Temperature));
-  object["target_humidity"] = numberOrNull(Reading(control.Humidity));
-  object["fan"] = coded(control.Fan);
-  object["louvre"] = coded(control.FanDir);
+void PutControl(Object& object, const daikin::ControlInfo& control, Unreported unreported) {
+  const daikin::ControlFields& known = control.Known;
+  auto put = [&](const char* key, bool reported, Object value) {
+    if (reported) {
+      object[key] = std::move(value);
+    } else if (unreported == Unreported::kNull) {
+      object[key] = nullptr;
+    }
+  };
+  put("power", known.Power, coded(control.Power));
+  put("mode", known.Mode, coded(control.Mode));
+  put("target_temperature", known.Temperature, numberOrNull(Reading(control.Temperature)));
+  put("target_humidity", known.Humidity, numberOrNull(Reading(control.Humidity)));
+  put("fan", known.Fan, coded(control.Fan));
+  put("louvre", known.FanDir, coded(control.FanDir));
 }
 
 void PutSensors(Object& object, const daikin::SensorInfo& sensors) {

@@ -21,8 +21,13 @@ void PutText(Object& object, std::string_view key, std::string_view raw);
 // kind, and what the identity record holds: name, type, firmware, revision,
 // mac.
 void PutIdentity(Object& object, const daikin::Daikin& unit);
+// How a control setting the unit did not report is shown: null beside the
+// others (a status), or left out (what a switch wrote, which sends only
+// what the unit reported).
+enum class Unreported { kNull, kLeftOut };
+
 // power, mode, target_temperature, target_humidity, fan, louvre.
-void PutControl(Object& object, const daikin::ControlInfo& control);
+void PutControl(Object& object, const daikin::ControlInfo& control, Unreported unreported);
 // inside_temperature, inside_humidity, outside_temperature.
 void PutSensors(Object& object, const daikin::SensorInfo& sensors);
 // energy_today: cooling and heating, in kWh.

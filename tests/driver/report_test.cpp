@@ -33,6 +33,11 @@ daikin::Daikin hostileUnit() {
   unit.ControlInfo->Fan.value = "A";
   unit.ControlInfo->Temperature.value = std::numeric_limits<double>::quiet_NaN();
   unit.ControlInfo->Humidity.value = -1;
+  unit.ControlInfo->Known = {.Power = true,
+                             .Mode = true,
+                             .Fan = true,
+                             .Temperature = true,
+                             .Humidity = true};  // no louvre
   unit.SensorInfo.emplace();
   unit.SensorInfo->HomeTemperature.value = -0.5;
   unit.SensorInfo->OutsideTemperature.value = std::numeric_limits<double>::infinity();
@@ -56,8 +61,7 @@ std::string reportOf(OutputFormat format, const daikin::Daikin& unit) {
 void expectNoControls(const std::string& text) {
   for (size_t i = 0; i < text.size(); ++i) {
     auto b = static_cast<unsigned char>(text[i]);
-    bool c1 = b == 0xC2 && i + 1 < text.size() &&
-              static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+    bool c1 = b == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
               static_cast<unsigned char>(text[i + 1]) <= 0x9F;
     EXPECT_FALSE((b < 0x20 && b != '\n') || b == 0x7F || c1) << "byte " << i << " of " << text;
   }
@@ -75,8 +79,9 @@ TEST(JsonReport, UnitTextsAreUtf8WithTheirBytesBesideAndNoReadingIsNull) {
   EXPECT_EQ(object["name_hex"], "426164ff1b5b324a7fc29b225c0a6e616d6520c3a9");
   EXPECT_FALSE(object.contains("type_hex"));
   EXPECT_EQ(object["mode"], (nlohmann::json{{"code", 7}, {"name", "Auto (7)"}}));
-  EXPECT_EQ(object["target_temperature"], nullptr);   // nan
-  EXPECT_EQ(object["target_humidity"], nullptr);      // -1
+  EXPECT_EQ(object["target_temperature"], nullptr);  // nan
+  EXPECT_EQ(object["target_humidity"], nullptr);     // -1
+  EXPECT_EQ(object["louvre"], nullptr);              // not reported
   EXPECT_EQ(object["inside_temperature"], -0.5);
   EXPECT_EQ(object["outside_temperature"], nullptr);  // inf
   EXPECT_EQ(object["energy_today"], (nlohmann::json{{"cooling", 12.3}, {"heating", nullptr}}));
