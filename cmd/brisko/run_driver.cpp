@@ -96,10 +96,13 @@ class UnitRun {
   }
 
   // The handle that a unit keeps from round to round, and its connection
-  // with it, where the unit keeps that alive.
-  daikin::Daikin& keep(const daikin::Daikin& found) {
+  // with it, where the unit keeps that alive. A unit new to the run brings
+  // its handle over as discovery made it, with all it set there.
+  daikin::Daikin& keep(daikin::Daikin& found) {
     seen_.insert(found.Address);
-    return kept_.try_emplace(found.Address, found.Address).first->second;
+    if (auto it = kept_.find(found.Address); it != kept_.end()) return it->second;
+    std::string address = found.Address;
+    return kept_.try_emplace(std::move(address), std::move(found)).first->second;
   }
 
   // Units that did not answer this round are forgotten, so that a watch of
@@ -109,7 +112,7 @@ class UnitRun {
   }
 
   // After a failed switch no unit is started; those under way finish.
-  void start(const daikin::Daikin& found) {
+  void start(daikin::Daikin& found) {
     if (switchFailed_) return;
     daikin::Daikin& unit = keep(found);
     if (settings_.Verbose) {

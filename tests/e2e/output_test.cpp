@@ -51,6 +51,11 @@ const std::vector<std::string> kJsonUnit = {
     "--protocol", "dsiot", "--seed",  "5",
     "--name",     "Büro",  "--state", "pow=1&mode=3&stemp=24.5&f_rate=A&f_dir=3"};
 
+std::vector<std::string> withMac(std::vector<std::string> options, const std::string& mac) {
+  options.insert(options.end(), {"--mac", mac});
+  return options;
+}
+
 // Each kind of unit, one with readings missing and failing ones, through
 // -o json: every line is valid against the schema and holds the values the
 // simulator was given; a failed unit's object carries its error line.
@@ -85,12 +90,13 @@ TEST(JsonOutput, EveryUnitIsOneValidObjectWithItsValues) {
         {"outside_temperature", 12.0},
         {"energy_today", {{"cooling", 12.3}, {"heating", 4.5}}}}},
       {"dsiot status",
-       kJsonUnit,
+       withMac(kJsonUnit, "9c:50:d1:4d:19:22"),
        {"status"},
        0,
        {{"kind", "dsiot"},
         {"name", "Büro"},
         {"type", "RA"},
+        {"mac", "9C50D14D1922"},
         {"mode", {{"code", 3}, {"name", "Cool"}}},
         {"target_temperature", 24.5},
         {"louvre", {{"code", 3}, {"name", "Both"}}}}},
