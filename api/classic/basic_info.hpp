@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "api/classic/reply.hpp"
 #include "api/error.hpp"
@@ -22,6 +23,9 @@ struct BasicInfo {
   bool NeedsLpw = false;
 
   Error populate(const ReplyMap& reply);
+  // The record's display lines, without line feeds; String() joins them
+  // with line feeds.
+  std::vector<std::string> Lines() const;
   std::string String() const;
 };
 

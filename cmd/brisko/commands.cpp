@@ -1,16 +1,14 @@
 #include "cmd/brisko/commands.hpp"
 
-#include <fmt/format.h>
-
 #include <cstdlib>
 #include <string_view>
 #include <utility>
 
 #include "cmd/brisko/run_driver.hpp"
 #include "cmd/brisko/settings.hpp"
+#include "cmd/brisko/unit_address.hpp"
 #include "cmd/brisko/version.hpp"
 #include "pkg/text/duration.hpp"
-#include "pkg/text/quote.hpp"
 
 namespace {
 
@@ -50,21 +48,15 @@ cli::Option FreeTextFlag(std::string name, char shorthand, std::string usage, st
   return option;
 }
 
-// The command-line error of a refused value.
-brisko::Error refused(std::string_view option, std::string_view value, std::string_view reason) {
-  return brisko::Error::New(fmt::format("invalid argument {} for {} flag: {}", text::Quote(value),
-                                        text::Quote(option), reason));
-}
-
-// `-a "$AC"` with AC unset must not turn into "every unit on the LAN".
+// `-a "$AC"` with AC unset must not turn into "every unit on the LAN", nor
+// `-a 10.1` into a connection to 10.0.0.1.
 cli::Option AddressFlag(std::string* target) {
   cli::Option option = FreeTextFlag("address", 'a', "Daikin aircon address", target);
   option.take = [target](std::string_view address) {
     if (address.empty()) {
-      return brisko::Error::New(
-          R"(invalid argument "" for "-a, --address" flag: empty address (leave out --address )"
-          "to discover units)");
+      return brisko::Error::New("empty address (leave out --address to discover units)");
     }
+    if (auto err = CheckUnitAddress(address)) return err;
     *target = address;
     return brisko::Error();
   };
@@ -73,7 +65,7 @@ cli::Option AddressFlag(std::string* target) {
 
 brisko::Error takeOutput(OutputFormat* target, std::string_view name) {
   std::optional<OutputFormat> format = OutputFormatNamed(name);
-  if (!format) return refused("-o, --output", name, "want text, json or prometheus");
+  if (!format) return brisko::Error::New("want text, json or prometheus");
   *target = *format;
   return {};
 }
@@ -111,9 +103,9 @@ std::chrono::milliseconds shortestWatch(std::string& shown) {
 
 brisko::Error takeWatch(std::optional<std::chrono::milliseconds>* target, std::string_view text) {
   std::chrono::milliseconds every{0};
-  if (auto err = text::ParseDuration(text, every)) return refused("--watch", text, err.Message());
+  if (auto err = text::ParseDuration(text, every)) return err;
   std::string shown;
-  if (every < shortestWatch(shown)) return refused("--watch", text, "at least " + shown);
+  if (every < shortestWatch(shown)) return brisko::Error::New("at least " + shown);
   *target = every;
   return {};
 }
@@ -140,6 +132,22 @@ cli::ArgumentRule SwitchArgs() {
   };
 }
 
+// `-c "$CFG"` with CFG unset must not fall back to "no file": that is
+// discovery, every unit on the LAN. A path given is a file that must exist.
+cli::Option ConfigFlag(Settings& s) {
+  cli::Option option = cli::TextOption("config", 'c', "configuration file", &s.configFile);
+  option.take = [&s](std::string_view path) {
+    if (path.empty()) {
+      return brisko::Error::New("empty path (leave out --config to read " +
+                                std::string(kDefaultConfigFile) + ")");
+    }
+    s.configFile = path;
+    s.configFileGiven = true;
+    return brisko::Error();
+  };
+  return option;
+}
+
 }  // namespace
 
 cli::Command briskoCmd() {
@@ -152,7 +160,7 @@ cli::Command briskoCmd() {
       .inherited_options =
           {
               AddressFlag(&s.address),
-              cli::TextOption("config", 'c', "configuration file", &s.configFile),
+              ConfigFlag(s),
               FreeTextFlag("name", '\0', "only the units with this name", &s.name),
               OutputFlag(&s.output),
               cli::BoolOption("quiet", 'q', "don't print any informative messages", &s.Quiet),

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <string>
+#include <vector>
 
 #include "cmd/brisko/output.hpp"
 #include "cmd/brisko/unit_json.hpp"
@@ -109,7 +110,8 @@ class JsonReport final : public Report {
   static bool write(const daikin::Daikin& unit, const Object& object) {
     // Every text in it is UTF-8 already; replace only guards the dump.
     std::string line = object.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-    return output::Emit(unit.Address, escapeControls(line) + "\n");
+    std::vector<std::string> lines = {escapeControls(line)};
+    return output::Emit(unit.Address, lines);
   }
 
   const int action_;

@@ -11,13 +11,18 @@
 
 namespace output {
 
-int Print(int fd, std::string_view text) {
-  std::string shown = text::IsTerminal(fd) ? text::EscapeForTerminal(text) : std::string(text);
+int Print(int fd, std::span<const std::string> lines) {
+  bool terminal = text::IsTerminal(fd);
+  std::string shown;
+  for (const std::string& line : lines) {
+    shown += terminal ? text::EscapeLineForTerminal(line) : line;
+    shown += '\n';
+  }
   return console::Write(fd, shown);
 }
 
-bool Emit(std::string_view address, std::string_view text) {
-  int err = Print(1, text);
+bool Emit(std::string_view address, std::span<const std::string> lines) {
+  int err = Print(1, lines);
   if (err == 0) return true;
   std::string what = address.empty() ? "" : fmt::format(" for {}", address);
   logger::Error(

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <span>
+#include <string>
 #include <string_view>
 
 // The tool's plain output (status blocks, switching lines, JSON lines, the
@@ -8,14 +10,15 @@
 // lands inside a block.
 namespace output {
 
-// Writes text to fd in one piece. On a terminal every control character but
-// the line feed is shown as \xHH: unit names and other texts from the
-// network must not drive it. Gives 0, or the errno of the write that failed.
-[[nodiscard]] int Print(int fd, std::string_view text);
+// Writes the lines to fd in one piece, each followed by a line feed. On a
+// terminal every control character in a line, a line feed too, is shown as
+// \xHH: unit names and other texts from the network must neither drive it
+// nor forge lines. Gives 0, or the errno of the write that failed.
+[[nodiscard]] int Print(int fd, std::span<const std::string> lines);
 
-// Prints text on standard output; one that cannot be written is an error
-// line naming the unit it was for (when address is not empty), not a silent
-// loss. Gives whether it was written.
-bool Emit(std::string_view address, std::string_view text);
+// Prints the lines on standard output as Print does; lines that cannot be
+// written are an error line naming the unit they were for (when address is
+// not empty), not a silent loss. Gives whether they were written.
+bool Emit(std::string_view address, std::span<const std::string> lines);
 
 }  // namespace output

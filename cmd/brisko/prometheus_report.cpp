@@ -155,14 +155,17 @@ class PrometheusReport final : public Report {
   }
 
   bool EndRound() override {
-    std::string exposition;
+    std::vector<std::string> exposition;
     for (std::size_t family = 0; family < kFamilies; ++family) {
-      std::string lines;
-      for (const auto& [address, samples] : units_) lines += samples[family];
+      std::vector<std::string> lines;
+      for (const auto& [address, samples] : units_) {
+        lines.insert(lines.end(), samples[family].begin(), samples[family].end());
+      }
       if (lines.empty()) continue;
       const FamilyText& text = kFamilyTexts[family];
-      exposition += fmt::format("# HELP {} {}\n# TYPE {} gauge\n", text.name, text.help, text.name);
-      exposition += lines;
+      exposition.push_back(fmt::format("# HELP {} {}", text.name, text.help));
+      exposition.push_back(fmt::format("# TYPE {} gauge", text.name));
+      exposition.insert(exposition.end(), lines.begin(), lines.end());
     }
     units_.clear();
     if (exposition.empty()) return true;
@@ -171,7 +174,7 @@ class PrometheusReport final : public Report {
 
  private:
   // One unit's sample lines, by family.
-  using Unit = std::array<std::string, kFamilies>;
+  using Unit = std::array<std::vector<std::string>, kFamilies>;
 
   static Labels unitLabels(const daikin::Daikin& unit) {
     Labels labels;
@@ -198,8 +201,8 @@ class PrometheusReport final : public Report {
   static void add(Unit& samples, Family family, const Labels& labels,
                   std::optional<double> reading) {
     if (!reading) return;
-    samples[family] +=
-        fmt::format("{}{{{}}} {}\n", kFamilyTexts[family].name, labels.Text(), value(*reading));
+    samples[family].push_back(
+        fmt::format("{}{{{}}} {}", kFamilyTexts[family].name, labels.Text(), value(*reading)));
   }
 
   // Sorted by address, so that a file written each minute changes only

@@ -189,9 +189,12 @@ int runBriskoCmd(int action) {
   // Standard output carries the units alone; the log goes beside it.
   if (s.output != OutputFormat::kText) logger::MoveOutputLinesToStandardError();
   if (!s.Quiet) logger::Infof("Read yaml config {}\n", text::Quote(s.configFile));
-  auto [fileAddress, configErr] = read_yaml_config(s.configFile);
+  auto [file, configErr] = ReadConfigForRun(
+      s.configFile, s.configFileGiven ? ConfigPresence::kRequired : ConfigPresence::kOptional);
   if (configErr) logger::Fatalf("Could not load config: {}", configErr);
-  if (s.address.empty() && !fileAddress.empty()) s.address = fileAddress;
+  // Each option wins over its key of the file.
+  if (s.address.empty() && !file.Address.empty()) s.address = file.Address;
+  if (s.name.empty() && !file.Name.empty()) s.name = file.Name;
   if (!s.Quiet) logger::Infof("Brisko {}\n", kVersion);
 
   noteRoundedTarget(action, s);

@@ -2,6 +2,9 @@
 
 #include <fmt/format.h>
 
+#include <string>
+#include <vector>
+
 #include "cmd/brisko/output.hpp"
 #include "pkg/logger/logger.hpp"
 
@@ -10,13 +13,17 @@ namespace {
 class TextReport final : public Report {
  public:
   bool Read(const daikin::Daikin& unit) override {
-    return output::Emit(unit.Address,
-                        fmt::format("Current {}:\n{}\n", unit.Address, unit.String()));
+    // "Current ADDR:", the unit's lines, an empty line.
+    std::vector<std::string> block = {fmt::format("Current {}:", unit.Address)};
+    for (std::string& line : unit.Lines()) block.push_back(std::move(line));
+    block.emplace_back();
+    return output::Emit(unit.Address, block);
   }
 
   bool Switched(const daikin::Daikin& unit, bool on) override {
-    return output::Emit(unit.Address,
-                        fmt::format("Switching {} {}\n", unit.Address, on ? "on" : "off"));
+    std::vector<std::string> line = {
+        fmt::format("Switching {} {}", unit.Address, on ? "on" : "off")};
+    return output::Emit(unit.Address, line);
   }
 
   void Failed(const daikin::Daikin&, std::string_view error) override { logger::Error(error); }

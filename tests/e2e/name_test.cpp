@@ -166,9 +166,24 @@ TEST(NameWithAddress, AUnitOfAnotherNameIsAnError) {
   EXPECT_EQ(other.out, "");
   EXPECT_EQ(other.err,
             ErrorLine(sim.address() + ": the unit is named \"Living room\", not \"Bedroom\""));
+
   auto requests = sim.Requests();
   ASSERT_FALSE(requests.empty());
   EXPECT_TRUE(requests.back().starts_with("GET /common/basic_info ")) << requests.back();
+}
+
+// name: in the configuration file means the same; --name wins over it.
+TEST(NameWithAddress, TheFilesNameMeansTheSame) {
+  TempDir dir;
+  Sim sim(FixedUnit());
+  dir.Write("config.yaml", "name: Bedroom\n");
+  auto fromFile = Brisko({"-q", "status", "-a", sim.address()}, dir);
+  EXPECT_EQ(fromFile.exit_code, 1);
+  EXPECT_EQ(fromFile.err,
+            ErrorLine(sim.address() + ": the unit is named \"Living room\", not \"Bedroom\""));
+  auto optionWins = Brisko({"-q", "--name", "living room", "status", "-a", sim.address()}, dir);
+  EXPECT_EQ(optionWins.exit_code, 0) << optionWins.err;
+  EXPECT_EQ(optionWins.out, FixedUnitBlock(sim.address()));
 }
 
 }  // namespace
