@@ -34,10 +34,39 @@ std::map<std::int64_t, ModeMemory> readMemories(const ReplyMap& reply) {
   std::map<std::int64_t, ModeMemory> memories;
   for (const auto& [mode, name] : modeMap) {
     ModeMemory memory{memoryText(reply, "dt", mode), memoryText(reply, "dh", mode),
-                      memoryText(reply, "dfr", mode), memoryText(reply, "dfd", mode)};
+                      memoryText(reply, "dfr", mode), memoryText(reply, "dfd", mode),
+                      memoryText(reply, "ndfd", mode)};
+    // One setting for each half of a split louvre.
+    if (memory.SplitFanDir && memory.SplitFanDir->size() != 2) memory.SplitFanDir.reset();
     if (memory != ModeMemory{}) memories.emplace(mode, std::move(memory));
   }
   return memories;
+}
+
+// A split louvre's setting as the unit wrote it, where it is plain text.
+std::optional<std::string> splitText(const ReplyMap& reply, std::string_view key) {
+  auto pair = reply.find(key);
+  if (pair == reply.end() || !isPlainText(pair->second)) return std::nullopt;
+  return pair->second;
+}
+
+std::optional<SpecialModes> specialModesOf(const ReplyMap& reply) {
+  auto adv = reply.find("adv");
+  if (adv == reply.end()) return std::nullopt;
+  return SpecialModes::FromAdv(adv->second);
+}
+
+// The code a split louvre shows as: vertical for up-down, horizontal for
+// left-right.
+std::int64_t louvreCodeOf(const SplitLouvre& split) {
+  return (split.UpDown == "S" ? 1 : 0) + (split.LeftRight == "S" ? 2 : 0);
+}
+
+// A split louvre's setting for one axis of a louvre code, or a memory's.
+std::optional<std::string> splitPair(std::string_view key, const std::optional<std::string>& own,
+                                     const std::optional<std::string>& memory, size_t half) {
+  if (!own) return std::nullopt;
+  return fmt::format("{}={}", key, memory ? memory->substr(half, 1) : *own);
 }
 
 // A recalled text, or the pair the field writes of itself.
@@ -66,6 +95,9 @@ Error ControlInfo::populate(const ReplyMap& reply) {
                   std::string_view v) { return r.Humidity.decode(k, v); }},
   }};
   if (auto err = detail::fill<ControlInfo>(*this, reply, kRules)) return err;
+  Special = specialModesOf(reply);
+  Split = {splitText(reply, "f_dir_ud"), splitText(reply, "f_dir_lr")};
+  if (Split.Any()) FanDir.value = louvreCodeOf(Split);
   Memories = readMemories(reply);
   return {};
 }
@@ -90,6 +122,15 @@ Error ControlInfo::Apply(const ControlChanges& changes) {
   return {};
 }
 
+void ControlInfo::SetSwing(std::int64_t code) {
+  FanDir.value = code;
+  if (Split.UpDown) Split.UpDown = (code & 1) != 0 ? "S" : "0";
+  if (Split.LeftRight) Split.LeftRight = (code & 2) != 0 ? "S" : "0";
+  Recalled.FanDir.reset();
+  Recalled.SplitFanDir.reset();
+  SwingSet = true;
+}
+
 std::string ControlInfo::String() const {
   return "Power: " + Power.String() + "\nMode: " + Mode.String() +
          "\nSet temperature: " + Temperature.String() + "\nSet humidity: " + Humidity.String() +
@@ -97,11 +138,16 @@ std::string ControlInfo::String() const {
 }
 
 std::string ControlInfo::urlValues() const {
-  return Power.setUrlValues() + "&" + Mode.setUrlValues() + "&" +
-         pairOf(Recalled.Fan, "f_rate", Fan.setUrlValues()) + "&" +
-         pairOf(Recalled.FanDir, "f_dir", FanDir.setUrlValues()) + "&" +
-         pairOf(Recalled.Temperature, Temperature.param, Temperature.setUrlValues()) + "&" +
-         pairOf(Recalled.Humidity, Humidity.param, Humidity.setUrlValues());
+  std::string query = Power.setUrlValues() + "&" + Mode.setUrlValues() + "&" +
+                      pairOf(Recalled.Fan, "f_rate", Fan.setUrlValues()) + "&" +
+                      pairOf(Recalled.FanDir, "f_dir", FanDir.setUrlValues()) + "&" +
+                      pairOf(Recalled.Temperature, Temperature.param, Temperature.setUrlValues()) +
+                      "&" + pairOf(Recalled.Humidity, Humidity.param, Humidity.setUrlValues());
+  for (const auto& pair : {splitPair("f_dir_ud", Split.UpDown, Recalled.SplitFanDir, 0),
+                           splitPair("f_dir_lr", Split.LeftRight, Recalled.SplitFanDir, 1)}) {
+    if (pair) query += "&" + *pair;
+  }
+  return query;
 }
 
 }  // namespace daikin

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "api/features.hpp"
+
 // The tool's process-wide settings: written by the command line before any
 // handler runs, read afterwards (the run driver alone may fill `address` from
 // the configuration file).
@@ -13,6 +15,8 @@ struct Settings {
   std::string newTemperature;
   std::string newMode;
   std::string newFan;
+  // --swing, --powerful, --econo, --streamer, --demand.
+  daikin::FeatureSettings features;
 };
 
 Settings& settings();

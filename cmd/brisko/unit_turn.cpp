@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "cmd/brisko/output.hpp"
@@ -40,13 +41,42 @@ asio::awaitable<TurnOutcome> showStatus(daikin::Daikin& unit) {
   co_return printed ? TurnOutcome::kDone : TurnOutcome::kFailed;
 }
 
-daikin::Error applyChanges(int action, daikin::ControlInfo& control, const Settings& s) {
+// Puts the options into the control record, once the unit is known to take
+// what they ask besides it; `features` keeps what is left to write after it.
+asio::awaitable<daikin::Error> applyOptions(int action, daikin::Daikin& unit, const Settings& s,
+                                            daikin::FeatureSettings& features) {
+  daikin::ControlInfo& control = *unit.ControlInfo;
   if (action == kPowerOff) {
     control.Power.value = 0;
-    return {};
+    co_return daikin::Error();
   }
   control.Power.value = 1;
-  return control.Apply({s.newTemperature, s.newMode, s.newFan});
+  if (auto err = control.Apply({s.newTemperature, s.newMode, s.newFan})) co_return err;
+  features = s.features;
+  if (auto err = co_await unit.FitFeatures(features)) co_return err;
+  if (features.Swing) control.SetSwing(*features.Swing);
+  co_return daikin::Error();
+}
+
+// What is set by requests of its own once the unit runs: the special modes,
+// then demand control. The first failure ends them.
+asio::awaitable<daikin::Error> writeFollowUps(daikin::Daikin& unit,
+                                              const daikin::FeatureSettings& features) {
+  for (daikin::SpecialMode mode : daikin::kSpecialModes) {
+    std::optional<bool> on = features.Of(mode);
+    if (!on) continue;
+    if (auto err = co_await unit.SetSpecialMode(mode, *on)) {
+      co_return daikin::Error::New(
+          fmt::format("could not set {} {}: {}", daikin::NameOf(mode), *on ? "on" : "off", err));
+    }
+  }
+  if (!features.DemandCap) co_return daikin::Error();
+  int cap = *features.DemandCap;
+  if (auto err = co_await unit.SetDemandControl(cap)) {
+    co_return daikin::Error::New(
+        fmt::format("could not set demand {}: {}", cap == 0 ? "off" : std::to_string(cap), err));
+  }
+  co_return daikin::Error();
 }
 
 asio::awaitable<TurnOutcome> switchUnit(int action, daikin::Daikin& unit, const Settings& s) {
@@ -54,7 +84,8 @@ asio::awaitable<TurnOutcome> switchUnit(int action, daikin::Daikin& unit, const 
     reportFailure(unit, err);
     co_return TurnOutcome::kFailed;
   }
-  daikin::Error err = applyChanges(action, *unit.ControlInfo, s);
+  daikin::FeatureSettings features;
+  daikin::Error err = co_await applyOptions(action, unit, s, features);
   if (!err) err = co_await unit.SetControlInfo();
   if (err) {
     reportFailure(unit, err);
@@ -65,6 +96,10 @@ asio::awaitable<TurnOutcome> switchUnit(int action, daikin::Daikin& unit, const 
   bool on = action == kPowerOn;
   bool printed =
       print(unit.Address, fmt::format("Switching {} {}\n", unit.Address, on ? "on" : "off"));
+  if (auto followUp = co_await writeFollowUps(unit, features)) {
+    reportFailure(unit, followUp);
+    co_return TurnOutcome::kSwitchFailed;
+  }
   co_return printed ? TurnOutcome::kDone : TurnOutcome::kFailed;
 }
 
