@@ -44,14 +44,10 @@ class ClassicProtocol final : public Protocol {
   }
 
   asio::awaitable<Error> WriteControl(const Records& records) override {
-    const std::string target = "/aircon/set_control_info?" + records.ControlInfo->urlValues();
-    http::Response response;
-    if (auto err = co_await transport_.Get(target, response)) co_return err;
-    ReplyMap reply;
-    if (auto err = replyOf(target, response, reply).err) co_return err;
-    // Unlike a read, a write must be confirmed.
-    auto ret = reply.find("ret");
-    co_return detail::checkReplyStatus(ret == reply.end() ? "" : ret->second);
+    std::string query;
+    const bool withLpw = records.BasicInfo && records.BasicInfo->NeedsLpw;
+    if (auto err = records.ControlInfo->urlValues(withLpw, query)) co_return err;
+    co_return co_await confirmedGet("/aircon/set_control_info?" + query);
   }
 
   asio::awaitable<Error> ReadFeatures(const Records& records, Features& out) override {
@@ -69,15 +65,18 @@ class ClassicProtocol final : public Protocol {
     co_return Error();
   }
 
-  asio::awaitable<Error> WriteSpecialMode(const Records&, SpecialMode mode, bool on) override {
-    co_return co_await confirmedGet(fmt::format(
-        "/aircon/set_special_mode?spmode_kind={}&set_spmode={}", kindOf(mode), on ? 1 : 0));
+  asio::awaitable<Error> WriteSpecialMode(const Records& records, SpecialMode mode,
+                                          bool on) override {
+    co_return co_await confirmedGet(
+        fmt::format("/aircon/set_special_mode?spmode_kind={}&set_spmode={}{}", kindOf(mode),
+                    on ? 1 : 0, lpwOf(records)));
   }
 
-  asio::awaitable<Error> WriteDemandControl(const Records&, int cap) override {
-    if (cap == 0) co_return co_await confirmedGet("/aircon/set_demand_control?en_demand=0");
+  asio::awaitable<Error> WriteDemandControl(const Records& records, int cap) override {
+    std::string settings =
+        cap == 0 ? "en_demand=0" : fmt::format("en_demand=1&mode=0&type=1&max_pow={}", cap);
     co_return co_await confirmedGet(
-        fmt::format("/aircon/set_demand_control?en_demand=1&mode=0&type=1&max_pow={}", cap));
+        fmt::format("/aircon/set_demand_control?{}{}", settings, lpwOf(records)));
   }
 
  private:
@@ -94,7 +93,14 @@ class ClassicProtocol final : public Protocol {
     return 2;
   }
 
-  // A request that changes a setting: the unit must answer ret=OK.
+  // The empty lpw= last, for a unit whose basic_info says lpw_flag=1: it
+  // refuses any write without it, as its control write.
+  static std::string_view lpwOf(const Records& records) {
+    return records.BasicInfo && records.BasicInfo->NeedsLpw ? "&lpw=" : "";
+  }
+
+  // A request that changes a setting: unlike a read, the unit must confirm
+  // it with ret=OK.
   asio::awaitable<Error> confirmedGet(const std::string& target) {
     http::Response response;
     if (auto err = co_await transport_.Get(target, response)) co_return err;

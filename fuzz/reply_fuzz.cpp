@@ -12,6 +12,7 @@
 
 #include "api/classic/basic_info.hpp"
 #include "api/classic/control_info.hpp"
+#include "api/classic/model_features.hpp"
 #include "api/classic/power_info.hpp"
 #include "api/classic/reply.hpp"
 #include "api/classic/sensor_info.hpp"
@@ -32,6 +33,17 @@ void checkFill(const daikin::ReplyMap& reply, bool refused) {
   (void)record.String();
 }
 
+constexpr const char* kSettingKeys[] = {"pow", "mode", "f_rate", "f_dir", "stemp", "shum"};
+
+// A write's query: `pairs` pairs, each with its key, and nothing that would
+// break the request line.
+void checkQuery(const std::string& query, std::ptrdiff_t pairs) {
+  FUZZ_CHECK(query.starts_with("pow=1&mode="));
+  FUZZ_CHECK(std::count(query.begin(), query.end(), '&') == pairs - 1);
+  FUZZ_CHECK(query.find("&=") == std::string::npos);
+  FUZZ_CHECK(query.find_first_of(" #?%\r\n") == std::string::npos);
+}
+
 void fillEveryRecord(const daikin::ReplyMap& reply) {
   auto ret = reply.find("ret");
   bool refused = ret != reply.end() && ret->second != "OK";
@@ -40,19 +52,42 @@ void fillEveryRecord(const daikin::ReplyMap& reply) {
   checkFill<daikin::PowerInfo>(reply, refused);
   checkFill<daikin::ControlInfo>(reply, refused);
 
+  // A write goes only to a unit that reported its power and mode, and
+  // holds one keyed pair for each setting the unit reported.
   daikin::ControlInfo control;
-  (void)control.populate(reply);
+  bool filled = !control.populate(reply);
   control.Power.value = 1;
-  FUZZ_CHECK(control.urlValues().starts_with("pow=1&mode="));
+  std::string query;
+  daikin::Error unwritable = control.urlValues(false, query);
+  FUZZ_CHECK(bool(unwritable) != (filled && reply.contains("pow") && reply.contains("mode")));
+  if (unwritable) return;
+  // The halves of a split louvre are written back where they are plain.
+  auto reported = std::count_if(std::begin(kSettingKeys), std::end(kSettingKeys),
+                                [&](const char* key) { return reply.contains(key); }) +
+                  control.Split.UpDown.has_value() + control.Split.LeftRight.has_value();
+  checkQuery(query, reported);
 
   // The memories a change of mode brings back never add a pair to the
-  // write or break its request line.
+  // write or break its request line, nor does a swing; a swing writes f_dir
+  // where the unit does not split its louvre.
   for (const char* mode : {"0", "1", "2", "3", "4", "6", "7"}) {
     daikin::ControlInfo changed = control;
     if (changed.Apply({"", mode, ""})) continue;
-    std::string query = changed.urlValues();
-    FUZZ_CHECK(std::count(query.begin(), query.end(), '&') == 5);
-    FUZZ_CHECK(query.find_first_of(" #?%\r\n") == std::string::npos);
+    FUZZ_CHECK(!changed.urlValues(false, query));
+    checkQuery(query, reported);
+    changed.SetSwing(3);
+    FUZZ_CHECK(!changed.urlValues(false, query));
+    bool addsFanDir = !control.Known.FanDir && !control.Split.Any();
+    checkQuery(query, reported + addsFanDir);
+  }
+
+  // What the model and the special modes say never breaks their readers,
+  // and the special modes' text reads back as the same modes.
+  daikin::ModelFeatures model;
+  (void)model.populate(reply);
+  if (auto adv = reply.find("adv"); adv != reply.end()) {
+    daikin::SpecialModes modes = daikin::SpecialModes::FromAdv(adv->second);
+    FUZZ_CHECK(daikin::SpecialModes::FromAdv(modes.Adv()) == modes);
   }
 }
 

@@ -344,12 +344,15 @@ cli::Command SimCommand(Options& o, std::function<int()> run) {
                      parseState, o),
               option("caps", "KEY=VALUE,...",
                      "what get_model_info says the unit can\n"
-                     "set, which it keeps to (see Features)",
-                     parseCaps, o, "s_fdir=3,en_fdir=1,dmnd=1,en_spmode=7"),
+                     "set, which it keeps to (see Features);\n"
+                     "by default s_fdir=3,en_fdir=1,dmnd=1,\n"
+                     "en_spmode=7",
+                     parseCaps, o),
               option("louvre", "FORM",
-                     "combined (f_dir) or split (f_dir_ud and\n"
-                     "f_dir_lr, as Alira X units send it)",
-                     parseLouvre, o, "combined"),
+                     "combined (f_dir, the default) or split\n"
+                     "(f_dir_ud and f_dir_lr, as Alira X units\n"
+                     "send it)",
+                     parseLouvre, o),
               cli::TakingOption("fault", "ENDPOINT=KIND",
                                 "inject a fault (see Faults below); may be\nrepeated",
                                 [&o](std::string_view value) { return o.faults.Add(value); }),

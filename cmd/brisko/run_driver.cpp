@@ -13,6 +13,7 @@
 
 #include "api/discovery/net.hpp"
 #include "api/http.hpp"
+#include "api/values/temperature.hpp"
 #include "cmd/brisko/config.hpp"
 #include "cmd/brisko/settings.hpp"
 #include "cmd/brisko/signal_watcher.hpp"
@@ -88,6 +89,17 @@ void release(std::unique_ptr<asio::io_context> io) {
   if (daikin::http::LookupsStillRunning() > 0) abandoned = io.release();
 }
 
+// Units take whole and half degrees and ignore other targets: one line,
+// for the whole run, when --temperature is neither.
+void noteRoundedTarget(int action, const Settings& s) {
+  if (action != kPowerOn || s.newTemperature.empty() || s.Quiet) return;
+  daikin::Temperature target;
+  bool rounded = false;
+  if (target.Set(s.newTemperature, rounded) || !rounded) return;
+  logger::Infof("Temperature {} written as {}: units take whole and half degrees\n",
+                s.newTemperature, target.String());
+}
+
 int runUnits(int action, const Settings& s) {
   auto io = std::make_unique<asio::io_context>(1);
   int status = 0;
@@ -117,6 +129,8 @@ int runBriskoCmd(int action) {
   if (configErr) logger::Fatalf("Could not load config: {}", configErr);
   if (s.address.empty() && !fileAddress.empty()) s.address = fileAddress;
   if (!s.Quiet) logger::Infof("Brisko {}\n", kVersion);
+
+  noteRoundedTarget(action, s);
 
   StartSignalWatcher(s.Quiet);
   return runUnits(action, s);
