@@ -57,12 +57,12 @@ auto& flagOf(Flags& flags, SpecialMode mode) {
 
 // What a switch asks for; each left empty leaves the unit's setting alone.
 struct FeatureSettings {
-  std::optional<std::int64_t> Swing;  // louvre code: 0 still, 1 vertical, 2 horizontal, 3 both
-  std::optional<bool> Powerful;
-  std::optional<bool> Econo;
-  std::optional<bool> Streamer;
+  std::optional<std::int64_t> Swing{};  // louvre code: 0 still, 1 vertical, 2 horizontal, 3 both
+  std::optional<bool> Powerful{};
+  std::optional<bool> Econo{};
+  std::optional<bool> Streamer{};
   // A cap in percent, or 0 for demand control off.
-  std::optional<int> DemandCap;
+  std::optional<int> DemandCap{};
 
   bool Any() const { return Swing || Powerful || Econo || Streamer || DemandCap; }
   std::optional<bool>& Of(SpecialMode mode) { return detail::flagOf(*this, mode); }

@@ -54,6 +54,11 @@ TEST(Options, ReadsEveryOption) {
                          "*=delay=10",
                          "--fault",
                          "/x=hang",
+                         "--caps",
+                         "s_fdir=1,dmnd=0",
+                         "--caps=en_spmode=0",
+                         "--louvre",
+                         "split",
                          "--verbose"},
                         options);
   EXPECT_EQ(parsed.status, 0) << parsed.err;
@@ -73,6 +78,10 @@ TEST(Options, ReadsEveryOption) {
   EXPECT_EQ(options.settings.Current().fan, "B");
   EXPECT_EQ(options.faults.For("/x").delay, std::chrono::milliseconds(10));
   EXPECT_TRUE(options.faults.For("/x").hang);
+  EXPECT_EQ(options.model.swing_axes, 1);
+  EXPECT_FALSE(options.model.demand_control);
+  EXPECT_EQ(options.model.special_modes, 0);
+  EXPECT_TRUE(options.model.split_louvre);
   EXPECT_TRUE(options.verbose);
 }
 
@@ -126,6 +135,10 @@ TEST(Options, RefusesWithAMessageNamingTheOption) {
       {{"--state", "mode=5"}, "invalid --state \"mode=5\""},
       {{"--state", "mode=3&stemp=N/A"}, "invalid --state \"mode=3&stemp=N/A\""},
       {{"--fault", "/a=nope"}, "invalid fault kind \"nope\""},
+      {{"--caps", "s_fdir=9"},
+       "invalid --caps \"s_fdir=9\": want KEY=VALUE pairs joined by \",\": s_fdir 0-3, en_fdir "
+       "0 or 1, dmnd 0 or 1, en_spmode 0-7"},
+      {{"--louvre", "both"}, "invalid --louvre \"both\": want combined or split"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args.front() + (c.args.size() > 1 ? " " + c.args[1] : ""));
