@@ -75,6 +75,11 @@ bool ApplySpecialMode(const Model& model, int power, int64_t minute, const Query
                       FeatureState& state) {
   auto kind = numberOf(FindValue(query, "spmode_kind"), 2);
   auto on = numberOf(FindValue(query, "set_spmode"), 1);
+  // daikin-controller switches the streamer with en_streamer alone.
+  if (!kind && !on) {
+    on = numberOf(FindValue(query, "en_streamer"), 1);
+    if (on) kind = 0;
+  }
   if (!kind || !on || model.special_modes == 0) return false;
   if (*kind == 0) {
     state.streamer = *on == 1;

@@ -46,7 +46,7 @@ struct FeatureState {
 };
 
 // A set_special_mode query (spmode_kind 0 streamer, 1 powerful, 2 econo;
-// set_spmode 0 or 1), checked as a unit checks it: a unit without special
+// set_spmode 0 or 1; or en_streamer 0 or 1), checked as a unit checks it: a unit without special
 // modes takes none, and powerful and econo only while it runs; one of them
 // switched on ends the other. False: refused, nothing changed.
 bool ApplySpecialMode(const Model& model, int power, int64_t minute, const Query& query,

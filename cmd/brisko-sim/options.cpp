@@ -51,8 +51,9 @@ constexpr std::string_view kEpilogue =
                             with mode 0, 1 or 2 and max_pow 40 to 100 in
                             steps of 5
   /aircon/set_special_mode  GET with spmode_kind (0 streamer, 1 powerful,
-                            2 econo) and set_spmode (0 or 1); answers
-                            ret=OK and adv, the modes now on
+                            2 econo) and set_spmode (0 or 1), or with
+                            en_streamer (0 or 1); answers ret=OK and adv,
+                            the modes now on
   /common/get_datetime      the unit's clock (the host's local time)
   /common/get_remote_method (also under /aircon) method, notice_ip_int,
                             notice_sync_int

@@ -138,6 +138,10 @@ TEST(SimFeatures, SpecialModesAsAUnitTakesThem) {
       {"spmode_kind=2&set_spmode=1", "OK", "12/13"},
       {"spmode_kind=1&set_spmode=0", "OK", "12/13"},
       {"spmode_kind=0&set_spmode=0", "OK", "12"},
+      // daikin-controller's form of the streamer's request.
+      {"en_streamer=1", "OK", "12/13"},
+      {"en_streamer=0", "OK", "12"},
+      {"en_streamer=2", "PARAM NG", "12"},
       {"spmode_kind=3&set_spmode=1", "PARAM NG", "12"},
       {"spmode_kind=1&set_spmode=2", "PARAM NG", "12"},
       {"spmode_kind=1", "PARAM NG", "12"},
