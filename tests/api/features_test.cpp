@@ -28,8 +28,8 @@ TEST(FitTo, RefusesWhatTheUnitCannotAndLeavesOutWhatItNeverDoes) {
   const Features none{};
   const Features vertical{.SwingVertical = true};
   const Features horizontal{.SwingHorizontal = true};
-  const Features json{.SwingVertical = true, .SwingHorizontal = true, .Powerful = true,
-                      .Econo = true};
+  const Features json{
+      .SwingVertical = true, .SwingHorizontal = true, .Powerful = true, .Econo = true};
   struct Case {
     const char* name;
     Features unit;

@@ -41,9 +41,7 @@ std::string special(int kind, int on) {
   return get("/aircon/set_special_mode?spmode_kind=" + std::to_string(kind) +
              "&set_spmode=" + std::to_string(on));
 }
-std::string demand(const std::string& query) {
-  return get("/aircon/set_demand_control?" + query);
-}
+std::string demand(const std::string& query) { return get("/aircon/set_demand_control?" + query); }
 std::string leaves(const std::string& written) {
   return "write /dsiot/edge/adr_0100.dgc_status " + written + " -> 2004";
 }
@@ -69,7 +67,7 @@ TEST(Features, EachOptionIsTheRequestOfItsForm) {
     Lines sim;
     Lines options;
     Lines written;
-    Lines holds;  // in the control reply (classic) or the status block (JSON)
+    Lines holds;                   // in the control reply (classic) or the status block (JSON)
     std::string demandHolds = "";  // in the classic demand control reply
   };
   const std::string cool = "pow=1&mode=3&f_rate=A&f_dir=";
@@ -239,9 +237,9 @@ TEST(Features, AFailedRequestAfterTheSwitchIsAFailedSwitch) {
   EXPECT_EQ(on.out, "Switching " + sim.address() + " on\n");
   EXPECT_EQ(on.err, ErrorLine(sim.address() +
                               ": could not set powerful on: device returned error ret=PARAM NG"));
-  EXPECT_EQ(writes(sim.Requests()),
-            (Lines{kModel, control("pow=1&mode=3&f_rate=A&f_dir=0&stemp=24.0&shum=0"),
-                   special(1, 1)}));
+  EXPECT_EQ(
+      writes(sim.Requests()),
+      (Lines{kModel, control("pow=1&mode=3&f_rate=A&f_dir=0&stemp=24.0&shum=0"), special(1, 1)}));
 }
 
 TEST(Features, AValueOutsideItsSetContactsNoUnit) {

@@ -114,8 +114,9 @@ TEST(SimFeatures, TheLouvreTakesOnlyTheModelsAxesInItsForm) {
   // A split unit reports its halves, and their memories, in place of f_dir.
   Unit split = makeUnit("", Protocol::kClassic, true);
   ASSERT_EQ(ret(split, set + "f_dir_ud=S&f_dir_lr=0"), "OK");
-  ASSERT_EQ(ret(split, "/aircon/set_control_info?pow=1&mode=4&stemp=22.0&shum=0&f_dir_ud=0&f_dir_lr=S"),
-            "OK");
+  ASSERT_EQ(
+      ret(split, "/aircon/set_control_info?pow=1&mode=4&stemp=22.0&shum=0&f_dir_ud=0&f_dir_lr=S"),
+      "OK");
   EXPECT_EQ(valueOf(split, "/aircon/get_control_info", "f_dir"), "(none)");
   EXPECT_EQ(valueOf(split, "/aircon/get_control_info", "f_dir_ud"), "0");
   EXPECT_EQ(valueOf(split, "/aircon/get_control_info", "f_dir_lr"), "S");
