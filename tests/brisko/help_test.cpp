@@ -106,6 +106,10 @@ TEST(BriskoHelp, Version) {
 TEST(BriskoHelp, CommandLineErrors) {
   const std::string kEmptyAddress =
       R"(invalid argument "" for "-a, --address" flag: empty address (leave out --address to discover units))";
+  auto refusedCap = [](const std::string& cap) {
+    return R"(invalid argument ")" + cap +
+           R"(" for "--demand" flag: want off, or a cap of 40 to 100 percent in steps of 5)";
+  };
   struct Case {
     Words words;
     std::string message;
@@ -148,18 +152,10 @@ TEST(BriskoHelp, CommandLineErrors) {
       {{"on", "--streamer", "yes"},
        R"(invalid argument "yes" for "--streamer" flag: want on or off)",
        "on"},
-      {{"on", "--demand", "42"},
-       R"(invalid argument "42" for "--demand" flag: want off, or a cap of 40 to 100 percent in steps of 5)",
-       "on"},
-      {{"on", "--demand", "35"},
-       R"(invalid argument "35" for "--demand" flag: want off, or a cap of 40 to 100 percent in steps of 5)",
-       "on"},
-      {{"on", "--demand", "105"},
-       R"(invalid argument "105" for "--demand" flag: want off, or a cap of 40 to 100 percent in steps of 5)",
-       "on"},
-      {{"on", "--demand", "080"},
-       R"(invalid argument "080" for "--demand" flag: want off, or a cap of 40 to 100 percent in steps of 5)",
-       "on"},
+      {{"on", "--demand", "42"}, refusedCap("42"), "on"},
+      {{"on", "--demand", "35"}, refusedCap("35"), "on"},
+      {{"on", "--demand", "105"}, refusedCap("105"), "on"},
+      {{"on", "--demand", "080"}, refusedCap("080"), "on"},
       {{"on", "--powerful", "on", "--econo", "on"},
        "--powerful on and --econo on: a unit runs one of them at a time",
        "on"},

@@ -61,6 +61,20 @@ std::string withAddress(std::string text, const std::string& address) {
   return text;
 }
 
+// A unit that cools and is switched off, with more of the simulator's
+// options.
+Lines coolingUnit(const Lines& more = {}) {
+  Lines options = {"--state", kCoolOff};
+  options.insert(options.end(), more.begin(), more.end());
+  return options;
+}
+
+support::ProcessResult switchOn(const Sim& sim, const Lines& options, const TempDir& dir) {
+  Lines args = {"on", "-q", "-a", sim.address()};
+  args.insert(args.end(), options.begin(), options.end());
+  return Brisko(args, dir);
+}
+
 TEST(Features, EachOptionIsTheRequestOfItsForm) {
   struct Case {
     const char* name;
@@ -139,13 +153,9 @@ TEST(Features, EachOptionIsTheRequestOfItsForm) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Lines options = {"--state", kCoolOff};
-    options.insert(options.end(), c.sim.begin(), c.sim.end());
-    Sim sim(options);
+    Sim sim(coolingUnit(c.sim));
     TempDir dir;
-    Lines args = {"on", "-q", "-a", sim.address()};
-    args.insert(args.end(), c.options.begin(), c.options.end());
-    auto on = Brisko(args, dir);
+    auto on = switchOn(sim, c.options, dir);
     EXPECT_EQ(on.exit_code, 0) << on.err;
     EXPECT_EQ(on.out, "Switching " + sim.address() + " on\n");
 
@@ -196,13 +206,9 @@ TEST(Features, WhatTheUnitCannotSetIsRefusedBeforeAnyWrite) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.error);
-    Lines options = {"--state", kCoolOff};
-    options.insert(options.end(), c.sim.begin(), c.sim.end());
-    Sim sim(options);
+    Sim sim(coolingUnit(c.sim));
     TempDir dir;
-    Lines args = {"on", "-q", "-a", sim.address()};
-    args.insert(args.end(), c.options.begin(), c.options.end());
-    auto on = Brisko(args, dir);
+    auto on = switchOn(sim, c.options, dir);
     EXPECT_EQ(on.exit_code, 1);
     EXPECT_EQ(on.out, "");
     EXPECT_EQ(on.err, ErrorLine(withAddress(c.error, sim.address())));
@@ -216,9 +222,9 @@ TEST(Features, WhatTheUnitCannotSetIsRefusedBeforeAnyWrite) {
 // Turning off what a unit does not have at all is nothing to do: the
 // switch goes on without that request.
 TEST(Features, StoppingWhatTheUnitNeverDoesNeedsNoRequest) {
-  Sim sim({"--state", kCoolOff, "--caps", "s_fdir=0,dmnd=0"});
+  Sim sim(coolingUnit({"--caps", "s_fdir=0,dmnd=0"}));
   TempDir dir;
-  auto on = Brisko({"on", "-q", "-a", sim.address(), "--swing", "off", "--demand", "off"}, dir);
+  auto on = switchOn(sim, {"--swing", "off", "--demand", "off"}, dir);
   EXPECT_EQ(on.exit_code, 0) << on.err;
   EXPECT_EQ(writes(sim.Requests()),
             (Lines{kModel, control("pow=1&mode=3&f_rate=A&f_dir=0&stemp=24.0&shum=0")}));
@@ -228,11 +234,9 @@ TEST(Features, StoppingWhatTheUnitNeverDoesNeedsNoRequest) {
 // stands, one error line names the unit and the setting, nothing more is
 // written and the run ends with 1.
 TEST(Features, AFailedRequestAfterTheSwitchIsAFailedSwitch) {
-  Sim sim({"--state", kCoolOff, "--caps", "en_spmode=0"});
+  Sim sim(coolingUnit({"--caps", "en_spmode=0"}));
   TempDir dir;
-  auto on = Brisko(
-      {"on", "-q", "-a", sim.address(), "--powerful", "on", "--econo", "off", "--demand", "50"},
-      dir);
+  auto on = switchOn(sim, {"--powerful", "on", "--econo", "off", "--demand", "50"}, dir);
   EXPECT_EQ(on.exit_code, 1);
   EXPECT_EQ(on.out, "Switching " + sim.address() + " on\n");
   EXPECT_EQ(on.err, ErrorLine(sim.address() +
@@ -246,11 +250,9 @@ TEST(Features, AValueOutsideItsSetContactsNoUnit) {
   for (const Lines& options : {Lines{"--demand", "42"}, Lines{"--swing", "up"},
                                Lines{"--powerful", "on", "--econo", "on"}}) {
     SCOPED_TRACE(options[1]);
-    Sim sim({"--state", kCoolOff});
+    Sim sim(coolingUnit());
     TempDir dir;
-    Lines args = {"on", "-q", "-a", sim.address()};
-    args.insert(args.end(), options.begin(), options.end());
-    auto on = Brisko(args, dir);
+    auto on = switchOn(sim, options, dir);
     EXPECT_EQ(on.exit_code, 1);
     EXPECT_TRUE(on.err.starts_with("Error: ")) << on.err;
     EXPECT_EQ(sim.Requests(), Lines{});
