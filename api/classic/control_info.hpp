@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "api/classic/reply.hpp"
 #include "api/error.hpp"
@@ -97,6 +98,9 @@ struct ControlInfo {
   // 2 horizontal, 3 both), in the form the unit reported; that wins over the
   // louvre memory that a change of mode brought back.
   void SetSwing(std::int64_t code);
+  // The record's display lines, without line feeds; String() joins them
+  // with line feeds.
+  std::vector<std::string> Lines() const;
   std::string String() const;
   // Fails unless the unit reported its power and its mode: without them the
   // record is no basis for a write.
