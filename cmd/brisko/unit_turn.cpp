@@ -65,9 +65,11 @@ asio::awaitable<daikin::Error> applyOptions(int action, daikin::Daikin& unit, co
 }
 
 // What is set by requests of its own once the unit runs: the special modes,
-// then demand control. The first failure ends them.
+// then demand control, each into `written` once the unit confirmed it. The
+// first failure ends them.
 asio::awaitable<daikin::Error> writeFollowUps(daikin::Daikin& unit,
-                                              const daikin::FeatureSettings& features) {
+                                              const daikin::FeatureSettings& features,
+                                              daikin::FeatureSettings& written) {
   for (daikin::SpecialMode mode : daikin::kSpecialModes) {
     std::optional<bool> on = features.Of(mode);
     if (!on) continue;
@@ -75,6 +77,7 @@ asio::awaitable<daikin::Error> writeFollowUps(daikin::Daikin& unit,
       co_return daikin::Error::New(
           fmt::format("could not set {} {}: {}", daikin::NameOf(mode), *on ? "on" : "off", err));
     }
+    written.Of(mode) = on;
   }
   if (!features.DemandCap) co_return daikin::Error();
   int cap = *features.DemandCap;
@@ -82,6 +85,7 @@ asio::awaitable<daikin::Error> writeFollowUps(daikin::Daikin& unit,
     co_return daikin::Error::New(
         fmt::format("could not set demand {}: {}", cap == 0 ? "off" : std::to_string(cap), err));
   }
+  written.DemandCap = cap;
   co_return daikin::Error();
 }
 
@@ -108,12 +112,13 @@ asio::awaitable<TurnOutcome> switchUnit(int action, daikin::Daikin& unit, bool i
   }
   // Told once the unit has confirmed the write: the output names exactly
   // the units that were switched.
-  if (!report.Switched(unit, action == kPowerOn)) co_return TurnOutcome::kFailed;
-  if (auto followUp = co_await writeFollowUps(unit, features)) {
-    reportFailure(report, unit, followUp);
-    co_return TurnOutcome::kSwitchFailed;
-  }
-  co_return TurnOutcome::kDone;
+  bool told = report.Switched(unit, action == kPowerOn);
+  daikin::FeatureSettings written;
+  daikin::Error followUp = co_await writeFollowUps(unit, features, written);
+  std::string error = followUp ? UnitError(unit.Address, followUp.Message()) : "";
+  told = report.FollowedUp(unit, written, error) && told;
+  if (followUp) co_return TurnOutcome::kSwitchFailed;
+  co_return told ? TurnOutcome::kDone : TurnOutcome::kFailed;
 }
 
 asio::awaitable<TurnOutcome> actOn(int action, daikin::Daikin& unit, const Settings& s,

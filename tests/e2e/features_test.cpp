@@ -9,8 +9,11 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "tests/e2e/harness.hpp"
 #include "tests/support/http_client.hpp"
+#include "tests/support/output_checks.hpp"
 
 namespace e2e {
 namespace {
@@ -257,6 +260,80 @@ TEST(Features, AValueOutsideItsSetContactsNoUnit) {
     EXPECT_TRUE(on.err.starts_with("Error: ")) << on.err;
     EXPECT_EQ(sim.Requests(), Lines{});
   }
+}
+
+// -o json: a status holds the special modes the unit reports; a switch's
+// one object holds what was written after the control settings too, and the
+// refusal of a setting after the switch, beside switched: true.
+TEST(Features, JsonTellsWhatWasWrittenAndWhatTheUnitRefused) {
+  using Json = nlohmann::json;
+  const Json none = {{"powerful", false}, {"econo", false}, {"streamer", false}};
+  struct Case {
+    const char* name;
+    Lines sim;
+    Lines command;
+    int exit_code;
+    Json expected;  // members of the one object, as they are
+  };
+  const Case cases[] = {
+      {"classic status", {}, {"status"}, 0, {{"special_modes", none}}},
+      {"JSON status", {"--protocol", "dsiot"}, {"status"}, 0, {{"special_modes", none}}},
+      {"on, with everything",
+       {},
+       {"on", "--swing", "both", "--econo", "on", "--streamer", "off", "--demand", "60"},
+       0,
+       {{"switched", true},
+        {"written",
+         {{"power", {{"code", 1}, {"name", "On"}}},
+          {"mode", {{"code", 3}, {"name", "Cool"}}},
+          {"target_temperature", 24.0},
+          {"target_humidity", 0},
+          {"fan", {{"code", "A"}, {"name", "Auto"}}},
+          {"louvre", {{"code", 3}, {"name", "Both"}}},
+          {"special_modes", {{"econo", true}, {"streamer", false}}},
+          {"demand_cap", 60}}}}},
+      {"demand off, a split louvre",
+       {"--louvre", "split"},
+       {"on", "--swing", "vertical", "--demand", "off"},
+       0,
+       {{"switched", true},
+        {"written",
+         {{"power", {{"code", 1}, {"name", "On"}}},
+          {"mode", {{"code", 3}, {"name", "Cool"}}},
+          {"target_temperature", 24.0},
+          {"target_humidity", 0},
+          {"fan", {{"code", "A"}, {"name", "Auto"}}},
+          {"louvre", {{"code", 1}, {"name", "Vertical"}}},
+          {"demand_cap", nullptr}}}}},
+      {"a special mode refused",
+       {"--caps", "en_spmode=0"},
+       {"on", "--powerful", "on"},
+       1,
+       {{"switched", true},
+        {"setting_error", "ADDR: could not set powerful on: device returned error ret=PARAM NG"}}},
+  };
+  std::string allLines;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Sim sim(coolingUnit(c.sim));
+    TempDir dir;
+    Lines args = {"-q", "-o", "json", "-a", sim.address()};
+    args.insert(args.end(), c.command.begin(), c.command.end());
+    auto run = Brisko(args, dir);
+    EXPECT_EQ(run.exit_code, c.exit_code) << run.err;
+    allLines += run.out;
+    ASSERT_EQ(Count(run.out, "\n"), 1u) << run.out;
+    Json object = Json::parse(run.out);
+    for (const auto& [key, value] : c.expected.items()) {
+      Json want = value.is_string() ? Json(withAddress(value, sim.address())) : value;
+      EXPECT_EQ(object[key], want) << key;
+    }
+    EXPECT_FALSE(object.contains("error")) << run.out;
+    if (c.exit_code == 1) {
+      EXPECT_NE(run.err.find(object["setting_error"].get<std::string>()), std::string::npos);
+    }
+  }
+  EXPECT_EQ(support::SchemaProblems(allLines), "");
 }
 
 }  // namespace
