@@ -268,6 +268,17 @@ TEST(Features, AValueOutsideItsSetContactsNoUnit) {
 TEST(Features, JsonTellsWhatWasWrittenAndWhatTheUnitRefused) {
   using Json = nlohmann::json;
   const Json none = {{"powerful", false}, {"econo", false}, {"streamer", false}};
+  // What switching the cooling unit on writes, with its louvre, then `more`.
+  auto coolWritten = [](int louvre, const char* name, const Json& more) {
+    Json written = {{"power", {{"code", 1}, {"name", "On"}}},
+                    {"mode", {{"code", 3}, {"name", "Cool"}}},
+                    {"target_temperature", 24.0},
+                    {"target_humidity", 0},
+                    {"fan", {{"code", "A"}, {"name", "Auto"}}},
+                    {"louvre", {{"code", louvre}, {"name", name}}}};
+    written.update(more);
+    return written;
+  };
   struct Case {
     const char* name;
     Lines sim;
@@ -283,28 +294,14 @@ TEST(Features, JsonTellsWhatWasWrittenAndWhatTheUnitRefused) {
        {"on", "--swing", "both", "--econo", "on", "--streamer", "off", "--demand", "60"},
        0,
        {{"switched", true},
-        {"written",
-         {{"power", {{"code", 1}, {"name", "On"}}},
-          {"mode", {{"code", 3}, {"name", "Cool"}}},
-          {"target_temperature", 24.0},
-          {"target_humidity", 0},
-          {"fan", {{"code", "A"}, {"name", "Auto"}}},
-          {"louvre", {{"code", 3}, {"name", "Both"}}},
-          {"special_modes", {{"econo", true}, {"streamer", false}}},
-          {"demand_cap", 60}}}}},
+        {"written", coolWritten(3, "Both",
+                                {{"special_modes", {{"econo", true}, {"streamer", false}}},
+                                 {"demand_cap", 60}})}}},
       {"demand off, a split louvre",
        {"--louvre", "split"},
        {"on", "--swing", "vertical", "--demand", "off"},
        0,
-       {{"switched", true},
-        {"written",
-         {{"power", {{"code", 1}, {"name", "On"}}},
-          {"mode", {{"code", 3}, {"name", "Cool"}}},
-          {"target_temperature", 24.0},
-          {"target_humidity", 0},
-          {"fan", {{"code", "A"}, {"name", "Auto"}}},
-          {"louvre", {{"code", 1}, {"name", "Vertical"}}},
-          {"demand_cap", nullptr}}}}},
+       {{"switched", true}, {"written", coolWritten(1, "Vertical", {{"demand_cap", nullptr}})}}},
       {"a special mode refused",
        {"--caps", "en_spmode=0"},
        {"on", "--powerful", "on"},
