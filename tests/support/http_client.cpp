@@ -1,4 +1,4 @@
-#include "tests/sim/http_client.hpp"
+#include "tests/support/http_client.hpp"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -9,7 +9,7 @@
 #include <cctype>
 #include <cerrno>
 
-namespace simtest {
+namespace support {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -41,7 +41,7 @@ std::optional<HttpResponse> parseHead(std::string_view head) {
 
 }  // namespace
 
-Client::Client(uint16_t port) {
+HttpClient::HttpClient(uint16_t port) {
   int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return;
   sockaddr_in address{};
@@ -55,14 +55,14 @@ Client::Client(uint16_t port) {
   fd_ = fd;
 }
 
-Client::~Client() { Close(); }
+HttpClient::~HttpClient() { Close(); }
 
-void Client::Close() {
+void HttpClient::Close() {
   if (fd_ >= 0) close(fd_);
   fd_ = -1;
 }
 
-bool Client::Send(std::string_view bytes) {
+bool HttpClient::Send(std::string_view bytes) {
   while (fd_ >= 0 && !bytes.empty()) {
     ssize_t n = send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
     if (n < 0 && errno == EINTR) continue;
@@ -72,7 +72,7 @@ bool Client::Send(std::string_view bytes) {
   return fd_ >= 0;
 }
 
-bool Client::fill(Clock::time_point deadline) {
+bool HttpClient::fill(Clock::time_point deadline) {
   if (fd_ < 0 || peer_closed_) return false;
   auto left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now()).count();
   if (left <= 0) return false;
@@ -89,7 +89,7 @@ bool Client::fill(Clock::time_point deadline) {
   return true;
 }
 
-std::optional<HttpResponse> Client::Read(milliseconds limit) {
+std::optional<HttpResponse> HttpClient::Read(milliseconds limit) {
   auto deadline = Clock::now() + limit;
   size_t head_end;
   while ((head_end = buffer_.find("\r\n\r\n")) == std::string::npos) {
@@ -107,7 +107,7 @@ std::optional<HttpResponse> Client::Read(milliseconds limit) {
   return response;
 }
 
-std::optional<HttpResponse> Client::Get(std::string_view target, milliseconds limit) {
+std::optional<HttpResponse> HttpClient::Get(std::string_view target, milliseconds limit) {
   std::string request = "GET ";
   request += target;
   request += " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
@@ -115,7 +115,7 @@ std::optional<HttpResponse> Client::Get(std::string_view target, milliseconds li
   return Read(limit);
 }
 
-std::string Client::ReadRaw(size_t size, milliseconds limit) {
+std::string HttpClient::ReadRaw(size_t size, milliseconds limit) {
   auto deadline = Clock::now() + limit;
   while (buffer_.size() < size && fill(deadline)) {
   }
@@ -124,7 +124,7 @@ std::string Client::ReadRaw(size_t size, milliseconds limit) {
   return out;
 }
 
-bool Client::ClosedWithin(milliseconds limit) {
+bool HttpClient::ClosedWithin(milliseconds limit) {
   auto deadline = Clock::now() + limit;
   while (fill(deadline)) {
     // Bytes before the close are kept; read on until the end or the limit.
@@ -132,4 +132,4 @@ bool Client::ClosedWithin(milliseconds limit) {
   return peer_closed_;
 }
 
-}  // namespace simtest
+}  // namespace support

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace simtest {
+namespace support {
 
 using std::chrono::milliseconds;
 
@@ -19,12 +19,12 @@ struct HttpResponse {
 
 // A bare HTTP/1.1 client on one TCP connection to 127.0.0.1, so that tests
 // see exactly what goes over the wire and when the server closes.
-class Client {
+class HttpClient {
  public:
-  explicit Client(uint16_t port);
-  ~Client();
-  Client(const Client&) = delete;
-  Client& operator=(const Client&) = delete;
+  explicit HttpClient(uint16_t port);
+  ~HttpClient();
+  HttpClient(const HttpClient&) = delete;
+  HttpClient& operator=(const HttpClient&) = delete;
 
   bool connected() const { return fd_ >= 0; }
   bool Send(std::string_view bytes);
@@ -48,4 +48,4 @@ class Client {
   std::string buffer_;
 };
 
-}  // namespace simtest
+}  // namespace support
