@@ -230,6 +230,7 @@ asio::awaitable<void> serve(Stream& stream, ConnectionTurns::Seat& seat, Context
         std::chrono::duration_cast<std::chrono::minutes>(Clock::now() - context.start).count());
     Answer answer = context.door ? admitted(*context.door, request, context)
                                  : Handle(context.unit, method, target, request.body());
+    for (const std::string& note : answer.notes) context.log.Line("{}", note);
     if (faults.hang) {
       co_await hang(stream);
       co_return;

@@ -1,5 +1,9 @@
 #include "cmd/brisko/commands.hpp"
 
+#include <fmt/format.h>
+
+#include <cstdlib>
+#include <functional>
 #include <string_view>
 #include <utility>
 
@@ -8,6 +12,7 @@
 #include "cmd/brisko/settings.hpp"
 #include "cmd/brisko/unit_address.hpp"
 #include "cmd/brisko/version.hpp"
+#include "pkg/text/duration.hpp"
 
 namespace {
 
@@ -47,6 +52,68 @@ cli::Option FreeTextFlag(std::string name, char shorthand, std::string usage, st
   return option;
 }
 
+// An option whose value must be one of `choices`, refused before any unit
+// is contacted; `set` takes each value given.
+cli::Option OneOfFlag(std::string name, std::string usage, std::string_view want,
+                      std::vector<cli::Choice> choices, std::function<void(std::string_view)> set) {
+  auto take = [want = std::string(want), choices, set = std::move(set)](std::string_view value) {
+    for (const cli::Choice& choice : choices) {
+      if (choice.value != value) continue;
+      set(value);
+      return brisko::Error();
+    }
+    return brisko::Error::New("want " + want);
+  };
+  cli::Option option = cli::TakingOption(name, "", std::move(usage), std::move(take));
+  option.completes = cli::ValueCompletion::kChoices;
+  option.choices = std::move(choices);
+  return option;
+}
+
+std::vector<cli::Choice> SwingChoices() {
+  return {{std::string(daikin::kSwingNames[0]), "louvre still"},
+          {std::string(daikin::kSwingNames[1]), "up and down"},
+          {std::string(daikin::kSwingNames[2]), "left and right"},
+          {std::string(daikin::kSwingNames[3]), "up and down, left and right"}};
+}
+
+std::vector<cli::Choice> DemandChoices() {
+  std::vector<cli::Choice> choices = {{"off", "no cap"}};
+  for (int cap = daikin::kLeastDemandCap; cap <= daikin::kMostDemandCap;
+       cap += daikin::kDemandCapStep) {
+    choices.push_back({std::to_string(cap), fmt::format("at most {} percent", cap)});
+  }
+  return choices;
+}
+
+// --powerful, --econo, --streamer: on or off.
+cli::Option SpecialModeFlag(daikin::SpecialMode mode, std::string usage,
+                            daikin::FeatureSettings& features) {
+  return OneOfFlag(
+      std::string(daikin::NameOf(mode)), std::move(usage), "on or off", {{"on", ""}, {"off", ""}},
+      [mode, &features](std::string_view value) { features.Of(mode) = value == "on"; });
+}
+
+cli::Option SwingFlag(daikin::FeatureSettings& features) {
+  return OneOfFlag("swing", "louvre swing: off, vertical, horizontal or both",
+                   "off, vertical, horizontal or both", SwingChoices(),
+                   [&features](std::string_view value) {
+                     for (std::size_t code = 0; code < daikin::kSwingNames.size(); ++code) {
+                       if (daikin::kSwingNames[code] == value) {
+                         features.Swing = static_cast<std::int64_t>(code);
+                       }
+                     }
+                   });
+}
+
+cli::Option DemandFlag(daikin::FeatureSettings& features) {
+  return OneOfFlag("demand", "demand control: off, or a cap of 40 to 100 percent in steps of 5",
+                   "off, or a cap of 40 to 100 percent in steps of 5", DemandChoices(),
+                   [&features](std::string_view value) {
+                     features.DemandCap = value == "off" ? 0 : std::stoi(std::string(value));
+                   });
+}
+
 // `-a "$AC"` with AC unset must not turn into "every unit on the LAN", nor
 // `-a 10.1` into a connection to 10.0.0.1.
 cli::Option AddressFlag(std::string* target) {
@@ -60,6 +127,89 @@ cli::Option AddressFlag(std::string* target) {
     return brisko::Error();
   };
   return option;
+}
+
+brisko::Error takeOutput(OutputFormat* target, std::string_view name) {
+  std::optional<OutputFormat> format = OutputFormatNamed(name);
+  if (!format) return brisko::Error::New("want text, json or prometheus");
+  *target = *format;
+  return {};
+}
+
+cli::Option OutputFlag(OutputFormat* target) {
+  cli::Option option =
+      cli::TakingOption("output", "", "output format: text, json or prometheus",
+                        [target](std::string_view name) { return takeOutput(target, name); });
+  option.shorthand = 'o';
+  option.default_text = "text";
+  option.completes = cli::ValueCompletion::kChoices;
+  option.choices = {{"text", "status blocks and switching lines"},
+                    {"json", "one JSON object per unit"},
+                    {"prometheus", "the Prometheus text exposition (status only)"}};
+  return option;
+}
+
+// Some adapters fail when polled too often.
+constexpr std::chrono::seconds kShortestWatch{5};
+
+// The shortest watch: 5s, or for the tests what BRISKO_TEST_WATCH_FLOOR says
+// (a duration of at least 1ms), so that they need not wait five seconds a
+// round.
+std::chrono::milliseconds shortestWatch(std::string& shown) {
+  shown = "5s";
+  const char* floor = std::getenv("BRISKO_TEST_WATCH_FLOOR");
+  std::chrono::milliseconds lowered{0};
+  if (floor == nullptr || text::ParseDuration(floor, lowered) ||
+      lowered < std::chrono::milliseconds(1)) {
+    return kShortestWatch;
+  }
+  shown = floor;
+  return lowered;
+}
+
+brisko::Error takeWatch(std::optional<std::chrono::milliseconds>* target, std::string_view text) {
+  std::chrono::milliseconds every{0};
+  if (auto err = text::ParseDuration(text, every)) return err;
+  std::string shown;
+  if (every < shortestWatch(shown)) return brisko::Error::New("at least " + shown);
+  *target = every;
+  return {};
+}
+
+cli::Option WatchFlag(std::optional<std::chrono::milliseconds>* target) {
+  cli::Option option =
+      cli::TakingOption("watch", "duration", "read again every DURATION, at least 5s",
+                        [target](std::string_view text) { return takeWatch(target, text); });
+  option.completes = cli::ValueCompletion::kNothing;
+  return option;
+}
+
+// on and off take no words, and write no Prometheus exposition: that is of
+// readings, and a switch has none.
+cli::ArgumentRule SwitchArgs() {
+  return [](const cli::Command& command, const std::vector<std::string>& words) {
+    if (auto err = cli::ExactArgs(0)(command, words)) return err;
+    if (settings().output == OutputFormat::kPrometheus) {
+      return brisko::Error::New(
+          R"(invalid argument "prometheus" for "-o, --output" flag: the prometheus output )"
+          "is for status only");
+    }
+    return brisko::Error();
+  };
+}
+
+// `on`: a switch's words, and not both of powerful and econo. Units run one
+// of them at a time (their adv never shows both); asking for both would
+// leave it to the unit which one stays.
+cli::ArgumentRule PowerOnArgs() {
+  return [](const cli::Command& command, const std::vector<std::string>& words) {
+    if (auto err = SwitchArgs()(command, words)) return err;
+    const daikin::FeatureSettings& features = settings().features;
+    if (features.Powerful == true && features.Econo == true) {
+      return brisko::Error::New("--powerful on and --econo on: a unit runs one of them at a time");
+    }
+    return brisko::Error();
+  };
 }
 
 // `-c "$CFG"` with CFG unset must not fall back to "no file": that is
@@ -106,6 +256,8 @@ cli::Command briskoCmd() {
               AddressFlag(&s.address),
               ConfigFlag(s),
               KeyFlag(&s.key),
+              FreeTextFlag("name", '\0', "only the units with this name", &s.name),
+              OutputFlag(&s.output),
               cli::BoolOption("quiet", 'q', "don't print any informative messages", &s.Quiet),
               cli::BoolOption("verbose", 'v', "become really verbose in printing messages",
                               &s.Verbose),
@@ -124,6 +276,7 @@ cli::Command DevStatusCmd() {
       .summary = "Current status of daikin aircon",
       .args = cli::ExactArgs(0),
       .run = devStatus,
+      .options = {WatchFlag(&settings().watch)},
   };
 }
 
@@ -132,13 +285,19 @@ cli::Command PowerOnCmd() {
   return cli::Command{
       .use = "on",
       .summary = "Power on daikin aircon",
-      .args = cli::ExactArgs(0),
+      .args = PowerOnArgs(),
       .run = powerOn,
       .options =
           {
               FreeTextFlag("temperature", 't', "Target temperature", &s.newTemperature),
               ChoiceFlag("mode", 'm', "Operating mode", kModes, &s.newMode),
               ChoiceFlag("fan", 'f', "Fan speed", kFans, &s.newFan),
+              SwingFlag(s.features),
+              SpecialModeFlag(daikin::SpecialMode::kPowerful, "powerful mode: on or off",
+                              s.features),
+              SpecialModeFlag(daikin::SpecialMode::kEcono, "econo mode: on or off", s.features),
+              SpecialModeFlag(daikin::SpecialMode::kStreamer, "streamer: on or off", s.features),
+              DemandFlag(s.features),
           },
   };
 }
@@ -147,7 +306,7 @@ cli::Command PowerOffCmd() {
   return cli::Command{
       .use = "off",
       .summary = "Power off daikin aircon",
-      .args = cli::ExactArgs(0),
+      .args = SwitchArgs(),
       .run = powerOff,
   };
 }

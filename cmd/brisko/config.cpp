@@ -92,6 +92,7 @@ std::pair<LoadedConfig, brisko::Error> LoadConfig(const std::string& path,
   }
   LoadedConfig loaded;
   loaded.config.Address = decoded.address;
+  loaded.config.Name = decoded.name;
   loaded.config.Key = decoded.key;
   for (auto& unit : decoded.keys) loaded.config.Keys.emplace_back(unit.unit, unit.key);
   loaded.config.Uuid = decoded.uuid;
@@ -99,7 +100,8 @@ std::pair<LoadedConfig, brisko::Error> LoadConfig(const std::string& path,
   return {std::move(loaded), {}};
 }
 
-std::pair<ConfigType, brisko::Error> ReadConfig(const std::string& path, ConfigPresence presence) {
+std::pair<ConfigType, brisko::Error> ReadConfigForRun(const std::string& path,
+                                                      ConfigPresence presence) {
   auto [loaded, err] = LoadConfig(path, presence);
   if (err) return {{}, err};
   for (const std::string& line : loaded.warnings) logger::Warnf("{}", line);
@@ -108,6 +110,6 @@ std::pair<ConfigType, brisko::Error> ReadConfig(const std::string& path, ConfigP
 
 std::pair<std::string, brisko::Error> read_yaml_config(const std::string& path,
                                                        ConfigPresence presence) {
-  auto [config, err] = ReadConfig(path, presence);
+  auto [config, err] = ReadConfigForRun(path, presence);
   return {config.Address, err};
 }

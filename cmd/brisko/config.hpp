@@ -10,6 +10,8 @@
 // empty when the file names none, and the keys of the units that need one.
 struct ConfigType {
   std::string Address;
+  // Only the units of this name (as --name); empty: every unit.
+  std::string Name;
   // key: the 13 digits of an adapter's sticker, for every unit that needs a
   // key and has none of its own in Keys.
   std::string Key;
@@ -41,9 +43,9 @@ std::pair<LoadedConfig, brisko::Error> LoadConfig(const std::string& path, Confi
 
 // LoadConfig for the run: gives the record, and writes each warning as a
 // WARN line of the console log.
-std::pair<ConfigType, brisko::Error> ReadConfig(
-    const std::string& path, ConfigPresence presence = ConfigPresence::kOptional);
+std::pair<ConfigType, brisko::Error> ReadConfigForRun(const std::string& path,
+                                                      ConfigPresence presence);
 
-// ReadConfig's address.
+// ReadConfigForRun's address.
 std::pair<std::string, brisko::Error> read_yaml_config(
     const std::string& path, ConfigPresence presence = ConfigPresence::kOptional);

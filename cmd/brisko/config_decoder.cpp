@@ -24,11 +24,12 @@ namespace config {
 namespace {
 
 // One list, so that the warning and the decoder cannot disagree.
-constexpr std::array<std::string_view, 4> kKnownKeys = {"address", "key", "keys", "uuid"};
+constexpr std::array<std::string_view, 5> kKnownKeys = {"address", "key", "keys", "name", "uuid"};
 
 constexpr std::string_view kAddress = "address";
 constexpr std::string_view kKey = "key";
 constexpr std::string_view kKeys = "keys";
+constexpr std::string_view kName = "name";
 constexpr std::string_view kUuid = "uuid";
 constexpr std::string_view kMergeKey = "<<";
 
@@ -245,11 +246,12 @@ class ConfigDecoder : public YAML::EventHandler {
     if (parent.unit_keys) return unitKey(parent, mark, n);
     if (parent.expect_key) return key(parent, mark, n);
     if (!parent.top || !parent.current_key) return;
-    const std::string& name = *parent.current_key;
-    if (name == kAddress) decoded_.address = plainText(mark, n, kAddress);
-    if (name == kKey) adapterKey(mark, n);
-    if (name == kUuid) uuid(mark, n);
-    if (name == kKeys && n.kind != NodeKind::Mapping && n.kind != NodeKind::Null) {
+    const std::string& topKey = *parent.current_key;
+    if (topKey == kAddress) decoded_.address = plainText(mark, n, kAddress);
+    if (topKey == kKey) adapterKey(mark, n);
+    if (topKey == kUuid) uuid(mark, n);
+    if (topKey == kName) name(mark, n);
+    if (topKey == kKeys && n.kind != NodeKind::Mapping && n.kind != NodeKind::Null) {
       refuse(mark, "keys is " + std::string(kindName(n.kind)) +
                        ", not a mapping of unit addresses or MACs to keys");
     }
@@ -324,6 +326,21 @@ class ConfigDecoder : public YAML::EventHandler {
         return n.text;
       default:
         refuse(mark, std::string(name) + " is " + kindName(n.kind) + ", not a scalar");
+    }
+  }
+
+  // A name is only compared with the units' names, never sent anywhere: any
+  // scalar is taken as written.
+  void name(const YAML::Mark& mark, const Node& n) {
+    switch (n.kind) {
+      case NodeKind::Null:
+        decoded_.name.clear();
+        return;
+      case NodeKind::Scalar:
+        decoded_.name = n.text;
+        return;
+      default:
+        refuse(mark, std::string("name is ") + kindName(n.kind) + ", not a scalar");
     }
   }
 

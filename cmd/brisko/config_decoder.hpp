@@ -15,6 +15,7 @@ std::span<const std::string_view> KnownKeys();
 
 struct Decoded {
   std::string address;  // empty when the file names none
+  std::string name;     // the units' name; empty when the file names none
   // The keys of the units that need one: key: (13 digits, or empty), keys:
   // (a unit's address or MAC as written, with where it stands, to its key,
   // in file order), uuid: (32 lower-case hex digits, or empty).

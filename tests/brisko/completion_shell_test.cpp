@@ -18,9 +18,9 @@ namespace {
 
 using Words = std::vector<std::string>;
 
-const Words kOptionWords = {"--address", "--config",  "--help", "--key", "--quiet",
-                            "--verbose", "--version", "-a",     "-c",    "-h",
-                            "-k",        "-q",        "-v"};
+const Words kOptionWords = {"--address", "--config",  "--help",    "--key", "--name", "--output",
+                            "--quiet",   "--verbose", "--version", "-a",    "-c",     "-h",
+                            "-k",        "-o",        "-q",        "-v"};
 
 // The lines to complete and the candidates each must give, in any order.
 struct Expected {
@@ -34,10 +34,23 @@ const Expected kCases[] = {
     {"brisko on --mode ", {"0", "2", "3", "4", "6"}},
     {"brisko on -f ", {"A", "B", "3", "4", "5", "6", "7"}},
     {"brisko -q on -m 3", {"3"}},
-    // No file name is an address or a temperature.
+    {"brisko on --swing ", {"off", "vertical", "horizontal", "both"}},
+    {"brisko on --swing h", {"horizontal"}},
+    {"brisko on --powerful ", {"on", "off"}},
+    {"brisko on --econo o", {"on", "off"}},
+    {"brisko on --streamer of", {"off"}},
+    {"brisko on --demand ",
+     {"off", "40", "45", "50", "55", "60", "65", "70", "75", "80", "85", "90", "95", "100"}},
+    {"brisko on --demand 9", {"90", "95"}},
+    {"brisko -o ", {"text", "json", "prometheus"}},
+    {"brisko status -o j", {"json"}},
+    // No file name is an address, a temperature, a name or a duration; and
+    // completing a name never discovers units.
     {"brisko -a ", {}},
     {"brisko --key ", {}},
     {"brisko on --temperature ", {}},
+    {"brisko --name ", {}},
+    {"brisko status --watch ", {}},
 };
 
 // A home of its own, so that no shell reads or writes the user's files.
@@ -206,6 +219,8 @@ TEST_F(Shells, OnATerminal) {
       "brisko -c un",
       "brisko on --mode=2",
       "brisko on -m 4",
+      "brisko on --swing h",
+      "brisko on --demand 10",
       "brisko -a un",
   };
   const std::string completed =
@@ -215,6 +230,8 @@ TEST_F(Shells, OnATerminal) {
       "brisko -c unit.yaml \n"
       "brisko on --mode=2 \n"
       "brisko on -m 4 \n"
+      "brisko on --swing horizontal \n"
+      "brisko on --demand 100 \n"
       "brisko -a un\n"
       "--screen--\n";
   const std::pair<const char*, const char*> shells[] = {

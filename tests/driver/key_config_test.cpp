@@ -20,7 +20,7 @@ class KeyConfigTest : public TempFolderTest {
   std::pair<ConfigType, brisko::Error> Read(const std::string& content) {
     std::string path = (dir_ / "config.yaml").string();
     std::ofstream(path, std::ios::binary) << content;
-    return ReadConfig(path);
+    return ReadConfigForRun(path, ConfigPresence::kOptional);
   }
 };
 

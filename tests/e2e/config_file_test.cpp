@@ -44,7 +44,7 @@ TEST(ConfigFileTest, Cases) {
   auto unknownKey = [](const std::string& key, int line) {
     return WarnLine("Ignoring unknown key \"" + key + "\" at line " + std::to_string(line) +
                     ", column 1 of \"config.yaml\"; the keys brisko reads: address, key, keys, "
-                    "uuid");
+                    "name, uuid");
   };
   const Case cases[] = {
       {"missing default file", "-", {"status"}, Intro() + none, 1},
@@ -72,9 +72,9 @@ TEST(ConfigFileTest, Cases) {
       // Unlike an empty --address, an empty address here means discovery.
       {"empty address", "address: ''\n", {"status"}, Intro() + none, 1},
       {"unknown keys only",
-       "name: living\nport: 80\n",
+       "room: living\nport: 80\n",
        {"status"},
-       readDefault + unknownKey("name", 1) + unknownKey("port", 2) + version + none,
+       readDefault + unknownKey("room", 1) + unknownKey("port", 2) + version + none,
        1},
       {"a typo of address, quiet",
        "adress: {sim}\n",
@@ -124,7 +124,7 @@ TEST(ConfigFileTest, Cases) {
                                "document is a list, not a mapping"),
        1},
       {"malformed",
-       "name: [\n",
+       "room: [\n",
        {"status"},
        readDefault +
            FatalLine(
