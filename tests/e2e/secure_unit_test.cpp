@@ -18,6 +18,8 @@
 #include <thread>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 // Asio needs <utility> first with g++ 12 in C++20 mode.
 #include <utility>
 
@@ -109,6 +111,17 @@ TEST_F(SecureUnitTest, StatusOnAndOffWithTheKeyRegisterOnceAndCostOneFullHandsha
   // A full handshake for the first connection of each run, resumed after.
   EXPECT_EQ(countWith(log, "TLS handshake full"), 3u);
   EXPECT_EQ(countWith(log, "TLS handshake resumed"), 5u + 2u + 2u);
+}
+
+// Scripts see the kind, and still neither the key nor the UUID.
+TEST_F(SecureUnitTest, JsonOutputNamesTheKind) {
+  Sim unit(kSecure);
+  auto status = Run({"status", "-q", "-o", "json", "-a", unit.address(), "--key", kKey});
+  EXPECT_EQ(status.exit_code, 0) << status.err;
+  auto object = nlohmann::json::parse(status.out);
+  EXPECT_EQ(object["kind"], "secure");
+  EXPECT_EQ(object["name"], "Living room");
+  ExpectNoSecret(status, Uuid());
 }
 
 TEST_F(SecureUnitTest, AKeptAliveConnectionServesTheWholeRunAfterOneHandshake) {
