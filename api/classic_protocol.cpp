@@ -3,13 +3,12 @@
 #include <string>
 #include <string_view>
 
-#include "api/classic/reply.hpp"
+#include "api/classic_exchange.hpp"
 
 namespace daikin {
 namespace {
 
 namespace asio = boost::asio;
-using Verdict = ReadResult::Verdict;
 
 class ClassicProtocol final : public Protocol {
  public:
@@ -42,39 +41,19 @@ class ClassicProtocol final : public Protocol {
 
   asio::awaitable<Error> WriteControl(const Records& records) override {
     const std::string target = "/aircon/set_control_info?" + records.ControlInfo->urlValues();
-    http::Response response;
-    if (auto err = co_await transport_.Get(target, response)) co_return err;
-    ReplyMap reply;
-    if (auto err = replyOf(target, response, reply).err) co_return err;
-    // Unlike a read, a write must be confirmed.
-    auto ret = reply.find("ret");
-    co_return detail::checkReplyStatus(ret == reply.end() ? "" : ret->second);
+    co_return co_await detail::confirmWrite(transport_, target);
   }
 
  private:
-  // The reply map of a response to target. A body that is no unit reply,
-  // under a status other than 2xx, fails with the status rather than with
-  // what the reader found in it: adapters without this interface answer 404
-  // or 403 on every path. A unit reply is read whatever the status.
-  ReadResult replyOf(std::string_view target, const http::Response& response, ReplyMap& reply) {
-    Error err = detail::parseResponse(response.body, reply);
-    if (!err) return {{}, Verdict::kSpeaks};
-    if (response.Succeeded()) return {err, Verdict::kUnknown};
-    return {transport_.StatusError("Get", target, response.status),
-            response.status >= 300 ? Verdict::kOther : Verdict::kUnknown};
-  }
-
   // Sends the request and, when a reply comes, puts a new record in place
   // and reads the reply into it.
   template <class Record>
   asio::awaitable<ReadResult> read(std::string_view path, std::optional<Record>& record) {
-    http::Response response;
-    if (auto err = co_await transport_.Get(path, response)) co_return ReadResult{err};
-    record.emplace();
     ReplyMap reply;
-    ReadResult result = replyOf(path, response, reply);
-    if (!result.err) result.err = record->populate(reply);
-    co_return result;
+    detail::ReplyRead got = co_await detail::getReply(transport_, path, reply);
+    if (got.answered) record.emplace();
+    if (!got.result.err) got.result.err = record->populate(reply);
+    co_return got.result;
   }
 
   http::Transport& transport_;
