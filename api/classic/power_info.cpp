@@ -23,9 +23,25 @@ Error PowerInfo::populate(const ReplyMap& reply) {
   return detail::fill<PowerInfo>(*this, reply, kRules);
 }
 
+namespace {
+
+// "12.3 kWh", or "N/A" alone.
+std::string withUnit(const KWattHours& energy) {
+  return energy.reported ? energy.String() + " kWh" : energy.String();
+}
+
+}  // namespace
+
+PowerInfo PowerInfo::NotReported() {
+  PowerInfo none;
+  none.DayHeat.reported = false;
+  none.DayCool.reported = false;
+  return none;
+}
+
 std::string PowerInfo::String() const {
-  return "Power consumption cooling: " + DayCool.String() +
-         " kWh\nPower consumption heating: " + DayHeat.String() + " kWh";
+  return "Power consumption cooling: " + withUnit(DayCool) +
+         "\nPower consumption heating: " + withUnit(DayHeat);
 }
 
 namespace detail {

@@ -14,6 +14,9 @@ struct PowerInfo {
   KWattHours DayHeat;
   KWattHours DayCool;
 
+  // What a unit that keeps no energy count reports: both lines "N/A".
+  static PowerInfo NotReported();
+
   Error populate(const ReplyMap& reply);
   std::string String() const;
 };

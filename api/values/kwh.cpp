@@ -18,6 +18,8 @@ Error KWattHours::decode(std::string_view key, std::string_view text) {
   return {};
 }
 
-std::string KWattHours::String() const { return detail::formatOneDecimal(value); }
+std::string KWattHours::String() const {
+  return reported ? detail::formatOneDecimal(value) : "N/A";
+}
 
 }  // namespace daikin

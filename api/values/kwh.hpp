@@ -11,10 +11,13 @@ namespace daikin {
 struct KWattHours {
   double value = 0;
   std::string param;
+  // False for a unit that keeps no such count (an AirBase unit), which is
+  // shown as "N/A" rather than as a number.
+  bool reported = true;
 
   // Reads a decimal number text; "-" is no reading.
   Error decode(std::string_view key, std::string_view text);
-  // One decimal, also for no reading (-1.0).
+  // One decimal, also for no reading (-1.0); "N/A" where not reported.
   std::string String() const;
 };
 

@@ -1,0 +1,53 @@
+#include "api/airbase/model_info.hpp"
+
+#include <fmt/format.h>
+
+#include <array>
+
+#include "api/classic/fill.hpp"
+#include "api/values/numbers.hpp"
+
+namespace daikin::airbase {
+namespace {
+
+Error readCount(std::string_view key, std::string_view text, std::optional<std::int64_t>& out) {
+  std::int64_t number = 0;
+  if (auto err = detail::readInteger(text, number)) {
+    return Error::New(fmt::format("invalid {} value: {} (err={})", key, text, err));
+  }
+  if (number < 0) {
+    return Error::New(fmt::format("unknown {} value: {}", key, text));
+  }
+  out = number;
+  return {};
+}
+
+Error readFlag(std::string_view key, std::string_view text, std::optional<bool>& out) {
+  if (text != "0" && text != "1") return Error::New(fmt::format("unknown {} value: {}", key, text));
+  out = text == "1";
+  return {};
+}
+
+}  // namespace
+
+Error ModelInfo::populate(const ReplyMap& reply) {
+  using Rule = detail::KeyRule<ModelInfo>;
+  static constexpr std::array<Rule, 7> kRules = {{
+      {"ret", detail::checkRet<ModelInfo>},
+      {"model",
+       [](ModelInfo& r, std::string_view k, std::string_view v) { return r.Model.decode(k, v); }},
+      {"frate_steps", [](ModelInfo& r, std::string_view k,
+                         std::string_view v) { return readCount(k, v, r.FanSteps); }},
+      {"en_frate_auto",
+       [](ModelInfo& r, std::string_view k, std::string_view v) { return readFlag(k, v, r.FanAuto); }},
+      {"en_zone", [](ModelInfo& r, std::string_view k,
+                     std::string_view v) { return readCount(k, v, r.ZoneCount); }},
+      {"en_linear_zone", [](ModelInfo& r, std::string_view k,
+                            std::string_view v) { return readFlag(k, v, r.LinearZones); }},
+      {"en_dry",
+       [](ModelInfo& r, std::string_view k, std::string_view v) { return readFlag(k, v, r.Dry); }},
+  }};
+  return detail::fill<ModelInfo>(*this, reply, kRules);
+}
+
+}  // namespace daikin::airbase
