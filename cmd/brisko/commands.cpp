@@ -60,6 +60,22 @@ cli::Option AddressFlag(std::string* target) {
   return option;
 }
 
+// Zone names live on the units: completion offers none. An empty name (an
+// unset variable) is refused, as it names no zone.
+cli::Option ZoneFlag(std::vector<std::string>* target) {
+  cli::Option option = cli::TakingOption(
+      "zone", "stringArray", "zone of an AirBase unit (repeatable)",
+      [target](std::string_view name) {
+        if (name.empty()) {
+          return brisko::Error::New(R"(invalid argument "" for "--zone" flag: empty zone name)");
+        }
+        target->emplace_back(name);
+        return brisko::Error();
+      });
+  option.completes = cli::ValueCompletion::kNothing;
+  return option;
+}
+
 }  // namespace
 
 cli::Command briskoCmd() {
@@ -106,16 +122,19 @@ cli::Command PowerOnCmd() {
               FreeTextFlag("temperature", 't', "Target temperature", &s.newTemperature),
               ChoiceFlag("mode", 'm', "Operating mode", kModes, &s.newMode),
               ChoiceFlag("fan", 'f', "Fan speed", kFans, &s.newFan),
+              ZoneFlag(&s.zones),
           },
   };
 }
 
 cli::Command PowerOffCmd() {
+  Settings& s = settings();
   return cli::Command{
       .use = "off",
       .summary = "Power off daikin aircon",
       .args = cli::ExactArgs(0),
       .run = powerOff,
+      .options = {ZoneFlag(&s.zones)},
   };
 }
 

@@ -6,6 +6,8 @@
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/io_context.hpp>
 
+#include <fmt/format.h>
+
 #include <exception>
 #include <memory>
 #include <string>
@@ -31,7 +33,11 @@ class UnitRun {
  public:
   UnitRun(int action, const Settings& settings, daikin::DaikinNetwork& network,
           const asio::any_io_executor& executor)
-      : action_(action), settings_(settings), network_(network), turns_(executor) {}
+      : action_(action),
+        settings_(settings),
+        network_(network),
+        zones_(settings.zones, !settings.address.empty()),
+        turns_(executor) {}
 
   asio::awaitable<void> Run() {
     for (auto& entry : network_.Devices) start(entry.second);
@@ -44,6 +50,7 @@ class UnitRun {
     }
     co_await turns_.Wait();
     if (turns_.Failure()) failed_ = true;
+    reportZonesNoUnitHad();
   }
 
   int ExitStatus() const { return failed_ ? 1 : 0; }
@@ -54,8 +61,18 @@ class UnitRun {
     if (!switchFailed_) turns_.Spawn(turn(unit));
   }
 
+  // Said only when every unit was read and none had the zone: a unit that
+  // failed, or was never started, may have had it.
+  void reportZonesNoUnitHad() {
+    if (network_.Devices.empty() || failed_) return;
+    for (const std::string& name : zones_.NoneHad()) {
+      logger::Error(fmt::format("No unit has a zone named {}.", text::Quote(name)));
+      failed_ = true;
+    }
+  }
+
   asio::awaitable<void> turn(daikin::Daikin& unit) {
-    TurnOutcome outcome = co_await takeTurn(action_, unit, settings_);
+    TurnOutcome outcome = co_await takeTurn(action_, unit, settings_, zones_);
     if (outcome != TurnOutcome::kDone) failed_ = true;
     if (outcome == TurnOutcome::kSwitchFailed) switchFailed_ = true;
   }
@@ -63,6 +80,7 @@ class UnitRun {
   const int action_;
   const Settings& settings_;
   daikin::DaikinNetwork& network_;
+  ZoneChoice zones_;
   loop::TaskGroup turns_;
   bool failed_ = false;
   bool switchFailed_ = false;

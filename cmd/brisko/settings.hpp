@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 // The tool's process-wide settings: written by the command line before any
 // handler runs, read afterwards (the run driver alone may fill `address` from
@@ -13,6 +14,8 @@ struct Settings {
   std::string newTemperature;
   std::string newMode;
   std::string newFan;
+  // --zone, as given, in the order given.
+  std::vector<std::string> zones;
 };
 
 Settings& settings();

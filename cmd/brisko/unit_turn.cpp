@@ -13,9 +13,6 @@ namespace {
 
 namespace asio = boost::asio;
 
-// A switch writes back what it read of these two.
-constexpr daikin::RecordSet kSwitchReads{.Identity = true, .Control = true};
-
 // One error line, naming the unit.
 void reportFailure(const daikin::Daikin& unit, const daikin::Error& err) {
   logger::Error(UnitError(unit.Address, err.Message()));
@@ -40,6 +37,13 @@ asio::awaitable<TurnOutcome> showStatus(daikin::Daikin& unit) {
   co_return printed ? TurnOutcome::kDone : TurnOutcome::kFailed;
 }
 
+// A switch reads what it writes back: the identity and the control
+// settings, and the zones where --zone names some. `off --zone` writes the
+// zones alone.
+daikin::RecordSet switchReads(int action, bool zoned) {
+  return {.Identity = true, .Control = action == kPowerOn || !zoned, .Zones = zoned};
+}
+
 daikin::Error applyChanges(int action, daikin::ControlInfo& control, const Settings& s) {
   if (action == kPowerOff) {
     control.Power.value = 0;
@@ -49,13 +53,15 @@ daikin::Error applyChanges(int action, daikin::ControlInfo& control, const Setti
   return control.Apply({s.newTemperature, s.newMode, s.newFan});
 }
 
-asio::awaitable<TurnOutcome> switchUnit(int action, daikin::Daikin& unit, const Settings& s) {
-  if (auto err = co_await unit.Read(kSwitchReads)) {
-    reportFailure(unit, err);
-    co_return TurnOutcome::kFailed;
-  }
+// With two writes, a failure says which one failed.
+daikin::Error naming(std::string_view write, bool zoned, daikin::Error err) {
+  if (!err || !zoned) return err;
+  return daikin::Error::New(fmt::format("{} write failed: {}", write, err));
+}
+
+asio::awaitable<TurnOutcome> writeControl(int action, daikin::Daikin& unit, const Settings& s) {
   daikin::Error err = applyChanges(action, *unit.ControlInfo, s);
-  if (!err) err = co_await unit.SetControlInfo();
+  if (!err) err = naming("control", !s.zones.empty(), co_await unit.SetControlInfo());
   if (err) {
     reportFailure(unit, err);
     co_return TurnOutcome::kSwitchFailed;
@@ -68,14 +74,57 @@ asio::awaitable<TurnOutcome> switchUnit(int action, daikin::Daikin& unit, const 
   co_return printed ? TurnOutcome::kDone : TurnOutcome::kFailed;
 }
 
+// `on --zone` opens the zones named, `off --zone` closes them.
+asio::awaitable<TurnOutcome> writeZones(int action, daikin::Daikin& unit,
+                                        const std::vector<daikin::airbase::Zone*>& zones) {
+  bool on = action == kPowerOn;
+  for (daikin::airbase::Zone* zone : zones) zone->On = on;
+  if (auto err = naming("zone", true, co_await unit.SetZones())) {
+    reportFailure(unit, err);
+    co_return TurnOutcome::kSwitchFailed;
+  }
+  bool printed = print(unit.Address, fmt::format("Switching {} zones {} {}\n", unit.Address,
+                                                 ZoneNames(zones), on ? "on" : "off"));
+  co_return printed ? TurnOutcome::kDone : TurnOutcome::kFailed;
+}
+
+asio::awaitable<TurnOutcome> switchUnit(int action, daikin::Daikin& unit, const Settings& s,
+                                        ZoneChoice& zoneChoice) {
+  const bool zoned = zoneChoice.Wanted();
+  if (auto err = co_await unit.Read(switchReads(action, zoned))) {
+    reportFailure(unit, err);
+    co_return TurnOutcome::kFailed;
+  }
+  ZoneChoice::Picked picked;
+  if (zoned) {
+    picked = zoneChoice.Pick(unit);
+    if (picked.err) {
+      reportFailure(unit, picked.err);
+      co_return TurnOutcome::kSwitchFailed;
+    }
+    if (picked.zones.empty()) {
+      if (s.Verbose) {
+        logger::Debugf("{}: no zone named {}, left alone", unit.Address, zoneChoice.Quoted());
+      }
+      co_return TurnOutcome::kDone;
+    }
+  }
+  if (action == kPowerOn || !zoned) {
+    TurnOutcome outcome = co_await writeControl(action, unit, s);
+    if (outcome != TurnOutcome::kDone || !zoned) co_return outcome;
+  }
+  co_return co_await writeZones(action, unit, picked.zones);
+}
+
 }  // namespace
 
-asio::awaitable<TurnOutcome> takeTurn(int action, daikin::Daikin& unit, const Settings& settings) {
+asio::awaitable<TurnOutcome> takeTurn(int action, daikin::Daikin& unit, const Settings& settings,
+                                      ZoneChoice& zones) {
   TurnOutcome outcome;
   if (action == kStatus) {
     outcome = co_await showStatus(unit);
   } else {
-    outcome = co_await switchUnit(action, unit, settings);
+    outcome = co_await switchUnit(action, unit, settings, zones);
   }
   unit.CloseConnection();
   co_return outcome;

@@ -9,6 +9,7 @@
 
 #include "api/daikin.hpp"
 #include "cmd/brisko/settings.hpp"
+#include "cmd/brisko/zone_choice.hpp"
 
 // What the run driver does with each unit.
 enum Action : int { kStatus = 1, kPowerOn = 2, kPowerOff = 3 };
@@ -21,7 +22,8 @@ enum class TurnOutcome {
 };
 
 // One unit's turn, as a coroutine of the run's event loop: reads what the
-// action needs, prints its block or switches it, and closes its connection.
-// Errors are written to the console log as they come.
+// action needs, prints its block or switches it (and the zones that zones
+// picks of it), and closes its connection. Errors are written to the
+// console log as they come.
 boost::asio::awaitable<TurnOutcome> takeTurn(int action, daikin::Daikin& unit,
-                                             const Settings& settings);
+                                             const Settings& settings, ZoneChoice& zones);

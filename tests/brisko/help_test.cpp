@@ -88,7 +88,7 @@ TEST(BriskoHelp, HelpTextsOfOnStartInColumn30) {
     EXPECT_NE(line[29], ' ');
     ++rows;
   }
-  EXPECT_EQ(rows, 4);  // --fan, --help, --mode, --temperature
+  EXPECT_EQ(rows, 5);  // --fan, --help, --mode, --temperature, --zone
 }
 
 TEST(BriskoHelp, Version) {
