@@ -5,6 +5,7 @@
 #include <array>
 #include <string>
 
+#include "cmd/brisko-sim/airbase_endpoint.hpp"
 #include "cmd/brisko-sim/classic_energy.hpp"
 #include "cmd/brisko-sim/dsiot_endpoint.hpp"
 #include "cmd/brisko-sim/query.hpp"
@@ -217,6 +218,7 @@ Answer Handle(Unit& unit, std::string_view method, std::string_view target, std:
   if (unit.identity().protocol == Protocol::kDsiot) {
     return HandleDsiot(unit, method, target, body);
   }
+  if (unit.identity().protocol == Protocol::kAirBase) return HandleAirBase(unit, method, target);
   size_t mark = target.find('?');
   std::string_view path = target.substr(0, mark);
   std::string_view query =

@@ -45,6 +45,7 @@ int run(sim::Options& options) {
   if (options.identity.mac.empty()) options.identity.mac = macFromSeed(seed);
   sim::Unit unit(options.identity, options.settings, seed, localMinuteOfDay(),
                  options.placeholders);
+  unit.airbase().zones = options.zones;
 
   boost::asio::io_context io;
   boost::asio::signal_set signals(io, SIGINT, SIGTERM);

@@ -8,6 +8,7 @@
 #include <charconv>
 #include <utility>
 
+#include "cmd/brisko-sim/airbase_endpoint.hpp"
 #include "cmd/brisko-sim/query.hpp"
 
 namespace sim {
@@ -212,10 +213,36 @@ Error parsePlaceholders(std::string_view text, Options& options) {
 }
 
 Error parseProtocol(std::string_view text, Options& options) {
-  if (text != "classic" && text != "dsiot") {
-    return Error::New(fmt::format("invalid --protocol \"{}\": want classic or dsiot", text));
+  if (text == "classic") {
+    options.identity.protocol = Protocol::kClassic;
+  } else if (text == "dsiot") {
+    options.identity.protocol = Protocol::kDsiot;
+  } else if (text == "airbase") {
+    options.identity.protocol = Protocol::kAirBase;
+  } else {
+    return Error::New(
+        fmt::format("invalid --protocol \"{}\": want classic, dsiot or airbase", text));
   }
-  options.identity.protocol = text == "dsiot" ? Protocol::kDsiot : Protocol::kClassic;
+  return {};
+}
+
+// "Living,Kitchen,Bed 2": up to eight names of any UTF-8 text but ",", each
+// but the unused mark "-" once.
+Error parseZones(std::string_view text, Options& options) {
+  std::vector<std::string> zones;
+  for (size_t start = 0;;) {
+    size_t comma = text.find(',', start);
+    zones.emplace_back(text.substr(start, comma - start));
+    if (comma == std::string_view::npos) break;
+    start = comma + 1;
+  }
+  bool named = std::all_of(zones.begin(), zones.end(),
+                           [](const std::string& zone) { return !zone.empty() && zone != "-"; });
+  if (zones.size() > kZoneSlots || !named) {
+    return Error::New(fmt::format("invalid --zones \"{}\": want up to {} names separated by \",\"",
+                                  text, kZoneSlots));
+  }
+  options.zones = std::move(zones);
   return {};
 }
 
@@ -223,6 +250,18 @@ Error parseState(std::string_view text, Options& options) {
   auto query = ParseQuery(text);
   if (!query || !ApplyControl(options.settings, *query, Missing::kKeep)) {
     return Error::New(fmt::format("invalid --state \"{}\"", text));
+  }
+  return {};
+}
+
+// What only an AirBase unit takes, checked once the whole line is read.
+Error checkProtocol(const Options& options) {
+  if (options.identity.protocol != Protocol::kAirBase) {
+    if (!options.zones.empty()) return Error::New("--zones needs --protocol airbase");
+    return {};
+  }
+  if (auto err = CheckAirBaseSettings(options.settings)) {
+    return Error::New(fmt::format("--state: {}", err));
   }
   return {};
 }
@@ -250,6 +289,10 @@ cli::Command SimCommand(Options& o, std::function<int()> run) {
       .run =
           [run = std::move(run), &o](const cli::Command&, const std::vector<std::string>&) {
             if (!o.firmware_given) o.identity.firmware = DefaultFirmware(o.identity.protocol);
+            if (auto err = checkProtocol(o)) {
+              fmt::print(stderr, "brisko-sim: {}\n", err);
+              return 1;
+            }
             return run();
           },
       .options =
@@ -283,8 +326,14 @@ cli::Command SimCommand(Options& o, std::function<int()> run) {
                      "JSON of adapters on firmware 2.8 and later\n"
                      "(POST /dsiot/multireq only, 404 on every\n"
                      "other path, and their discovery\n"
-                     "answer)",
+                     "answer), or airbase, the AirBase adapters'\n"
+                     "own codes under /skyfi (404 elsewhere)",
                      parseProtocol, o, "classic"),
+              option("zones", "NAMES",
+                     "with --protocol airbase: the zones of its\n"
+                     "zone controller, up to 8 names separated by\n"
+                     "\",\" (all on at start)",
+                     parseZones, o),
               option("mac", "HEX",
                      "twelve hex digits, \":\" or \"-\" between them\n"
                      "allowed (default: made from the seed)",
