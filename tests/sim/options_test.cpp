@@ -98,6 +98,25 @@ TEST(Options, FirmwareFollowsTheProtocolUnlessGiven) {
   }
 }
 
+// Zones belong to an AirBase unit, and so does its fan of three rates.
+TEST(Options, AnAirBaseUnitHasZones) {
+  Options options;
+  Parsed parsed = parse({"--zones", "Living,Bed 2,Küche", "--protocol", "airbase"}, options);
+  EXPECT_TRUE(parsed.ran) << parsed.err;
+  EXPECT_EQ(options.identity.protocol, Protocol::kAirBase);
+  EXPECT_EQ(options.zones, (std::vector<std::string>{"Living", "Bed 2", "Küche"}));
+
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--zones", "Living"},
+        std::vector<std::string>{"--protocol", "airbase", "--state", "f_rate=B"}}) {
+    SCOPED_TRACE(args.back());
+    Options refused;
+    parsed = parse(args, refused);
+    EXPECT_EQ(parsed.status, 1);
+    EXPECT_FALSE(parsed.ran);
+  }
+}
+
 TEST(Options, RefusesWithAMessageNamingTheOption) {
   struct Case {
     std::vector<std::string> args;
@@ -126,6 +145,11 @@ TEST(Options, RefusesWithAMessageNamingTheOption) {
       {{"--state", "mode=5"}, "invalid --state \"mode=5\""},
       {{"--state", "mode=3&stemp=N/A"}, "invalid --state \"mode=3&stemp=N/A\""},
       {{"--fault", "/a=nope"}, "invalid fault kind \"nope\""},
+      {{"--protocol", "skyfi"}, "invalid --protocol \"skyfi\": want classic, dsiot or airbase"},
+      {{"--zones", "a,,b"}, "invalid --zones \"a,,b\": want up to 8 names separated by \",\""},
+      {{"--zones", "a,-"}, "invalid --zones \"a,-\": want up to 8 names separated by \",\""},
+      {{"--zones", "1,2,3,4,5,6,7,8,9"},
+       "invalid --zones \"1,2,3,4,5,6,7,8,9\": want up to 8 names separated by \",\""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args.front() + (c.args.size() > 1 ? " " + c.args[1] : ""));
