@@ -85,19 +85,20 @@ class AirBaseProtocol final : public Protocol {
   }
 
   asio::awaitable<ReadResult> readModel(Records& records) {
-    return read(kModelInfo, records.AirBaseModel,
-                [](airbase::ModelInfo& info, const ReplyMap& reply) { return info.populate(reply); });
+    return read(
+        kModelInfo, records.AirBaseModel,
+        [](airbase::ModelInfo& info, const ReplyMap& reply) { return info.populate(reply); });
   }
 
   // The unit's own codes first; the classic record shows them.
   asio::awaitable<ReadResult> readControl(Records& records) {
-    ReadResult result = co_await read(kControlInfo, records.AirBaseControl,
-                                      [](airbase::Control& control, const ReplyMap& reply) {
-                                        return control.populate(reply);
-                                      });
+    ReadResult result = co_await read(
+        kControlInfo, records.AirBaseControl,
+        [](airbase::Control& control, const ReplyMap& reply) { return control.populate(reply); });
     if (records.AirBaseControl) {
       records.ControlInfo.emplace();
-      if (!result.err) result.err = records.ControlInfo->populate(records.AirBaseControl->classicReply());
+      if (!result.err)
+        result.err = records.ControlInfo->populate(records.AirBaseControl->classicReply());
     }
     co_return result;
   }

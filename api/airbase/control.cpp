@@ -96,9 +96,9 @@ Error writtenFan(std::string_view code, const ModelInfo* model, std::string& rat
                  std::string& automatic) {
   std::vector<std::string_view> takes = fansOf(model);
   if (std::find(takes.begin(), takes.end(), code) == takes.end()) {
-    std::string reason = model && model->LinearZones == true ? " (its zones set the fan speed)" : "";
-    return Error::New(
-        fmt::format("fan {}: this unit takes {}{}", code, joined(takes), reason));
+    std::string reason =
+        model && model->LinearZones == true ? " (its zones set the fan speed)" : "";
+    return Error::New(fmt::format("fan {}: this unit takes {}{}", code, joined(takes), reason));
   }
   if (code == "A") {
     if (rate.empty()) return noBasis("fan rate");
@@ -122,9 +122,9 @@ Error writtenMode(const ControlInfo& control, const Control& read, const ModelIn
     out = *mode;
     return {};
   }
-  return Error::New(fmt::format("mode {}: this unit takes {}", control.Mode.value,
-                                dry ? "0, 1, 3, 4, 6, 7 (it has no Dehumidify)"
-                                    : "0, 1, 2, 3, 4, 6, 7"));
+  return Error::New(
+      fmt::format("mode {}: this unit takes {}", control.Mode.value,
+                  dry ? "0, 1, 3, 4, 6, 7 (it has no Dehumidify)" : "0, 1, 2, 3, 4, 6, 7"));
 }
 
 std::string temperatureText(double value) {
@@ -227,8 +227,8 @@ Error writeQuery(const ControlInfo& control, const Control& read, const ModelInf
     target = *memory->Temperature;
   } else if (read.Temperature) {
     Temperature asRead;
-    bool same = !asRead.decode("stemp", *read.Temperature) &&
-                asRead.value == control.Temperature.value;
+    bool same =
+        !asRead.decode("stemp", *read.Temperature) && asRead.value == control.Temperature.value;
     target = same ? *read.Temperature : temperatureText(control.Temperature.value);
   } else if (control.Temperature.value != 0) {
     target = temperatureText(control.Temperature.value);

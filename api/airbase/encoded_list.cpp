@@ -15,7 +15,6 @@ bool isPlain(unsigned char c) {
   if (c <= 0x20 || c >= 0x7F) return false;
   switch (c) {
     case '%':
-    case ';':
     case ',':
     case '&':
     case '=':
@@ -43,10 +42,6 @@ bool allEncoded(std::string_view sent, std::size_t decodedSize) {
 
 Error EncodedList::Parse(std::string_view text, EncodedList& out) {
   EncodedList list;
-  if (text.empty()) {
-    out = std::move(list);
-    return {};
-  }
   Item item;
   for (std::size_t i = 0; i < text.size();) {
     std::size_t width = 1;

@@ -22,20 +22,21 @@ inline constexpr std::size_t kMaxZones = 8;
 // items changed: units refuse a list encoded another way.
 class EncodedList {
  public:
-  // Splits text at every ";" and decodes each item. Fails on a "%" that is
-  // not followed by two hex digits and on more than kMaxZones items; the
-  // empty text is the empty list.
+  // Splits text at every ";" and decodes each item: n separators make n + 1
+  // items, so the empty text is one empty item. Fails on a "%" that is not
+  // followed by two hex digits and on more than kMaxZones items.
   static Error Parse(std::string_view text, EncodedList& out);
 
   std::size_t size() const { return items_.size(); }
   // Item i, decoded.
   const std::string& at(std::size_t i) const { return items_[i].decoded; }
 
-  // Gives item i the decoded text, encoded as the item was: every byte as
-  // "%" and two hex digits where the unit sent the item so, else as it is,
-  // but for the bytes that would change the list or the query it goes back
-  // in ("%", ";", ",", "&", "=", "+", controls, blanks and non-ASCII bytes),
-  // which are always encoded. An unchanged text keeps its bytes.
+  // Gives item i the decoded text, which holds no ";" (no item can: an
+  // encoded ";" separates items too), encoded as the item was: every byte
+  // as "%" and two hex digits where the unit sent the item so, else as it
+  // is, but for the bytes that would change the query it goes back in ("%",
+  // ",", "&", "=", "+", "#", controls, blanks and non-ASCII bytes), which
+  // are always encoded. An unchanged text keeps its bytes.
   void set(std::size_t i, std::string_view decoded);
 
   // The list as it goes back to the unit.

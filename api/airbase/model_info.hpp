@@ -14,12 +14,12 @@ namespace daikin::airbase {
 
 // Each capability is absent where the unit does not report it.
 struct ModelInfo {
-  daikin::String Model;                    // model; "NOTSUPPORT" is normal
-  std::optional<std::int64_t> FanSteps;    // frate_steps: 2 (low, high) or 3
-  std::optional<bool> FanAuto;             // en_frate_auto: takes the automatic fan
-  std::optional<std::int64_t> ZoneCount;   // en_zone: how many zones are in use
-  std::optional<bool> LinearZones;         // en_linear_zone: its zones set the fan
-  std::optional<bool> Dry;                 // en_dry: has a dehumidify mode
+  daikin::String Model;                   // model; "NOTSUPPORT" is normal
+  std::optional<std::int64_t> FanSteps;   // frate_steps: 2 (low, high) or 3
+  std::optional<bool> FanAuto;            // en_frate_auto: takes the automatic fan
+  std::optional<std::int64_t> ZoneCount;  // en_zone: how many zones are in use
+  std::optional<bool> LinearZones;        // en_linear_zone: its zones set the fan
+  std::optional<bool> Dry;                // en_dry: has a dehumidify mode
 
   Error populate(const ReplyMap& reply);
 };

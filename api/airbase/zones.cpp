@@ -60,10 +60,10 @@ Error Zones::populate(const ReplyMap& reply, std::optional<std::int64_t> inUse) 
 
   std::vector<Zone> zones;
   for (std::size_t slot = 0; slot < slots; ++slot) {
-    if (names.at(slot) == kUnused) continue;
+    if (names.at(slot) == kUnused || names.at(slot).empty()) continue;
     if (slot >= states.size()) {
-      return Error::New(fmt::format("zone_onoff holds {} states for {} zones", states.size(),
-                                    names.size()));
+      return Error::New(
+          fmt::format("zone_onoff holds {} states for {} zones", states.size(), names.size()));
     }
     const std::string& state = states.at(slot);
     if (state != "0" && state != "1") {

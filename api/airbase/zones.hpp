@@ -29,7 +29,7 @@ struct Zone {
 // The zones a unit has, in its order, and its lists as it sent them.
 struct Zones {
   // The zones in use: the unit's count of them (get_model_info's en_zone)
-  // at most, and none named "-", which marks a slot as unused.
+  // at most, and none named "-", which marks a slot as unused, or nothing.
   std::vector<Zone> InUse;
 
   // inUse: how many of the slots the unit uses, where it says.

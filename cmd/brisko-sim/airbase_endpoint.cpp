@@ -97,13 +97,17 @@ Reply controlInfo(const Unit& unit) {
   }
   bool target = HasTargetTemperature(settings.mode);
   reply.Add("stemp", target ? targetText(settings.Current().temp_tenths) : "--");
-  for (int own : {1, 2, 3}) reply.Add(fmt::format("dt{}", own), targetText(memoryOf(unit, own).temp_tenths));
+  for (int own : {1, 2, 3})
+    reply.Add(fmt::format("dt{}", own), targetText(memoryOf(unit, own).temp_tenths));
   reply.Add("f_rate", std::to_string(reportedRate(unit, mode)));
-  for (int own : kFanModes) reply.Add(fmt::format("dfr{}", own), std::to_string(reportedRate(unit, own)));
+  for (int own : kFanModes)
+    reply.Add(fmt::format("dfr{}", own), std::to_string(reportedRate(unit, own)));
   reply.Add("f_airside", flag(fanOf(unit, mode).airside));
-  for (int own : kFanModes) reply.Add(fmt::format("airside{}", own), flag(fanOf(unit, own).airside));
+  for (int own : kFanModes)
+    reply.Add(fmt::format("airside{}", own), flag(fanOf(unit, own).airside));
   reply.Add("f_auto", flag(settings.Current().fan == "A"));
-  for (int own : kFanModes) reply.Add(fmt::format("auto{}", own), flag(memoryOf(unit, own).fan == "A"));
+  for (int own : kFanModes)
+    reply.Add(fmt::format("auto{}", own), flag(memoryOf(unit, own).fan == "A"));
   reply.Add("f_dir", std::to_string(settings.Current().fan_dir));
   for (int own : kLouvreModes) {
     reply.Add(fmt::format("dfd{}", own), std::to_string(memoryOf(unit, own).fan_dir));
@@ -150,7 +154,9 @@ Reply setControlInfo(Unit& unit, std::string_view method, std::string_view query
   fan.airside = *airside;
   std::string classic_fan = *automatic || rate == 0 ? "A" : std::to_string(rate + 2);
 
-  Query classic = {{"pow", *power}, {"mode", std::to_string(*mode)}, {"stemp", *target},
+  Query classic = {{"pow", *power},
+                   {"mode", std::to_string(*mode)},
+                   {"stemp", *target},
                    {"f_rate", classic_fan}};
   if (const std::string* dir = FindValue(*query, "f_dir")) classic.emplace_back("f_dir", *dir);
   if (!ApplyControl(unit.settings(), classic, Missing::kKeep)) return refused;

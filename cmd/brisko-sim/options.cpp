@@ -52,6 +52,36 @@ constexpr std::string_view kEpilogue =
                             notice_sync_int
   any other path            HTTP status 404 with ret=NG
 
+With --protocol airbase the unit serves the classic endpoints under /skyfi,
+in an AirBase adapter's own codes (every other path is 404 with an empty
+body):
+  /skyfi/common/basic_info        as /common/basic_info
+  /skyfi/aircon/get_control_info  pow, mode (0 fan, 1 heat, 2 cool, 3 auto,
+                                  7 dry), operate (in auto: 1 heats, 2
+                                  cools), stemp in whole degrees (-- in fan
+                                  and dry), f_rate (1 low, 3 mid, 5 high),
+                                  f_auto, f_airside, f_dir and the memories
+                                  dt1..dt3, dfr0..dfr3, auto0..auto3,
+                                  airside0..airside3, dfd0..dfd3, dfd7; no
+                                  shum
+  /skyfi/aircon/set_control_info  GET with pow, mode, f_rate (one of 0, 1, 3,
+                                  5; 0 or f_auto=1 is the automatic fan) and
+                                  stemp, checked as the classic ones;
+                                  f_auto, f_airside, f_dir kept when left
+                                  out; shum and lpw taken and ignored
+  /skyfi/aircon/get_sensor_info   htemp, otemp, err, cmpfreq; no hhum
+  /skyfi/aircon/get_model_info    frate_steps=3, en_frate_auto=1, en_dry=1,
+                                  en_linear_zone=0, en_zone (the zones of
+                                  --zones) and the other feature flags
+  /skyfi/aircon/get_zone_setting  zone_name and zone_onoff, 8 slots ("-"
+                                  unused), every byte of the names and each
+                                  ";" percent-encoded
+  /skyfi/aircon/set_zone_setting  GET with both lists, which decoded once
+                                  must be the names as sent and eight 0 or
+                                  1; anything else, such as a list encoded
+                                  twice, is ret=PARAM NG
+--state takes the classic codes there too, with the fans A, 3, 5 and 7.
+
 With --protocol dsiot the unit serves only POST /dsiot/multireq (404 on
 every other path, 405 for another method): a JSON list of requests, each a
 read (op 2) or a write (op 3), at most 32, answered as application/json.
@@ -326,8 +356,9 @@ cli::Command SimCommand(Options& o, std::function<int()> run) {
                      "JSON of adapters on firmware 2.8 and later\n"
                      "(POST /dsiot/multireq only, 404 on every\n"
                      "other path, and their discovery\n"
-                     "answer), or airbase, the AirBase adapters'\n"
-                     "own codes under /skyfi (404 elsewhere)",
+                     "answer), or airbase, an AirBase adapter's\n"
+                     "codes under /skyfi (404 on every other\n"
+                     "path)",
                      parseProtocol, o, "classic"),
               option("zones", "NAMES",
                      "with --protocol airbase: the zones of its\n"

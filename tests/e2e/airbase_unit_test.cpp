@@ -16,8 +16,9 @@ namespace {
 const std::string kZones = "Living,Bed 2,Küche";
 
 std::vector<std::string> airBaseUnit(std::vector<std::string> more = {}) {
-  std::vector<std::string> options = {"--protocol", "airbase", "--seed", "5", "--name",
-                                      "Ducted",     "--state", "pow=1&mode=3&stemp=24.0&f_rate=5"};
+  std::vector<std::string> options = {
+      "--protocol", "airbase", "--seed",  "5",
+      "--name",     "Ducted",  "--state", "pow=1&mode=3&stemp=24.0&f_rate=5"};
   options.insert(options.end(), more.begin(), more.end());
   return options;
 }
@@ -32,8 +33,7 @@ std::vector<std::string> zonedUnit(std::vector<std::string> more = {}) {
 // move with the simulated climate.
 std::string blockHead(const std::string& address, const std::string& control) {
   return "Current " + address +
-         ":\nName: Ducted\nType: aircon\nFirmware Version: 1.14.88\nRevision: 4F2A9C1\n" +
-         control;
+         ":\nName: Ducted\nType: aircon\nFirmware Version: 1.14.88\nRevision: 4F2A9C1\n" + control;
 }
 
 const std::string kCooling =
@@ -82,11 +82,14 @@ TEST(AirBaseUnit, StatusShowsTheSameBlockAndItsZones) {
     // unit whose model says none is in use.
     auto requests = sim.Requests();
     std::vector<std::string> paths;
-    for (const std::string& request : requests) paths.push_back(request.substr(0, request.find(' ', 5)));
-    std::vector<std::string> expected = {
-        "GET /common/basic_info",           "POST /dsiot/multireq",
-        "GET /skyfi/common/basic_info",     "GET /skyfi/aircon/get_model_info",
-        "GET /skyfi/aircon/get_control_info", "GET /skyfi/aircon/get_sensor_info"};
+    for (const std::string& request : requests)
+      paths.push_back(request.substr(0, request.find(' ', 5)));
+    std::vector<std::string> expected = {"GET /common/basic_info",
+                                         "POST /dsiot/multireq",
+                                         "GET /skyfi/common/basic_info",
+                                         "GET /skyfi/aircon/get_model_info",
+                                         "GET /skyfi/aircon/get_control_info",
+                                         "GET /skyfi/aircon/get_sensor_info"};
     if (zoned) expected.push_back("GET /skyfi/aircon/get_zone_setting");
     EXPECT_EQ(paths, expected);
   }
@@ -130,8 +133,9 @@ TEST(AirBaseUnit, OnAndOffWriteItsOwnCodes) {
     EXPECT_EQ(r.out, "Switching " + sim.address() + " " + c.args[0] + "\n");
     auto status = Brisko(run({"status"}, sim), dir);
     EXPECT_NE(status.out.find(c.status), std::string::npos) << status.out;
-    EXPECT_EQ(requestsFor(sim.Requests(), "GET /skyfi/aircon/set_control_info?"),
-              std::vector<std::string>{"GET /skyfi/aircon/set_control_info?" + c.query + " HTTP/1.1"});
+    EXPECT_EQ(
+        requestsFor(sim.Requests(), "GET /skyfi/aircon/set_control_info?"),
+        std::vector<std::string>{"GET /skyfi/aircon/set_control_info?" + c.query + " HTTP/1.1"});
   }
 }
 
@@ -145,13 +149,17 @@ TEST(AirBaseUnit, WhatTheUnitCannotTakeIsRefusedBeforeAnyWrite) {
   const Case cases[] = {
       {{}, {"on", "--fan", "B"}, "ADDR: fan B: this unit takes A, 3, 5, 7"},
       {{}, {"on", "--fan", "6"}, "ADDR: fan 6: this unit takes A, 3, 5, 7"},
-      {{"--state", "f_rate=7", "--fault", model + "frate_steps=2"}, {"on", "--fan", "5"},
+      {{"--state", "f_rate=7", "--fault", model + "frate_steps=2"},
+       {"on", "--fan", "5"},
        "ADDR: fan 5: this unit takes A, 3, 7"},
-      {{"--fault", model + "en_linear_zone=1"}, {"on", "--fan", "7"},
+      {{"--fault", model + "en_linear_zone=1"},
+       {"on", "--fan", "7"},
        "ADDR: fan 7: this unit takes A (its zones set the fan speed)"},
-      {{"--fault", model + "en_dry=0"}, {"on", "--mode", "2"},
+      {{"--fault", model + "en_dry=0"},
+       {"on", "--mode", "2"},
        "ADDR: mode 2: this unit takes 0, 1, 3, 4, 6, 7 (it has no Dehumidify)"},
-      {{"--fault", "/skyfi/aircon/set_control_info=ret=PARAM NG"}, {"off"},
+      {{"--fault", "/skyfi/aircon/set_control_info=ret=PARAM NG"},
+       {"off"},
        "ADDR: device returned error ret=PARAM NG"},
   };
   for (const Case& c : cases) {
@@ -176,15 +184,20 @@ TEST(AirBaseUnit, ZonesSwitchByName) {
     std::string power;
   };
   const Case cases[] = {
-      {"off leaves the power", {"off", "--zone", "Bed 2"}, "Switching ADDR zones Bed 2 off\n",
-       "Zones: Living on, Bed 2 off, Küche on", "Power: On"},
+      {"off leaves the power",
+       {"off", "--zone", "Bed 2"},
+       "Switching ADDR zones Bed 2 off\n",
+       "Zones: Living on, Bed 2 off, Küche on",
+       "Power: On"},
       {"without case for ASCII letters",
        {"off", "--zone", "küche", "--zone", "LIVING"},
-       "Switching ADDR zones Living, Küche off\n", "Zones: Living off, Bed 2 on, Küche off",
+       "Switching ADDR zones Living, Küche off\n",
+       "Zones: Living off, Bed 2 on, Küche off",
        "Power: On"},
       {"on: the unit, then the zones",
        {"on", "--zone", "bed 2", "--temperature", "23"},
-       "Switching ADDR on\nSwitching ADDR zones Bed 2 on\n", "Zones: Living on, Bed 2 on, Küche on",
+       "Switching ADDR on\nSwitching ADDR zones Bed 2 on\n",
+       "Zones: Living on, Bed 2 on, Küche on",
        "Set temperature: 23.0"},
   };
   for (const Case& c : cases) {
@@ -214,21 +227,41 @@ TEST(AirBaseUnit, AZoneTheUnitLacksOrAFailedZoneWrite) {
     size_t writes;
   };
   const Case cases[] = {
-      {"no such zone", zonedUnit(), {"on", "--zone", "Garage", "--zone", "Living"}, "",
-       "ADDR: no zone named \"Garage\" (its zones: Living, Bed 2, Küche)", 0},
-      {"other letters than ASCII compare byte for byte", zonedUnit(), {"off", "--zone", "KÜCHE"},
-       "", "ADDR: no zone named \"KÜCHE\" (its zones: Living, Bed 2, Küche)", 0},
-      {"no zones at all", airBaseUnit(), {"off", "--zone", "Living"}, "",
-       "ADDR: no zone named \"Living\" (it has no zones)", 0},
-      {"a classic unit", FixedUnit(), {"off", "--zone", "Living"}, "",
-       "ADDR: no zone named \"Living\" (it has no zones)", 0},
+      {"no such zone",
+       zonedUnit(),
+       {"on", "--zone", "Garage", "--zone", "Living"},
+       "",
+       "ADDR: no zone named \"Garage\" (its zones: Living, Bed 2, Küche)",
+       0},
+      {"other letters than ASCII compare byte for byte",
+       zonedUnit(),
+       {"off", "--zone", "KÜCHE"},
+       "",
+       "ADDR: no zone named \"KÜCHE\" (its zones: Living, Bed 2, Küche)",
+       0},
+      {"no zones at all",
+       airBaseUnit(),
+       {"off", "--zone", "Living"},
+       "",
+       "ADDR: no zone named \"Living\" (it has no zones)",
+       0},
+      {"a classic unit",
+       FixedUnit(),
+       {"off", "--zone", "Living"},
+       "",
+       "ADDR: no zone named \"Living\" (it has no zones)",
+       0},
       {"the zone write refused",
        zonedUnit({"--fault", "/skyfi/aircon/set_zone_setting=ret=PARAM NG"}),
-       {"on", "--zone", "Living"}, "Switching ADDR on\n",
-       "ADDR: zone write failed: device returned error ret=PARAM NG", 2},
+       {"on", "--zone", "Living"},
+       "Switching ADDR on\n",
+       "ADDR: zone write failed: device returned error ret=PARAM NG",
+       2},
       {"the control write refused",
        zonedUnit({"--fault", "/skyfi/aircon/set_control_info=ret=PARAM NG"}),
-       {"on", "--zone", "Living"}, "", "ADDR: control write failed: device returned error ret=PARAM NG",
+       {"on", "--zone", "Living"},
+       "",
+       "ADDR: control write failed: device returned error ret=PARAM NG",
        1},
   };
   for (const Case& c : cases) {

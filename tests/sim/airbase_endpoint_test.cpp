@@ -14,8 +14,8 @@ namespace {
 
 Unit makeUnit(std::vector<std::string> zones = {"Living", "Bed 2", "Küche"}) {
   ControlSettings settings;
-  EXPECT_TRUE(ApplyControl(settings, *ParseQuery("pow=1&mode=3&stemp=24.0&f_rate=5"),
-                           Missing::kKeep));
+  EXPECT_TRUE(
+      ApplyControl(settings, *ParseQuery("pow=1&mode=3&stemp=24.0&f_rate=5"), Missing::kKeep));
   Identity identity;
   identity.mac = "409F38D107AC";
   identity.protocol = Protocol::kAirBase;
@@ -115,8 +115,8 @@ TEST(AirBaseEndpoint, TakesTheWriteAsThePeersSendIt) {
 
 TEST(AirBaseEndpoint, TakesTheZonesOnlyAsItSendsThem) {
   Unit unit = makeUnit();
-  const std::string names = PercentEncodeAll("Living") + "%3b" + PercentEncodeAll("Bed 2") +
-                            "%3b" + PercentEncodeAll("Küche") + "%3b%2d%3b%2d%3b%2d%3b%2d%3b%2d";
+  const std::string names = PercentEncodeAll("Living") + "%3b" + PercentEncodeAll("Bed 2") + "%3b" +
+                            PercentEncodeAll("Küche") + "%3b%2d%3b%2d%3b%2d%3b%2d%3b%2d";
   EXPECT_EQ(Handle(unit, "GET", "/skyfi/aircon/get_zone_setting").reply.Text(),
             "ret=OK,zone_name=" + names + ",zone_onoff=1%3b1%3b1%3b1%3b1%3b1%3b1%3b1");
 
