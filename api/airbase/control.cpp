@@ -83,6 +83,7 @@ std::string joined(const std::vector<std::string_view>& codes) {
 // The classic fan codes this unit takes.
 std::vector<std::string_view> fansOf(const ModelInfo* model) {
   std::vector<std::string_view> codes;
+  if (model && model->FanControl == false) return codes;
   if (!(model && model->FanAuto == false)) codes.push_back("A");
   if (model && model->LinearZones == true) return codes;
   codes.push_back("3");
@@ -96,6 +97,8 @@ Error writtenFan(std::string_view code, const ModelInfo* model, std::string& rat
                  std::string& automatic) {
   std::vector<std::string_view> takes = fansOf(model);
   if (std::find(takes.begin(), takes.end(), code) == takes.end()) {
+    if (takes.empty())
+      return Error::New(fmt::format("fan {}: this unit takes no fan setting", code));
     std::string reason =
         model && model->LinearZones == true ? " (its zones set the fan speed)" : "";
     return Error::New(fmt::format("fan {}: this unit takes {}{}", code, joined(takes), reason));

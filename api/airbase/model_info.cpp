@@ -32,10 +32,12 @@ Error readFlag(std::string_view key, std::string_view text, std::optional<bool>&
 
 Error ModelInfo::populate(const ReplyMap& reply) {
   using Rule = detail::KeyRule<ModelInfo>;
-  static constexpr std::array<Rule, 7> kRules = {{
+  static constexpr std::array<Rule, 8> kRules = {{
       {"ret", detail::checkRet<ModelInfo>},
       {"model",
        [](ModelInfo& r, std::string_view k, std::string_view v) { return r.Model.decode(k, v); }},
+      {"en_frate", [](ModelInfo& r, std::string_view k,
+                      std::string_view v) { return readFlag(k, v, r.FanControl); }},
       {"frate_steps", [](ModelInfo& r, std::string_view k,
                          std::string_view v) { return readCount(k, v, r.FanSteps); }},
       {"en_frate_auto", [](ModelInfo& r, std::string_view k,

@@ -15,6 +15,7 @@ namespace daikin::airbase {
 // Each capability is absent where the unit does not report it.
 struct ModelInfo {
   daikin::String Model;                   // model; "NOTSUPPORT" is normal
+  std::optional<bool> FanControl;         // en_frate: takes a fan setting at all
   std::optional<std::int64_t> FanSteps;   // frate_steps: 2 (low, high) or 3
   std::optional<bool> FanAuto;            // en_frate_auto: takes the automatic fan
   std::optional<std::int64_t> ZoneCount;  // en_zone: how many zones are in use
