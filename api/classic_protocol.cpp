@@ -40,7 +40,10 @@ class ClassicProtocol final : public Protocol {
   }
 
   asio::awaitable<Error> WriteControl(const Records& records) override {
-    const std::string target = "/aircon/set_control_info?" + records.ControlInfo->urlValues();
+    std::string query;
+    const bool withLpw = records.BasicInfo && records.BasicInfo->NeedsLpw;
+    if (auto err = records.ControlInfo->urlValues(withLpw, query)) co_return err;
+    const std::string target = "/aircon/set_control_info?" + query;
     co_return co_await detail::confirmWrite(transport_, target);
   }
 

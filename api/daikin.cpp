@@ -60,7 +60,7 @@ void Daikin::CloseConnection() {
 }
 
 http::Transport& Daikin::transport() {
-  if (!transport_) transport_ = std::make_unique<http::Connection>(Address, Limits);
+  if (!transport_) transport_ = std::make_unique<http::Connection>(Address, Limits, Retries);
   return *transport_;
 }
 

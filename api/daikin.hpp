@@ -37,8 +37,10 @@ class Daikin : public Records {
   // Host, IPv4 or bracketed IPv6 literal, optionally ":port"; used unchanged
   // in every request URL.
   std::string Address;
-  // Time and size bounds of each request; taken when the connection opens.
+  // Time and size bounds of each request, and how a refused one is tried
+  // again; taken when the connection opens.
   http::Limits Limits;
+  http::Retries Retries;
   // Unknown until a read has got a reply that tells it; a kind set before
   // the first read is taken as known.
   UnitKind Kind = UnitKind::kUnknown;

@@ -66,7 +66,7 @@ class DsiotProtocol final : public Protocol {
             co_await transport_.Post(dsiot::kMultiReqPath, dsiot::kContentType, body, response)) {
       co_return ReadResult{err};
     }
-    Error parsed = dsiot::parseReply(response.body, answers);
+    Error parsed = dsiot::parseReply(response.body, dsiot::readLeaves(), answers);
     if (!parsed) co_return ReadResult{{}, Verdict::kSpeaks};
     if (response.Succeeded()) co_return ReadResult{parsed};
     co_return ReadResult{transport_.StatusError("Post", dsiot::kMultiReqPath, response.status),

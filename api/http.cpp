@@ -4,6 +4,7 @@
 #include "api/http.hpp"
 
 #include <boost/asio/as_tuple.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
@@ -77,9 +78,10 @@ bool isInterim(unsigned status) { return status / 100 == 1 && status != 101; }
 struct Outcome {
   error_code ec;
   std::string cause;
-  // Ended before a byte of the reply came, in a way that a kept connection
-  // the peer has closed meanwhile ends: worth one try on a fresh connection.
-  bool stale = false;
+  // The peer refused, reset or closed the connection before a byte of the
+  // reply came: worth another try. A kept connection that the peer has
+  // closed meanwhile ends this way too.
+  bool refused = false;
 
   bool failed() const { return ec.failed() || !cause.empty(); }
 };
@@ -131,11 +133,13 @@ std::string describe(const Outcome& outcome, const Limits& limits) {
 struct Connection::Impl {
   std::string address;
   Limits limits;
+  Retries retries;
   UnitAddress base;
   std::optional<std::string> addressFault;  // why no request can go to the address
   std::optional<beast::tcp_stream> stream;  // the kept connection, if any
 
-  Impl(std::string a, Limits l) : address(std::move(a)), limits(l) {
+  Impl(std::string a, Limits l, Retries r)
+      : address(std::move(a)), limits(l), retries(std::move(r)) {
     addressFault = parseAddress(address, 80, base);
   }
 
@@ -151,6 +155,8 @@ struct Connection::Impl {
 
   asio::awaitable<Error> perform(Request request, Response& out);
   asio::awaitable<Error> send(const Request& request, Response& out);
+  asio::awaitable<Outcome> tryOnce(const Request& request, const std::string& target,
+                                   Response& out);
   asio::awaitable<Outcome> exchange(const Request& request, const std::string& target,
                                     Clock::time_point deadline, Response& out);
   asio::awaitable<Outcome> readReply(Clock::time_point deadline, Response& out);
@@ -180,18 +186,33 @@ asio::awaitable<Error> Connection::Impl::send(const Request& request, Response& 
   if (auto cause = badCharacter(request.target)) co_return failed(request, *cause);
   const std::string target = requestTarget(base, request.target);
 
+  Outcome outcome = co_await tryOnce(request, target, out);
+  // Units drop connections under bursts and refuse them while they recover;
+  // a timeout has used its try's whole time and is not tried again.
+  for (std::chrono::milliseconds pause : retries.pauses) {
+    if (!outcome.failed() || !outcome.refused) break;
+    if (retries.onRetry) retries.onRetry(failed(request, describe(outcome, limits)), pause);
+    asio::steady_timer wait(co_await asio::this_coro::executor, pause);
+    co_await wait.async_wait(kAwaitResult);
+    outcome = co_await tryOnce(request, target, out);
+  }
+  if (outcome.failed()) co_return failed(request, describe(outcome, limits));
+  co_return Error();
+}
+
+// One try, within a time limit of its own. A kept connection that turns out
+// to be closed is replaced at once, within the same limit.
+asio::awaitable<Outcome> Connection::Impl::tryOnce(const Request& request,
+                                                   const std::string& target, Response& out) {
   auto deadline = Clock::now() + limits.timeout;
   bool reused = stream.has_value();
   Outcome outcome = co_await exchange(request, target, deadline, out);
-  if (outcome.failed() && outcome.stale && reused && Clock::now() < deadline) {
+  if (outcome.failed() && outcome.refused && reused && Clock::now() < deadline) {
     close();
     outcome = co_await exchange(request, target, deadline, out);
   }
-  if (outcome.failed()) {
-    close();
-    co_return failed(request, describe(outcome, limits));
-  }
-  co_return Error();
+  if (outcome.failed()) close();
+  co_return outcome;
 }
 
 asio::awaitable<Outcome> Connection::Impl::exchange(const Request& request,
@@ -211,7 +232,7 @@ asio::awaitable<Outcome> Connection::Impl::exchange(const Request& request,
   }
   stream->expires_at(deadline);
   auto [ec, written] = co_await bhttp::async_write(*stream, message, kAwaitResult);
-  if (ec) co_return Outcome{ec, {}, ec != beast::error::timeout};
+  if (ec) co_return Outcome{ec, {}, closedByPeer(ec)};
 
   co_return co_await readReply(deadline, out);
 }
@@ -303,7 +324,7 @@ asio::awaitable<Outcome> Connection::Impl::open(Clock::time_point deadline) {
   auto [ec, endpoint] = co_await stream->async_connect(endpoints, kAwaitResult);
   if (ec) {
     stream.reset();
-    co_return Outcome{ec, {}, false};
+    co_return Outcome{ec, {}, ec == asio::error::connection_refused || closedByPeer(ec)};
   }
   co_return Outcome{};
 }
@@ -318,8 +339,8 @@ void Connection::Impl::close() {
   stream.reset();
 }
 
-Connection::Connection(std::string address, Limits limits)
-    : impl_(std::make_unique<Impl>(std::move(address), limits)) {}
+Connection::Connection(std::string address, Limits limits, Retries retries)
+    : impl_(std::make_unique<Impl>(std::move(address), limits, std::move(retries))) {}
 
 Connection::~Connection() { Close(); }
 

@@ -16,7 +16,7 @@ class Connection final : public Transport {
  public:
   // address: a host name, an IPv4 literal or a bracketed IPv6 literal,
   // optionally with ":port" (80 without); read once, here.
-  explicit Connection(std::string address, Limits limits = {});
+  explicit Connection(std::string address, Limits limits = {}, Retries retries = {});
   ~Connection() override;
   Connection(Connection&&) noexcept;
   Connection& operator=(Connection&&) noexcept;

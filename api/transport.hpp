@@ -10,8 +10,10 @@
 
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "api/error.hpp"
 
@@ -37,6 +39,18 @@ struct Limits {
   // headers, chunk sizes and extensions, trailers and body. A peer that
   // sends framing without end meets it.
   std::size_t max_reply_bytes = 2 << 20;
+};
+
+// How a request is tried again after the unit refused, reset or closed the
+// connection before a byte of its reply: once after each pause. A timeout,
+// or a failure after any byte of a reply, is never tried again, so that a
+// request ends within its time limit and the pauses.
+struct Retries {
+  std::vector<std::chrono::milliseconds> pauses{std::chrono::milliseconds(500),
+                                                std::chrono::milliseconds(1000)};
+  // Called before each pause with the failure of the try that went before;
+  // may be empty.
+  std::function<void(const Error& failure, std::chrono::milliseconds pause)> onRetry;
 };
 
 // One unit's requests, one at a time, on the event loop that awaits them.

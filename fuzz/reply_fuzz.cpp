@@ -32,6 +32,17 @@ void checkFill(const daikin::ReplyMap& reply, bool refused) {
   (void)record.String();
 }
 
+constexpr const char* kSettingKeys[] = {"pow", "mode", "f_rate", "f_dir", "stemp", "shum"};
+
+// A write's query: `pairs` pairs, each with its key, and nothing that would
+// break the request line.
+void checkQuery(const std::string& query, std::ptrdiff_t pairs) {
+  FUZZ_CHECK(query.starts_with("pow=1&mode="));
+  FUZZ_CHECK(std::count(query.begin(), query.end(), '&') == pairs - 1);
+  FUZZ_CHECK(query.find("&=") == std::string::npos);
+  FUZZ_CHECK(query.find_first_of(" #?%\r\n") == std::string::npos);
+}
+
 void fillEveryRecord(const daikin::ReplyMap& reply) {
   auto ret = reply.find("ret");
   bool refused = ret != reply.end() && ret->second != "OK";
@@ -40,19 +51,26 @@ void fillEveryRecord(const daikin::ReplyMap& reply) {
   checkFill<daikin::PowerInfo>(reply, refused);
   checkFill<daikin::ControlInfo>(reply, refused);
 
+  // A write goes only to a unit that reported its power and mode, and
+  // holds one keyed pair for each setting the unit reported.
   daikin::ControlInfo control;
-  (void)control.populate(reply);
+  bool filled = !control.populate(reply);
   control.Power.value = 1;
-  FUZZ_CHECK(control.urlValues().starts_with("pow=1&mode="));
+  std::string query;
+  daikin::Error unwritable = control.urlValues(false, query);
+  FUZZ_CHECK(bool(unwritable) != (filled && reply.contains("pow") && reply.contains("mode")));
+  if (unwritable) return;
+  auto reported = std::count_if(std::begin(kSettingKeys), std::end(kSettingKeys),
+                                [&](const char* key) { return reply.contains(key); });
+  checkQuery(query, reported);
 
   // The memories a change of mode brings back never add a pair to the
   // write or break its request line.
   for (const char* mode : {"0", "1", "2", "3", "4", "6", "7"}) {
     daikin::ControlInfo changed = control;
     if (changed.Apply({"", mode, ""})) continue;
-    std::string query = changed.urlValues();
-    FUZZ_CHECK(std::count(query.begin(), query.end(), '&') == 5);
-    FUZZ_CHECK(query.find_first_of(" #?%\r\n") == std::string::npos);
+    FUZZ_CHECK(!changed.urlValues(false, query));
+    checkQuery(query, reported);
   }
 }
 

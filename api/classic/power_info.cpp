@@ -23,25 +23,16 @@ Error PowerInfo::populate(const ReplyMap& reply) {
   return detail::fill<PowerInfo>(*this, reply, kRules);
 }
 
-namespace {
-
-// "12.3 kWh", or "N/A" alone.
-std::string withUnit(const KWattHours& energy) {
-  return energy.reported ? energy.String() + " kWh" : energy.String();
-}
-
-}  // namespace
-
 PowerInfo PowerInfo::NotReported() {
   PowerInfo none;
-  none.DayHeat.reported = false;
-  none.DayCool.reported = false;
+  none.DayHeat.impossible = true;
+  none.DayCool.impossible = true;
   return none;
 }
 
 std::string PowerInfo::String() const {
-  return "Power consumption cooling: " + withUnit(DayCool) +
-         "\nPower consumption heating: " + withUnit(DayHeat);
+  return "Power consumption cooling: " + DayCool.String() +
+         " kWh\nPower consumption heating: " + DayHeat.String() + " kWh";
 }
 
 namespace detail {

@@ -8,15 +8,18 @@
 
 #include <fmt/format.h>
 
+#include <chrono>
 #include <exception>
 #include <memory>
 #include <string>
 
 #include "api/discovery/net.hpp"
 #include "api/http.hpp"
+#include "api/values/temperature.hpp"
 #include "cmd/brisko/config.hpp"
 #include "cmd/brisko/settings.hpp"
 #include "cmd/brisko/signal_watcher.hpp"
+#include "cmd/brisko/unit_error.hpp"
 #include "cmd/brisko/version.hpp"
 #include "pkg/logger/logger.hpp"
 #include "pkg/loop/task_group.hpp"
@@ -58,7 +61,15 @@ class UnitRun {
  private:
   // After a failed switch no unit is started; those under way finish.
   void start(daikin::Daikin& unit) {
-    if (!switchFailed_) turns_.Spawn(turn(unit));
+    if (switchFailed_) return;
+    if (settings_.Verbose) {
+      unit.Retries.onRetry = [address = unit.Address](const daikin::Error& failure,
+                                                      std::chrono::milliseconds pause) {
+        logger::Debugf("{}; trying again in {} ms", UnitError(address, failure.Message()),
+                       pause.count());
+      };
+    }
+    turns_.Spawn(turn(unit));
   }
 
   // Said only when every unit was read and none had the zone: a unit that
@@ -96,6 +107,17 @@ void release(std::unique_ptr<asio::io_context> io) {
   if (daikin::http::LookupsStillRunning() > 0) abandoned = io.release();
 }
 
+// Units take whole and half degrees and ignore other targets: one line,
+// for the whole run, when --temperature is neither.
+void noteRoundedTarget(int action, const Settings& s) {
+  if (action != kPowerOn || s.newTemperature.empty() || s.Quiet) return;
+  daikin::Temperature target;
+  bool rounded = false;
+  if (target.Set(s.newTemperature, rounded) || !rounded) return;
+  logger::Infof("Temperature {} written as {}: units take whole and half degrees\n",
+                s.newTemperature, target.String());
+}
+
 int runUnits(int action, const Settings& s) {
   auto io = std::make_unique<asio::io_context>(1);
   int status = 0;
@@ -125,6 +147,8 @@ int runBriskoCmd(int action) {
   if (configErr) logger::Fatalf("Could not load config: {}", configErr);
   if (s.address.empty() && !fileAddress.empty()) s.address = fileAddress;
   if (!s.Quiet) logger::Infof("Brisko {}\n", kVersion);
+
+  noteRoundedTarget(action, s);
 
   StartSignalWatcher(s.Quiet);
   return runUnits(action, s);

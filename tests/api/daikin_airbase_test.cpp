@@ -58,7 +58,7 @@ TEST(DaikinAirBase, IsFoundAfterTheClassicAndTheJsonInterface) {
             "Power: On\nMode: Cool\nSet temperature: 24.0\nSet humidity: N/A\nFan speed: 5\n"
             "Fan louvre: Stopped\n"
             "Inside temperature: 25.0\nInside humidity: N/A\nOutside temperature: N/A\n"
-            "Power consumption cooling: N/A\nPower consumption heating: N/A\n"
+            "Power consumption cooling: N/A kWh\nPower consumption heating: N/A kWh\n"
             "Zones: Living on, Bed 2 off, Kids on\n");
   EXPECT_EQ(targetsOf(peer), (std::vector<std::string>{
                                  "GET /common/basic_info",
@@ -82,7 +82,7 @@ TEST(DaikinAirBase, AUnitWithoutZonesInUseIsNotAskedForThem) {
   Daikin unit(peer.Address());
   ASSERT_FALSE(Await(unit.Read(RecordSet::All())));
   EXPECT_FALSE(unit.Zones.has_value());
-  EXPECT_TRUE(unit.String().ends_with("Power consumption heating: N/A\n")) << unit.String();
+  EXPECT_TRUE(unit.String().ends_with("Power consumption heating: N/A kWh\n")) << unit.String();
   EXPECT_EQ(peer.Requests().size(), 6u);
 }
 

@@ -136,6 +136,7 @@ TEST(DaikinJson, TriesJsonOnlyAfterAnErrorStatusWithoutAUnitReply) {
     FakePeer peer(c.script);
     Daikin unit(peer.Address());
     unit.Limits.timeout = std::chrono::seconds(2);
+    unit.Retries.pauses.clear();  // what one reply tells of the kind
     std::string error = c.error;
     for (auto at = error.find("ADDR"); at != error.npos; at = error.find("ADDR")) {
       error.replace(at, 4, peer.Address());

@@ -195,9 +195,10 @@ TEST(Daikin, ARefusalThatIsNoUnitReplyNamesItsStatus) {
     EXPECT_TRUE(unit.BasicInfo) << "a reply came, so the record is new";
 
     unit.ControlInfo.emplace();
+    ASSERT_FALSE(unit.ControlInfo->populate({{"pow", "0"}, {"mode", "3"}}));
     err = Await(unit.SetControlInfo());
-    EXPECT_EQ(err.Message(), "Get \"" + url + "/aircon/set_control_info?" +
-                                 unit.ControlInfo->urlValues() + "\": " + c.cause);
+    EXPECT_EQ(err.Message(),
+              "Get \"" + url + "/aircon/set_control_info?pow=0&mode=3\": " + c.cause);
   }
 }
 
@@ -233,6 +234,34 @@ TEST(Daikin, SetControlInfoWritesTheSettingsAndNeedsRetOk) {
               "/aircon/set_control_info?pow=0&mode=4&f_rate=B&f_dir=0&stemp=21.5&shum=0");
     EXPECT_EQ(peer.Connections(), 1u);
   }
+}
+
+// Units whose basic_info says lpw_flag=1 refuse a write without lpw=.
+TEST(Daikin, SetControlInfoSendsLpwToTheUnitsThatAskForIt) {
+  for (const char* flag : {"0", "1"}) {
+    SCOPED_TRACE(flag);
+    FakePeer peer({Step::Reply(HttpReply(std::string(kBasic) + ",lpw_flag=" + flag)),
+                   Step::Reply(HttpReply(kControl)), Step::Reply(HttpReply("ret=OK"))});
+    Daikin unit(peer.Address());
+    unit.Kind = UnitKind::kClassic;
+    ASSERT_FALSE(Await(unit.GetBasicInfo()));
+    ASSERT_FALSE(Await(unit.GetControlInfo()));
+    unit.ControlInfo->Power.value = 0;
+    ASSERT_FALSE(Await(unit.SetControlInfo()));
+    const std::string query = "pow=0&mode=3&f_rate=A&f_dir=0&stemp=22.0&shum=0";
+    EXPECT_EQ(targets(peer).back(),
+              "/aircon/set_control_info?" + query + (std::string(flag) == "1" ? "&lpw=" : ""));
+  }
+}
+
+TEST(Daikin, SetControlInfoWithoutPowerOrModeSendsNothing) {
+  FakePeer peer({Step::Reply(HttpReply("ret=OK,pow=1,stemp=22.0"))});
+  Daikin unit(peer.Address());
+  ASSERT_FALSE(Await(unit.GetControlInfo()));
+  unit.ControlInfo->Power.value = 0;
+  EXPECT_EQ(Await(unit.SetControlInfo()).Message(),
+            "cannot write back the control settings: the unit reported no mode");
+  EXPECT_EQ(peer.Requests().size(), 1u);
 }
 
 TEST(Daikin, SetControlInfoWithoutSettingsSendsNothing) {

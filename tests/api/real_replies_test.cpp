@@ -168,7 +168,9 @@ TEST(RealReplies, DehumidifyingUnitWritesItsTargetBack) {
   ControlInfo info;
   ASSERT_FALSE(info.populate(reply));
   info.Power.value = 0;
-  EXPECT_EQ(info.urlValues(), "pow=0&mode=2&f_rate=A&f_dir=0&stemp=N/A&shum=50");
+  std::string query;
+  ASSERT_FALSE(info.urlValues(false, query));
+  EXPECT_EQ(query, "pow=0&mode=2&f_rate=A&f_dir=0&stemp=N/A&shum=50");
 }
 
 std::string readings(const char* inside, const char* humidity, const char* outside) {

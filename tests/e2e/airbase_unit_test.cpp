@@ -70,11 +70,12 @@ TEST(AirBaseUnit, StatusShowsTheSameBlockAndItsZones) {
     EXPECT_EQ(status.exit_code, 0) << status.err;
     EXPECT_EQ(status.err, "");
     EXPECT_TRUE(status.out.starts_with(blockHead(sim.address(), kCooling))) << status.out;
-    for (const char* line : {"\nInside humidity: N/A\n", "\nPower consumption cooling: N/A\n",
-                             "\nPower consumption heating: N/A\n"}) {
+    for (const char* line : {"\nInside humidity: N/A\n", "\nPower consumption cooling: N/A kWh\n",
+                             "\nPower consumption heating: N/A kWh\n"}) {
       EXPECT_EQ(Count(status.out, line), 1u) << line;
     }
-    std::string end = zoned ? "N/A\nZones: Living on, Bed 2 on, Küche on\n\n" : "heating: N/A\n\n";
+    std::string end =
+        zoned ? "N/A kWh\nZones: Living on, Bed 2 on, Küche on\n\n" : "heating: N/A kWh\n\n";
     EXPECT_TRUE(status.out.ends_with(end)) << status.out;
     EXPECT_EQ(Count(status.out, "\n"), zoned ? 18u : 17u);
 

@@ -77,6 +77,23 @@ TEST(StatusTest, AnUnreachableUnitIsOneErrorLine) {
   }
 }
 
+// A refused connection is tried twice more; --verbose shows each retry.
+TEST(StatusTest, VerboseShowsEachRetryOfARefusedRequest) {
+  std::string address;
+  {
+    Sim sim;
+    address = sim.address();
+  }
+  TempDir dir;
+  auto r = Brisko({"status", "-v", "--address", address}, dir);
+  const std::string refused =
+      "Get \"http://" + address + "/common/basic_info\": connection refused";
+  EXPECT_EQ(r.out, Intro() + DebugLine(refused + "; trying again in 500 ms") +
+                       DebugLine(refused + "; trying again in 1000 ms"));
+  EXPECT_EQ(r.err, ErrorLine(refused));
+  EXPECT_EQ(r.exit_code, 1);
+}
+
 // A switch reads the identity and the control settings, and nothing else: a
 // unit whose sensors or energy cannot be read is switched without a word.
 TEST(SwitchTest, OnlyTheReadsASwitchNeedsStopIt) {
@@ -138,6 +155,38 @@ TEST(SwitchTest, OnWritesTheSettingsReadWithTheOptionsApplied) {
   }
 }
 
+// Units ignore targets between the half degrees.
+TEST(SwitchTest, TheTargetIsWrittenAsTheNearestHalfDegree) {
+  const std::string rounded = "written as 21.5: units take whole and half degrees";
+  struct Case {
+    std::vector<std::string> options;
+    std::string stemp;
+    std::string info;  // after the version line
+  };
+  const Case cases[] = {
+      {{"-t", "21.7"}, "21.5", InfoLine("Temperature 21.7 " + rounded)},
+      {{"-t", "21.75"},
+       "22.0",
+       InfoLine("Temperature 21.75 written as 22.0: units take whole and half degrees")},
+      {{"-t", "21.5"}, "21.5", ""},
+      {{"-t", "21.7", "-q"}, "21.5", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.options[1]);
+    Sim sim(FixedUnit());
+    TempDir dir;
+    std::vector<std::string> args = {"on", "--address", sim.address()};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    auto r = Brisko(args, dir);
+    bool quiet = c.options.size() > 2;
+    EXPECT_EQ(r.out, (quiet ? "" : Intro() + c.info) + "Switching " + sim.address() + " on\n");
+    EXPECT_EQ(r.exit_code, 0);
+    auto sets = setRequests(sim.Requests());
+    ASSERT_EQ(sets.size(), 1u);
+    EXPECT_NE(sets[0].find("&stemp=" + c.stemp + "&"), std::string::npos) << sets[0];
+  }
+}
+
 TEST(SwitchTest, OffWritesPowerZeroAndTheUnitTakesIt) {
   Sim sim(FixedUnit());
   TempDir dir;
@@ -189,6 +238,15 @@ TEST(SwitchTest, ARefusedOptionOrWriteEndsWithStatusOne) {
        {"/aircon/set_control_info=ret=PARAM NG"},
        "device returned error ret=PARAM NG",
        true},
+      // A control reply without power or mode is no basis for a write.
+      {{"off"},
+       {"/aircon/get_control_info=body=ret=OK,mode=3,stemp=22.0"},
+       "cannot write back the control settings: the unit reported no power",
+       false},
+      {{"on", "--mode", "3"},
+       {"/aircon/get_control_info=body=ret=OK,pow=0"},
+       "cannot write back the control settings: the unit reported no mode",
+       false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.error);
