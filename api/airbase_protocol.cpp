@@ -28,21 +28,16 @@ class AirBaseProtocol final : public Protocol {
   // zones, which need them: how many zones are in use, which fan rates a
   // switch may set.
   asio::awaitable<ReadResult> Read(RecordSet wanted, Records& records) override {
-    ReadResult result;
-    bool first = true;
-    auto take = [&](ReadResult step) {
-      if (first) result.verdict = step.verdict;
-      first = false;
-      result.err = step.err;
-      return !step.err;
-    };
-    if (wanted.Identity && !take(co_await readIdentity(records))) co_return result;
-    if ((wanted.Control || wanted.Zones) && !take(co_await readModel(records))) co_return result;
-    if (wanted.Control && !take(co_await readControl(records))) co_return result;
-    if (wanted.Sensors && !take(co_await readSensors(records))) co_return result;
+    detail::ReadSteps steps;
+    if (wanted.Identity && !steps.take(co_await readIdentity(records))) co_return steps.result;
+    if ((wanted.Control || wanted.Zones) && !steps.take(co_await readModel(records))) {
+      co_return steps.result;
+    }
+    if (wanted.Control && !steps.take(co_await readControl(records))) co_return steps.result;
+    if (wanted.Sensors && !steps.take(co_await readSensors(records))) co_return steps.result;
     if (wanted.Energy) records.PowerInfo = PowerInfo::NotReported();
-    if (wanted.Zones) take(co_await readZones(records));
-    co_return result;
+    if (wanted.Zones) steps.take(co_await readZones(records));
+    co_return steps.result;
   }
 
   asio::awaitable<Error> WriteControl(const Records& records) override {

@@ -17,6 +17,22 @@
 
 namespace daikin::detail {
 
+// The steps of one read, request by request: what the first request found
+// out about the unit's interface stands for the whole read, and the first
+// failure ends it.
+struct ReadSteps {
+  ReadResult result;
+  bool first = true;
+
+  // Takes one step's result; false when the read must end.
+  bool take(const ReadResult& step) {
+    if (first) result.verdict = step.verdict;
+    first = false;
+    result.err = step.err;
+    return !step.err;
+  }
+};
+
 struct ReplyRead {
   ReadResult result;
   bool answered = false;  // a reply came back, whatever it held

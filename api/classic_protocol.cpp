@@ -17,26 +17,20 @@ class ClassicProtocol final : public Protocol {
   UnitKind Kind() const override { return UnitKind::kClassic; }
 
   asio::awaitable<ReadResult> Read(RecordSet wanted, Records& records) override {
-    // What the first request found out stands for the whole read.
-    ReadResult result;
-    bool first = true;
-    auto take = [&](ReadResult step) {
-      if (first) result.verdict = step.verdict;
-      first = false;
-      result.err = step.err;
-      return !step.err;
-    };
-    if (wanted.Identity && !take(co_await read("/common/basic_info", records.BasicInfo))) {
-      co_return result;
+    detail::ReadSteps steps;
+    if (wanted.Identity && !steps.take(co_await read("/common/basic_info", records.BasicInfo))) {
+      co_return steps.result;
     }
-    if (wanted.Control && !take(co_await read("/aircon/get_control_info", records.ControlInfo))) {
-      co_return result;
+    if (wanted.Control &&
+        !steps.take(co_await read("/aircon/get_control_info", records.ControlInfo))) {
+      co_return steps.result;
     }
-    if (wanted.Sensors && !take(co_await read("/aircon/get_sensor_info", records.SensorInfo))) {
-      co_return result;
+    if (wanted.Sensors &&
+        !steps.take(co_await read("/aircon/get_sensor_info", records.SensorInfo))) {
+      co_return steps.result;
     }
-    if (wanted.Energy) take(co_await read("/aircon/get_day_power_ex", records.PowerInfo));
-    co_return result;
+    if (wanted.Energy) steps.take(co_await read("/aircon/get_day_power_ex", records.PowerInfo));
+    co_return steps.result;
   }
 
   asio::awaitable<Error> WriteControl(const Records& records) override {

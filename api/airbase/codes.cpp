@@ -1,7 +1,11 @@
 #include "api/airbase/codes.hpp"
 
+#include <fmt/format.h>
+
 #include <array>
 #include <utility>
+
+#include "api/values/numbers.hpp"
 
 namespace daikin::airbase {
 namespace {
@@ -45,6 +49,21 @@ std::optional<std::int64_t> airbaseRate(std::string_view classic) {
   if (classic == "5") return 3;
   if (classic == "7") return 5;
   return std::nullopt;
+}
+
+Error readNumber(std::string_view key, std::string_view text, std::optional<std::int64_t>& out) {
+  std::int64_t number = 0;
+  if (auto err = detail::readInteger(text, number)) {
+    return Error::New(fmt::format("invalid {} value: {} (err={})", key, text, err));
+  }
+  out = number;
+  return {};
+}
+
+Error readFlag(std::string_view key, std::string_view text, std::optional<bool>& out) {
+  if (text != "0" && text != "1") return Error::New(fmt::format("unknown {} value: {}", key, text));
+  out = text == "1";
+  return {};
 }
 
 }  // namespace daikin::airbase

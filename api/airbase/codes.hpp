@@ -7,6 +7,8 @@
 #include <optional>
 #include <string_view>
 
+#include "api/error.hpp"
+
 namespace daikin::airbase {
 
 // AirBase modes: 0 fan, 1 heat, 2 cool, 3 auto, 7 dry.
@@ -26,5 +28,11 @@ std::optional<std::string_view> classicFan(std::int64_t rate, bool automatic);
 // The f_rate a manual classic fan code is written as: "3", "5", "7" are
 // low, mid and high (1, 3, 5); none for the codes an AirBase unit lacks.
 std::optional<std::int64_t> airbaseRate(std::string_view classic);
+
+// The numbers and flags of their replies, each named by its key in a
+// refusal: an integer text ("invalid mode value: x (err=...)"), and "0" or
+// "1" ("unknown f_auto value: 2").
+Error readNumber(std::string_view key, std::string_view text, std::optional<std::int64_t>& out);
+Error readFlag(std::string_view key, std::string_view text, std::optional<bool>& out);
 
 }  // namespace daikin::airbase

@@ -23,21 +23,6 @@ const std::string* find(const ReplyMap& reply, std::string_view key) {
   return pair == reply.end() ? nullptr : &pair->second;
 }
 
-Error readNumber(std::string_view key, std::string_view text, std::optional<std::int64_t>& out) {
-  std::int64_t number = 0;
-  if (auto err = detail::readInteger(text, number)) {
-    return Error::New(fmt::format("invalid {} value: {} (err={})", key, text, err));
-  }
-  out = number;
-  return {};
-}
-
-Error readFlag(std::string_view key, std::string_view text, std::optional<bool>& out) {
-  if (text != "0" && text != "1") return Error::New(fmt::format("unknown {} value: {}", key, text));
-  out = text == "1";
-  return {};
-}
-
 // The texts that go back as they came must read as the classic values do:
 // then they hold nothing that would change the query.
 bool readsAsTemperature(std::string_view text) {

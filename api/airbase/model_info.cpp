@@ -4,27 +4,18 @@
 
 #include <array>
 
+#include "api/airbase/codes.hpp"
 #include "api/classic/fill.hpp"
-#include "api/values/numbers.hpp"
 
 namespace daikin::airbase {
 namespace {
 
+// A count of steps or zones: no integer is below 0.
 Error readCount(std::string_view key, std::string_view text, std::optional<std::int64_t>& out) {
-  std::int64_t number = 0;
-  if (auto err = detail::readInteger(text, number)) {
-    return Error::New(fmt::format("invalid {} value: {} (err={})", key, text, err));
-  }
-  if (number < 0) {
-    return Error::New(fmt::format("unknown {} value: {}", key, text));
-  }
+  std::optional<std::int64_t> number;
+  if (auto err = readNumber(key, text, number)) return err;
+  if (*number < 0) return Error::New(fmt::format("unknown {} value: {}", key, text));
   out = number;
-  return {};
-}
-
-Error readFlag(std::string_view key, std::string_view text, std::optional<bool>& out) {
-  if (text != "0" && text != "1") return Error::New(fmt::format("unknown {} value: {}", key, text));
-  out = text == "1";
   return {};
 }
 

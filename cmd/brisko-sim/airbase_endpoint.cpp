@@ -164,16 +164,10 @@ Reply setControlInfo(Unit& unit, std::string_view method, std::string_view query
   return Reply().Add("ret", "OK");
 }
 
-// No humidity sensor; the outside reading is "-" while the unit is off.
+// The classic readings without a humidity sensor.
 Reply sensorInfo(const Unit& unit) {
-  const Climate& climate = unit.climate();
-  bool off = unit.settings().power == 0;
-  Reply reply;
-  reply.Add("ret", "OK")
-      .Add("htemp", FormatTenths(climate.InsideTenths()))
-      .Add("otemp", off && unit.placeholders() ? "-" : FormatTenths(climate.OutsideTenths()))
-      .Add("err", "0")
-      .Add("cmpfreq", std::to_string(climate.CompressorHz()));
+  Reply reply = SensorInfoReply(unit);
+  reply.Remove("hhum");
   return reply;
 }
 

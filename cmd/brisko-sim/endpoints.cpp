@@ -80,19 +80,6 @@ Reply setControlInfo(Unit& unit, std::string_view method, std::string_view query
   return reply;
 }
 
-Reply sensorInfo(const Unit& unit) {
-  const Climate& climate = unit.climate();
-  bool off = unit.settings().power == 0;
-  Reply reply;
-  reply.Add("ret", "OK")
-      .Add("htemp", FormatTenths(climate.InsideTenths()))
-      .Add("hhum", std::to_string(climate.Humidity()))
-      .Add("otemp", off && unit.placeholders() ? "-" : FormatTenths(climate.OutsideTenths()))
-      .Add("err", "0")
-      .Add("cmpfreq", std::to_string(climate.CompressorHz()));
-  return reply;
-}
-
 // What the unit says of its model and features; clients read it once, at
 // start, and some refuse a unit that does not answer it.
 Reply modelInfo(const Unit&) {
@@ -176,6 +163,19 @@ Reply reading(Unit& unit, std::string_view, std::string_view) {
 
 }  // namespace
 
+Reply SensorInfoReply(const Unit& unit) {
+  const Climate& climate = unit.climate();
+  bool off = unit.settings().power == 0;
+  Reply reply;
+  reply.Add("ret", "OK")
+      .Add("htemp", FormatTenths(climate.InsideTenths()))
+      .Add("hhum", std::to_string(climate.Humidity()))
+      .Add("otemp", off && unit.placeholders() ? "-" : FormatTenths(climate.OutsideTenths()))
+      .Add("err", "0")
+      .Add("cmpfreq", std::to_string(climate.CompressorHz()));
+  return reply;
+}
+
 Reply BasicInfoReply(const Unit& unit) {
   const Identity& id = unit.identity();
   Reply reply;
@@ -238,7 +238,7 @@ Answer Handle(Unit& unit, std::string_view method, std::string_view target, std:
       {"/aircon/get_remote_method", reading<remoteMethod>},
       {"/aircon/get_control_info", reading<controlInfo>},
       {"/aircon/set_control_info", setControlInfo},
-      {"/aircon/get_sensor_info", reading<sensorInfo>},
+      {"/aircon/get_sensor_info", reading<SensorInfoReply>},
       {"/aircon/get_model_info", reading<modelInfo>},
       {"/aircon/get_demand_control", reading<demandControl>},
       {"/aircon/get_day_power_ex", reading<DayPowerReply>},

@@ -8,6 +8,7 @@
 
 #include "cmd/brisko-sim/query.hpp"
 #include "cmd/brisko-sim/reply.hpp"
+#include "tests/sim/reply_pairs.hpp"
 
 namespace sim {
 namespace {
@@ -24,32 +25,13 @@ Unit makeUnit(std::vector<std::string> zones = {"Living", "Bed 2", "Küche"}) {
   return unit;
 }
 
-std::map<std::string, std::string> pairsOf(const std::string& text) {
-  std::map<std::string, std::string> pairs;
-  for (size_t start = 0; start <= text.size();) {
-    size_t comma = std::min(text.find(',', start), text.size());
-    std::string field = text.substr(start, comma - start);
-    size_t eq = field.find('=');
-    EXPECT_NE(eq, std::string::npos) << field;
-    EXPECT_TRUE(pairs.emplace(field.substr(0, eq), field.substr(eq + 1)).second) << field;
-    start = comma + 1;
-  }
-  return pairs;
-}
-
-std::map<std::string, std::string> get(Unit& unit, const std::string& target) {
-  Answer answer = Handle(unit, "GET", target);
-  EXPECT_EQ(answer.status, 200u) << target;
-  return pairsOf(answer.reply.Text());
-}
-
 std::string ret(Unit& unit, const std::string& target, std::string_view method = "GET") {
-  return pairsOf(Handle(unit, method, target).reply.Text())["ret"];
+  return PairsOf(Handle(unit, method, target).reply.Text())["ret"];
 }
 
 TEST(AirBaseEndpoint, AnswersUnderSkyfiInItsOwnCodes) {
   Unit unit = makeUnit();
-  auto control = get(unit, "/skyfi/aircon/get_control_info");
+  auto control = Get(unit, "/skyfi/aircon/get_control_info");
   for (const char* key : {"pow", "mode", "stemp", "dt1", "dt2", "dt3", "f_rate", "dfr0", "dfr3",
                           "f_airside", "airside0", "f_auto", "auto3", "f_dir", "dfd0", "dfd7"}) {
     EXPECT_TRUE(control.contains(key)) << key;
@@ -60,13 +42,13 @@ TEST(AirBaseEndpoint, AnswersUnderSkyfiInItsOwnCodes) {
   EXPECT_EQ(control["f_rate"], "3");  // mid
   EXPECT_EQ(control["f_auto"], "0");
 
-  auto sensors = get(unit, "/skyfi/aircon/get_sensor_info");
+  auto sensors = Get(unit, "/skyfi/aircon/get_sensor_info");
   EXPECT_TRUE(sensors.contains("htemp") && sensors.contains("otemp"));
   EXPECT_FALSE(sensors.contains("hhum"));
-  auto model = get(unit, "/skyfi/aircon/get_model_info");
+  auto model = Get(unit, "/skyfi/aircon/get_model_info");
   EXPECT_EQ(model["en_zone"], "3");
   EXPECT_EQ(model["frate_steps"], "3");
-  EXPECT_EQ(get(unit, "/skyfi/common/basic_info")["name"], PercentEncodeAll("Living room"));
+  EXPECT_EQ(Get(unit, "/skyfi/common/basic_info")["name"], PercentEncodeAll("Living room"));
 
   // The classic and the JSON paths: 404 and no unit reply.
   for (const char* path : {"/common/basic_info", "/aircon/get_control_info", "/dsiot/multireq"}) {
@@ -103,7 +85,7 @@ TEST(AirBaseEndpoint, TakesTheWriteAsThePeersSendIt) {
     SCOPED_TRACE(c.query);
     Unit unit = makeUnit();
     EXPECT_EQ(ret(unit, head + c.query), c.ret);
-    auto control = get(unit, "/skyfi/aircon/get_control_info");
+    auto control = Get(unit, "/skyfi/aircon/get_control_info");
     EXPECT_EQ(control["mode"], c.mode);
     EXPECT_EQ(control["stemp"], c.stemp);
     EXPECT_EQ(control["f_rate"], c.f_rate);
@@ -122,7 +104,7 @@ TEST(AirBaseEndpoint, TakesTheZonesOnlyAsItSendsThem) {
 
   const std::string set = "/skyfi/aircon/set_zone_setting?zone_name=";
   EXPECT_EQ(ret(unit, set + names + "&zone_onoff=1%3b0%3b1%3b1%3b1%3b1%3b1%3b1"), "OK");
-  EXPECT_EQ(get(unit, "/skyfi/aircon/get_zone_setting")["zone_onoff"],
+  EXPECT_EQ(Get(unit, "/skyfi/aircon/get_zone_setting")["zone_onoff"],
             "1%3b0%3b1%3b1%3b1%3b1%3b1%3b1");
   // Decoded once, the plain list is the same list.
   EXPECT_EQ(ret(unit, set + "Living;Bed 2;K%c3%bcche;-;-;-;-;-&zone_onoff=0;0;1;1;1;1;1;1"), "OK");
@@ -146,7 +128,7 @@ TEST(AirBaseEndpoint, TakesTheZonesOnlyAsItSendsThem) {
   for (const Case& c : refused) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(ret(unit, set + c.query), "PARAM NG");
-    EXPECT_EQ(get(unit, "/skyfi/aircon/get_zone_setting")["zone_onoff"],
+    EXPECT_EQ(Get(unit, "/skyfi/aircon/get_zone_setting")["zone_onoff"],
               "0%3b0%3b1%3b1%3b1%3b1%3b1%3b1");
   }
 }
