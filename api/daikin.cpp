@@ -48,11 +48,23 @@ std::string Daikin::String() const {
   if (ControlInfo) text += ControlInfo->String() + "\n";
   if (SensorInfo) text += SensorInfo->String() + "\n";
   if (PowerInfo) text += PowerInfo->String() + "\n";
-  if (Zones) {
-    std::string zones = Zones->String();
-    if (!zones.empty()) text += zones + "\n";
-  }
+  if (Zones && !Zones->InUse.empty()) text += Zones->String() + "\n";
   return text;
+}
+
+std::vector<std::string> Daikin::Lines() const {
+  std::vector<std::string> lines;
+  auto add = [&lines](const auto& record) {
+    if (!record) return;
+    auto more = record->Lines();
+    lines.insert(lines.end(), more.begin(), more.end());
+  };
+  add(BasicInfo);
+  add(ControlInfo);
+  add(SensorInfo);
+  add(PowerInfo);
+  add(Zones);
+  return lines;
 }
 
 void Daikin::CloseConnection() {

@@ -90,6 +90,11 @@ std::string Zones::String() const {
   return text;
 }
 
+std::vector<std::string> Zones::Lines() const {
+  if (InUse.empty()) return {};
+  return {String()};
+}
+
 Error Zones::urlValues(std::string& out) const {
   EncodedList states = states_;
   for (const Zone& zone : InUse) states.set(zone.Slot, zone.On ? "1" : "0");

@@ -36,6 +36,8 @@ struct Zones {
   Error populate(const ReplyMap& reply, std::optional<std::int64_t> inUse);
   // "Zones: Living on, Kitchen off"; empty for a unit without zones in use.
   std::string String() const;
+  // The same as the record's display lines: that one line, or none.
+  std::vector<std::string> Lines() const;
   // The query of /skyfi/aircon/set_zone_setting with the states of InUse:
   // every list as the unit sent it, but for the states changed. Fails where
   // the unit sent a byte that cannot go back in a query as it came (a

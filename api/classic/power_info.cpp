@@ -1,6 +1,7 @@
 #include "api/classic/power_info.hpp"
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include <array>
 #include <cstddef>
@@ -30,10 +31,12 @@ PowerInfo PowerInfo::NotReported() {
   return none;
 }
 
-std::string PowerInfo::String() const {
-  return "Power consumption cooling: " + DayCool.String() +
-         " kWh\nPower consumption heating: " + DayHeat.String() + " kWh";
+std::vector<std::string> PowerInfo::Lines() const {
+  return {"Power consumption cooling: " + DayCool.String() + " kWh",
+          "Power consumption heating: " + DayHeat.String() + " kWh"};
 }
+
+std::string PowerInfo::String() const { return fmt::format("{}", fmt::join(Lines(), "\n")); }
 
 namespace detail {
 

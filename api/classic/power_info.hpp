@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "api/classic/reply.hpp"
 #include "api/error.hpp"
@@ -19,6 +20,9 @@ struct PowerInfo {
   static PowerInfo NotReported();
 
   Error populate(const ReplyMap& reply);
+  // The record's display lines, without line feeds; String() joins them
+  // with line feeds.
+  std::vector<std::string> Lines() const;
   std::string String() const;
 };
 
