@@ -1,8 +1,12 @@
 #pragma once
 
+#include <chrono>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "cmd/brisko/output_format.hpp"
 
 // The tool's process-wide settings: written by the command line before any
 // handler runs, read afterwards (the run driver alone may fill `address` from
@@ -20,6 +24,11 @@ struct Settings {
   std::string newTemperature;
   std::string newMode;
   std::string newFan;
+  OutputFormat output = OutputFormat::kText;
+  // Only the units of this name; empty: every unit.
+  std::string name;
+  // status reads again every so often until a signal; empty: once.
+  std::optional<std::chrono::milliseconds> watch;
   // --zone, as given, in the order given.
   std::vector<std::string> zones;
 };

@@ -72,12 +72,3 @@ std::vector<std::string> ZoneChoice::NoneHad() const {
 }
 
 std::string ZoneChoice::Quoted() const { return quotedNames(names_); }
-
-std::string ZoneNames(const std::vector<daikin::airbase::Zone*>& zones) {
-  std::string text;
-  for (const daikin::airbase::Zone* zone : zones) {
-    if (!text.empty()) text += ", ";
-    text += zone->Name;
-  }
-  return text;
-}

@@ -38,6 +38,3 @@ class ZoneChoice {
   std::vector<bool> found_;
   bool byAddress_;
 };
-
-// "Kitchen, Bed 2": the zones' names as the unit holds them.
-std::string ZoneNames(const std::vector<daikin::airbase::Zone*>& zones);

@@ -6,9 +6,12 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "tests/e2e/harness.hpp"
 #include "tests/e2e/sim_network.hpp"
 #include "tests/e2e/units.hpp"
+#include "tests/support/output_checks.hpp"
 
 namespace e2e {
 namespace {
@@ -278,6 +281,33 @@ TEST(AirBaseUnit, AZoneTheUnitLacksOrAFailedZoneWrite) {
                   requestsFor(requests, "GET /aircon/set_").size(),
               c.writes);
   }
+}
+
+// -o json: the unit's kind, its zones in status, and a zone write's own
+// object, each line valid against the schema.
+TEST(AirBaseUnit, JsonLinesHoldTheZones) {
+  TempDir dir;
+  Sim sim(zonedUnit());
+  auto status = Brisko(run({"status", "-o", "json"}, sim), dir);
+  EXPECT_EQ(status.exit_code, 0) << status.err;
+  auto off = Brisko(run({"on", "-o", "json", "--zone", "Bed 2"}, sim), dir);
+  EXPECT_EQ(off.exit_code, 0) << off.err;
+  EXPECT_EQ(support::SchemaProblems(status.out + off.out), "");
+
+  auto read = nlohmann::json::parse(status.out);
+  EXPECT_EQ(read["kind"], "airbase");
+  EXPECT_EQ(read["zones"], nlohmann::json::parse(R"([{"name":"Living","on":true},)"
+                                                 R"({"name":"Bed 2","on":true},)"
+                                                 R"({"name":"Küche","on":true}])"));
+  EXPECT_EQ(read["energy_today"], nlohmann::json::parse(R"({"cooling":null,"heating":null})"));
+  std::vector<nlohmann::json> written;
+  for (size_t start = 0, nl; (nl = off.out.find('\n', start)) != std::string::npos;
+       start = nl + 1) {
+    written.push_back(nlohmann::json::parse(off.out.substr(start, nl - start))["written"]);
+  }
+  ASSERT_EQ(written.size(), 2u) << off.out;
+  EXPECT_EQ(written[0]["power"]["code"], 1);
+  EXPECT_EQ(written[1], nlohmann::json::parse(R"({"zones":[{"name":"Bed 2","on":true}]})"));
 }
 
 // One unit of each kind on the test network.
