@@ -60,16 +60,16 @@ class ClassicProtocol final : public Protocol {
 
   asio::awaitable<Error> WriteSpecialMode(const Records& records, SpecialMode mode,
                                           bool on) override {
-    co_return co_await detail::confirmWrite(transport_, 
-        fmt::format("/aircon/set_special_mode?spmode_kind={}&set_spmode={}{}", kindOf(mode),
-                    on ? 1 : 0, lpwOf(records)));
+    co_return co_await detail::confirmWrite(
+        transport_, fmt::format("/aircon/set_special_mode?spmode_kind={}&set_spmode={}{}",
+                                kindOf(mode), on ? 1 : 0, lpwOf(records)));
   }
 
   asio::awaitable<Error> WriteDemandControl(const Records& records, int cap) override {
     std::string settings =
         cap == 0 ? "en_demand=0" : fmt::format("en_demand=1&mode=0&type=1&max_pow={}", cap);
-    co_return co_await detail::confirmWrite(transport_, 
-        fmt::format("/aircon/set_demand_control?{}{}", settings, lpwOf(records)));
+    co_return co_await detail::confirmWrite(
+        transport_, fmt::format("/aircon/set_demand_control?{}{}", settings, lpwOf(records)));
   }
 
  private:
