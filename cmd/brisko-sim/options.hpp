@@ -4,6 +4,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "cmd/brisko-sim/control.hpp"
 #include "cmd/brisko-sim/faults.hpp"
@@ -22,8 +23,9 @@ struct Options {
   bool firmware_given = false;  // else the protocol's default firmware
   std::optional<uint64_t> seed;
   bool placeholders = true;
-  ControlSettings settings;  // the defaults with --state applied
-  Model model;               // --caps and --louvre
+  ControlSettings settings;        // the defaults with --state applied
+  Model model;                     // --caps and --louvre
+  std::vector<std::string> zones;  // --zones, for --protocol airbase
   Faults faults;
   std::string key;          // --protocol secure: the 13 digits of the sticker
   bool keep_alive = false;  // --protocol secure: HTTP/1.1 kept alive, not 1.0

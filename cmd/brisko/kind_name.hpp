@@ -15,6 +15,8 @@ constexpr std::string_view KindName(daikin::UnitKind kind) {
       return "dsiot";
     case daikin::UnitKind::kSecure:
       return "secure";
+    case daikin::UnitKind::kAirBase:
+      return "airbase";
   }
   return "";
 }

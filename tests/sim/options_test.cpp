@@ -107,6 +107,25 @@ TEST(Options, FirmwareFollowsTheProtocolUnlessGiven) {
   }
 }
 
+// Zones belong to an AirBase unit, and so does its fan of three rates.
+TEST(Options, AnAirBaseUnitHasZones) {
+  Options options;
+  Parsed parsed = parse({"--zones", "Living,Bed 2,Küche", "--protocol", "airbase"}, options);
+  EXPECT_TRUE(parsed.ran) << parsed.err;
+  EXPECT_EQ(options.identity.protocol, Protocol::kAirBase);
+  EXPECT_EQ(options.zones, (std::vector<std::string>{"Living", "Bed 2", "Küche"}));
+
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--zones", "Living"},
+        std::vector<std::string>{"--protocol", "airbase", "--state", "f_rate=B"}}) {
+    SCOPED_TRACE(args.back());
+    Options refused;
+    parsed = parse(args, refused);
+    EXPECT_EQ(parsed.status, 1);
+    EXPECT_FALSE(parsed.ran);
+  }
+}
+
 TEST(Options, RefusesWithAMessageNamingTheOption) {
   struct Case {
     std::vector<std::string> args;
@@ -161,10 +180,18 @@ TEST(Options, RefusesWithAMessageNamingTheOption) {
       {{"--louvre", "both"},
        "invalid argument \"both\" for \"--louvre\" flag: want combined or split"},
       {{"--protocol", "https"},
-       "invalid argument \"https\" for \"--protocol\" flag: want classic, dsiot or secure"},
+       "invalid argument \"https\" for \"--protocol\" flag: want classic, dsiot, secure or "
+       "airbase"},
       {{"--key", "123456789012"},
        "invalid argument \"123456789012\" for \"--key\" flag: want the 13 digits of an "
        "adapter's sticker"},
+      {{"--zones", "a,,b"},
+       "invalid argument \"a,,b\" for \"--zones\" flag: want up to 8 names separated by \",\""},
+      {{"--zones", "a,-"},
+       "invalid argument \"a,-\" for \"--zones\" flag: want up to 8 names separated by \",\""},
+      {{"--zones", "1,2,3,4,5,6,7,8,9"},
+       "invalid argument \"1,2,3,4,5,6,7,8,9\" for \"--zones\" flag: want up to 8 names "
+       "separated by \",\""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args.front() + (c.args.size() > 1 ? " " + c.args[1] : ""));
