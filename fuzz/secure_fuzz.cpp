@@ -34,6 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   };
   FUZZ_CHECK(answer.Secure == (field("en_secure") == "1"));
   FUZZ_CHECK(answer.Mac == field("mac"));
+  FUZZ_CHECK(!answer.Name || answer.Fields.contains("name"));
 
   std::map<std::string, std::string, std::less<>> known;
   if (!detail::ParseKnownUnits(input, known)) {

@@ -1,6 +1,7 @@
 #include "api/discovery/answer.hpp"
 
 #include "api/classic/reply.hpp"
+#include "api/values/name.hpp"
 
 namespace daikin {
 
@@ -13,6 +14,10 @@ DiscoveryAnswer ReadDiscoveryAnswer(std::string_view bytes) {
   if (auto mac = answer.Fields.find("mac"); mac != answer.Fields.end()) answer.Mac = mac->second;
   auto secure = answer.Fields.find("en_secure");
   answer.Secure = secure != answer.Fields.end() && secure->second == "1";
+  if (auto name = answer.Fields.find("name"); name != answer.Fields.end()) {
+    daikin::Name decoded;
+    if (!decoded.decode("name", name->second)) answer.Name = std::move(decoded.value);
+  }
   return answer;
 }
 

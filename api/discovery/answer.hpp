@@ -3,6 +3,7 @@
 // What a unit says of itself when it answers discovery: the key=value
 // fields of its basic_info, read once for whoever needs them.
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -18,6 +19,9 @@ struct DiscoveryAnswer {
   std::string Mac;
   // en_secure=1: the unit speaks HTTPS and needs its key.
   bool Secure = false;
+  // The name, decoded as the status block shows it; none when the answer
+  // has no name or one that does not decode.
+  std::optional<std::string> Name;
 };
 
 // Reads an answer of at most a datagram's size; the row reader's bounds

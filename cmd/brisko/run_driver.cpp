@@ -26,6 +26,7 @@
 #include "cmd/brisko/settings.hpp"
 #include "cmd/brisko/signal_watcher.hpp"
 #include "cmd/brisko/unit_error.hpp"
+#include "cmd/brisko/unit_name.hpp"
 #include "cmd/brisko/version.hpp"
 #include "pkg/logger/logger.hpp"
 #include "pkg/loop/task_group.hpp"
@@ -80,7 +81,7 @@ class UnitRun {
       start(unit, {});
     }
     network->OnFound = [this](daikin::Daikin& unit, const daikin::DiscoveryAnswer& answer) {
-      start(unit, answer.Mac);
+      if (!namedOtherwise(unit, answer)) start(unit, answer.Mac);
     };
     if (auto err = co_await network->Discover()) discoveryFailed(err);
     if (network->Devices.empty()) {
@@ -101,6 +102,19 @@ class UnitRun {
     if (!settings_.watch) logger::Fatalf("Discover Error: {}", err);
     logger::Error(fmt::format("Discover Error: {}", err.Message()));
     failed_ = true;
+  }
+
+  // Most discovery answers carry the unit's name: a unit named otherwise is
+  // left alone without a request. One whose answer has none is read for it.
+  bool namedOtherwise(const daikin::Daikin& unit, const daikin::DiscoveryAnswer& answer) const {
+    if (settings_.name.empty() || !answer.Name || SameName(settings_.name, *answer.Name)) {
+      return false;
+    }
+    if (settings_.Verbose) {
+      logger::Debugf("{}; left alone",
+                     UnitError(unit.Address, OtherName(*answer.Name, settings_.name)));
+    }
+    return true;
   }
 
   // Units answered, but none of them has the name asked for.

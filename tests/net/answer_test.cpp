@@ -15,6 +15,9 @@ TEST(DiscoveryAnswer, ReadsTheFieldsOnceWithTheMacAndWhetherTheUnitNeedsAKey) {
   EXPECT_TRUE(secure.Secure);
   EXPECT_EQ(secure.Mac, "409F38D107AC");
   EXPECT_EQ(secure.Fields.at("name"), "%4b%69%74");
+  EXPECT_EQ(secure.Name, "Kit");
+  EXPECT_EQ(ReadDiscoveryAnswer("ret=OK,mac=409F38D107AC").Name, std::nullopt);
+  EXPECT_EQ(ReadDiscoveryAnswer("ret=OK,name=%4").Name, std::nullopt);
 
   struct Case {
     const char* name;
