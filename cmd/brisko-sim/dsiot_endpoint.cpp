@@ -101,11 +101,8 @@ std::string fanCode(const std::string& fan) {
 }
 
 std::string louvre(bool swinging, int bytes) {
-  // Appended, not added: g++ 12 warns falsely (-Wrestrict) on the sum of two
-  // strings when it builds for arm64.
-  std::string code(swinging ? kSwing : kStill);
-  code.append(2 * static_cast<size_t>(bytes - 1), '0');
-  return code;
+  return std::string(swinging ? kSwing : kStill) +
+         std::string(2 * static_cast<size_t>(bytes - 1), '0');
 }
 
 json leaf(std::string_view name, json value) {
