@@ -2,11 +2,16 @@
 # machine. The including file sets BRISKO_CROSS_TRIPLET (the GNU triplet),
 # BRISKO_CROSS_PROCESSOR, BRISKO_CROSS_DEBIAN_ARCH and BRISKO_CROSS_QEMU.
 #
-# The libraries come from Debian's multiarch packages (`libfmt-dev:arm64`, ...)
-# under /usr/lib/<triplet>, beside the build machine's own; the compilers know
-# those folders. A -dev package that cannot be installed beside the amd64 one
-# (yaml-cpp's is not Multi-Arch: same) is unpacked by scripts/deps into a
-# folder of its own per architecture instead, searched first.
+# The target's libraries come from Debian's multiarch packages
+# (`libgtest-dev:arm64`, `libssl-dev:arm64`, ...) under /usr/lib/<triplet>,
+# beside the build machine's own; the compilers know those folders. The -dev
+# packages of yaml-cpp and fmt, which scripts/deps cannot install beside the
+# machine's own (it says why), it unpacks into a folder per architecture,
+# searched first.
+#
+# No compiler or linker flags here: the presets that use these files inherit
+# the release preset, and whatever release builds get (hardening included)
+# applies to them unchanged.
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR ${BRISKO_CROSS_PROCESSOR})
 set(CMAKE_CXX_COMPILER ${BRISKO_CROSS_TRIPLET}-g++)
@@ -19,13 +24,17 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(BRISKO_CROSS_UNPACKED "/opt/brisko-cross/${BRISKO_CROSS_DEBIAN_ARCH}"
     CACHE PATH "Where scripts/deps unpacks the target's -dev packages that dpkg cannot install")
 file(GLOB _brisko_unpacked LIST_DIRECTORIES true "${BRISKO_CROSS_UNPACKED}/*/usr")
+if(NOT _brisko_unpacked)
+  message(FATAL_ERROR "${BRISKO_CROSS_UNPACKED} holds no -dev package of the target: "
+                      "run scripts/deps")
+endif()
 list(PREPEND CMAKE_PREFIX_PATH ${_brisko_unpacked})
 set(ENV{PKG_CONFIG_LIBDIR} "/usr/lib/${BRISKO_CROSS_TRIPLET}/pkgconfig:/usr/share/pkgconfig")
 
 # Programs of the build run under user-mode qemu: the tests, test discovery,
 # and the runs that make the man pages and completion scripts. They load the
-# target's C library that multiarch installs (libc6:<arch>, which the -dev
-# packages above bring), where the kernel would: /lib/ld-linux-*.so.
+# target's C library that multiarch installs (libc6:<arch>, from
+# scripts/deps), where the kernel would: /lib/ld-linux-*.so.
 # `qemu -L /usr/<triplet>` would load the cross toolchain's dynamic loader
 # but still find the multiarch libc.so.6, a different build of glibc, and
 # threads then hang. No binfmt_misc registration is needed either way.
