@@ -1,64 +1,38 @@
 #include "api/daikin.hpp"
 
-#include <utility>
+#include <fmt/format.h>
 
-#include "api/classic/reply.hpp"
+#include "api/classic_protocol.hpp"
+#include "api/dsiot_protocol.hpp"
+#include "api/http.hpp"
 
 namespace daikin {
 
+namespace asio = boost::asio;
+using Verdict = ReadResult::Verdict;
+
 Daikin::Daikin(std::string address) : Address(std::move(address)) {}
-
-Daikin::Daikin(const Daikin& other)
-    : Address(other.Address),
-      BasicInfo(other.BasicInfo),
-      ControlInfo(other.ControlInfo),
-      SensorInfo(other.SensorInfo),
-      PowerInfo(other.PowerInfo),
-      Limits(other.Limits),
-      Kind(other.Kind) {}
-
-Daikin& Daikin::operator=(const Daikin& other) {
-  if (this != &other) *this = Daikin(other);
-  return *this;
-}
-
 Daikin::Daikin(Daikin&&) noexcept = default;
 Daikin& Daikin::operator=(Daikin&&) noexcept = default;
 Daikin::~Daikin() = default;
 
-Error Daikin::GetBasicInfo() {
-  if (Kind == UnitKind::kJson) return readJsonBasicInfo();
-  if (Kind == UnitKind::kUnknown) return findKind();
-  return read("/common/basic_info", BasicInfo);
+asio::awaitable<Error> Daikin::Read(RecordSet wanted) {
+  if (Protocol* known = protocol()) co_return (co_await known->Read(wanted, *this)).err;
+  co_return co_await findKind(wanted);
 }
 
-Error Daikin::GetControlInfo() {
-  if (Kind == UnitKind::kJson) return readJsonControlInfo();
-  return read("/aircon/get_control_info", ControlInfo);
-}
+asio::awaitable<Error> Daikin::GetBasicInfo() { return Read({.Identity = true}); }
+asio::awaitable<Error> Daikin::GetControlInfo() { return Read({.Control = true}); }
+asio::awaitable<Error> Daikin::GetSensorInfo() { return Read({.Sensors = true}); }
+asio::awaitable<Error> Daikin::GetPowerInfo() { return Read({.Energy = true}); }
 
-Error Daikin::GetSensorInfo() {
-  if (Kind == UnitKind::kJson) return readJsonSensorInfo();
-  return read("/aircon/get_sensor_info", SensorInfo);
-}
-
-Error Daikin::GetPowerInfo() {
-  if (Kind == UnitKind::kJson) return readJsonPowerInfo();
-  return read("/aircon/get_day_power_ex", PowerInfo);
-}
-
-Error Daikin::SetControlInfo() {
-  if (!ControlInfo)
-    return Error::New("no control settings read from " + Address + " to write back");
-  if (Kind == UnitKind::kJson) return writeJson();
-  const std::string target = "/aircon/set_control_info?" + ControlInfo->urlValues();
-  http::Response response;
-  if (auto err = get(target, response)) return err;
-  ReplyMap reply;
-  if (auto err = replyOf(target, response, reply)) return err;
-  // Unlike a read, a write must be confirmed.
-  auto ret = reply.find("ret");
-  return detail::checkReplyStatus(ret == reply.end() ? "" : ret->second);
+asio::awaitable<Error> Daikin::SetControlInfo() {
+  if (!ControlInfo) {
+    co_return Error::New("no control settings read from " + Address + " to write back");
+  }
+  // Settings made by hand, before any read: the classic write, as ever.
+  if (Protocol* known = protocol()) co_return co_await known->WriteControl(*this);
+  co_return co_await NewClassicProtocol(transport())->WriteControl(*this);
 }
 
 std::string Daikin::String() const {
@@ -70,50 +44,52 @@ std::string Daikin::String() const {
   return text;
 }
 
-void Daikin::CloseConnection() { connection_.reset(); }
-
-Error Daikin::get(std::string_view target, http::Response& response) {
-  if (!connection_) connection_.emplace(Address, Limits);
-  return connection_->Get(target, response);
+void Daikin::CloseConnection() {
+  if (transport_) transport_->Close();
 }
 
-Error Daikin::replyOf(std::string_view target, const http::Response& response, ReplyMap& reply) {
-  Error err = detail::parseResponse(response, reply);
-  if (err && !response.Succeeded()) return connection_->StatusError("Get", target, response.status);
-  return err;
+http::Transport& Daikin::transport() {
+  if (!transport_) transport_ = std::make_unique<http::Connection>(Address, Limits, Retries);
+  return *transport_;
 }
 
-// Sends the request and, when a reply comes, puts a new record in place and
-// reads the reply.
-template <class Record>
-Error Daikin::fetch(std::string_view path, std::optional<Record>& record, http::Response& response,
-                    ReplyMap& reply) {
-  if (auto err = get(path, response)) return err;
-  record.emplace();
-  return replyOf(path, response, reply);
-}
-
-template <class Record>
-Error Daikin::read(std::string_view path, std::optional<Record>& record) {
-  http::Response response;
-  ReplyMap reply;
-  if (auto err = fetch(path, record, response, reply)) return err;
-  return record->populate(reply);
+Protocol* Daikin::protocol() {
+  if (protocol_ && protocol_->Kind() == Kind) return protocol_.get();
+  switch (Kind) {
+    case UnitKind::kUnknown:
+      return nullptr;
+    case UnitKind::kClassic:
+      protocol_ = NewClassicProtocol(transport());
+      break;
+    case UnitKind::kDsiot:
+      protocol_ = NewDsiotProtocol(transport());
+      break;
+  }
+  return protocol_.get();
 }
 
 // The classic read as ever; only an HTTP error status whose body is no unit
-// reply (the 404 of an adapter that has moved to JSON) is worth one more
-// request to find out.
-Error Daikin::findKind() {
-  http::Response response;
-  ReplyMap reply;
-  Error err = fetch("/common/basic_info", BasicInfo, response, reply);
-  if (!err) {
+// reply (the 404 of an adapter that has moved to JSON) is worth trying the
+// JSON interface, with the same read.
+asio::awaitable<Error> Daikin::findKind(RecordSet wanted) {
+  auto classic = NewClassicProtocol(transport());
+  ReadResult asClassic = co_await classic->Read(wanted, *this);
+  if (asClassic.verdict == Verdict::kSpeaks) {
+    protocol_ = std::move(classic);
     Kind = UnitKind::kClassic;
-    return BasicInfo->populate(reply);
   }
-  bool errorStatus = response.status >= 300;
-  return errorStatus ? tryJson(err) : err;
+  if (asClassic.verdict != Verdict::kOther) co_return asClassic.err;
+
+  auto json = NewDsiotProtocol(transport());
+  ReadResult asJson = co_await json->Read(wanted, *this);
+  if (asJson.verdict != Verdict::kSpeaks) {
+    co_return Error::New(
+        fmt::format("{} answers neither the classic nor the JSON interface: {}; {}", Address,
+                    asClassic.err, asJson.err));
+  }
+  protocol_ = std::move(json);
+  Kind = UnitKind::kDsiot;
+  co_return asJson.err;
 }
 
 }  // namespace daikin

@@ -1,42 +1,34 @@
 #pragma once
 
-#include <optional>
-#include <span>
-#include <string>
-#include <string_view>
-#include <vector>
+// The unit handle: one unit's address, its records, and the protocol of
+// its kind.
 
-#include "api/classic/basic_info.hpp"
-#include "api/classic/control_info.hpp"
-#include "api/classic/power_info.hpp"
-#include "api/classic/reply_map.hpp"
-#include "api/classic/sensor_info.hpp"
-#include "api/dsiot/message.hpp"
+// Asio needs <utility> first with g++ 12 in C++20 mode.
+#include <utility>
+
+#include <boost/asio/awaitable.hpp>
+
+#include <memory>
+#include <string>
+
 #include "api/error.hpp"
-#include "api/http.hpp"
+#include "api/protocol.hpp"
+#include "api/records.hpp"
+#include "api/transport.hpp"
 
 namespace daikin {
 
-// Which local interface a unit speaks: the classic key=value endpoints, or
-// the JSON of adapters on firmware 2.8 and later (POST /dsiot/multireq).
-enum class UnitKind { kUnknown, kClassic, kJson };
-
 // One air-conditioner unit: its address and the records read from it.
 //
-// A read whose request gets any reply puts a new record in place of the old
-// one before parsing it, so after a failed parse or fill the record is empty
-// or partly filled; after a failed request it is as it was. The unit's
-// requests share one kept-alive connection, opened on first use.
+// Its requests share one kept-alive connection, opened on first use, on the
+// event loop of the coroutine that awaits them: one request at a time.
 //
-// The first GetBasicInfo finds the unit's kind: the classic read first, and
-// only when that gets an HTTP error status with no unit reply, one JSON
-// request; the kind then holds for the handle's life.
-class Daikin {
+// The first read finds the unit's kind: the classic read first, and only
+// when that gets an HTTP error status with no unit reply, the JSON one; the
+// kind then holds for the handle's life.
+class Daikin : public Records {
  public:
   explicit Daikin(std::string address);
-  // A copy holds the same address and records but no connection of its own.
-  Daikin(const Daikin& other);
-  Daikin& operator=(const Daikin& other);
   Daikin(Daikin&&) noexcept;
   Daikin& operator=(Daikin&&) noexcept;
   ~Daikin();
@@ -44,30 +36,33 @@ class Daikin {
   // Host, IPv4 or bracketed IPv6 literal, optionally ":port"; used unchanged
   // in every request URL.
   std::string Address;
-  std::optional<daikin::BasicInfo> BasicInfo;
-  std::optional<daikin::ControlInfo> ControlInfo;
-  std::optional<daikin::SensorInfo> SensorInfo;
-  std::optional<daikin::PowerInfo> PowerInfo;
-  // Time and size bounds of each request; taken when the connection opens.
+  // Time and size bounds of each request, and how a refused one is tried
+  // again; taken when the connection opens.
   http::Limits Limits;
-  // Unknown until a GetBasicInfo has got a reply that tells it.
+  http::Retries Retries;
+  // Unknown until a read has got a reply that tells it; a kind set before
+  // the first read is taken as known.
   UnitKind Kind = UnitKind::kUnknown;
 
+  // Reads the wanted records, in the order identity, control settings,
+  // sensors, energy, as few requests as the unit's interface allows; see
+  // Protocol::Read for what a failed read leaves in the records.
+  boost::asio::awaitable<Error> Read(RecordSet wanted);
   // Reads /common/basic_info into BasicInfo (a JSON unit: its adapter's,
   // its own and its device's information).
-  Error GetBasicInfo();
+  boost::asio::awaitable<Error> GetBasicInfo();
   // Reads /aircon/get_control_info into ControlInfo (a JSON unit: the
   // indoor unit's status).
-  Error GetControlInfo();
+  boost::asio::awaitable<Error> GetControlInfo();
   // Reads /aircon/get_sensor_info into SensorInfo (a JSON unit: the indoor
   // and outdoor units' status).
-  Error GetSensorInfo();
+  boost::asio::awaitable<Error> GetSensorInfo();
   // Reads /aircon/get_day_power_ex into PowerInfo (a JSON unit: the week's
   // energy).
-  Error GetPowerInfo();
+  boost::asio::awaitable<Error> GetPowerInfo();
   // Writes ControlInfo back to the unit; the unit must answer ret=OK (a JSON
   // unit: a result code of success).
-  Error SetControlInfo();
+  boost::asio::awaitable<Error> SetControlInfo();
 
   // The present records' texts in the order identity, control settings,
   // sensors, energy, each followed by a line feed.
@@ -78,39 +73,14 @@ class Daikin {
   void CloseConnection();
 
  private:
-  Error get(std::string_view target, http::Response& response);
-  // The reply map of a response to target. A body that is no unit reply,
-  // under a status other than 2xx, fails with the status rather than with
-  // what the reader found in it: adapters without this interface answer 404
-  // or 403 on every path. A unit reply is read whatever the status.
-  Error replyOf(std::string_view target, const http::Response& response, ReplyMap& reply);
-  template <class Record>
-  Error fetch(std::string_view path, std::optional<Record>& record, http::Response& response,
-              ReplyMap& reply);
-  template <class Record>
-  Error read(std::string_view path, std::optional<Record>& record);
-  Error findKind();
+  http::Transport& transport();
+  // The protocol of the kind, made when the kind is first known; null while
+  // it is unknown.
+  Protocol* protocol();
+  boost::asio::awaitable<Error> findKind(RecordSet wanted);
 
-  // The JSON unit's side, in daikin_json.cpp.
-  Error readJsonBasicInfo();
-  Error readJsonControlInfo();
-  Error readJsonSensorInfo();
-  Error readJsonPowerInfo();
-  using Answers = std::vector<dsiot::Answer>;
-  template <class Record>
-  using Fill = Error (*)(const Answers&, Record&);
-  Error post(const std::string& body, http::Response& response);
-  Error answersError(const http::Response& response, const Error& parsed) const;
-  template <class Record>
-  Error fetchJson(std::span<const std::string_view> paths, std::optional<Record>& record,
-                  Answers& answers);
-  template <class Record>
-  Error readJson(std::span<const std::string_view> paths, std::optional<Record>& record,
-                 Fill<Record> fill);
-  Error tryJson(const Error& classic);
-  Error writeJson();
-
-  std::optional<http::Connection> connection_;
+  std::unique_ptr<http::Transport> transport_;
+  std::unique_ptr<Protocol> protocol_;
 };
 
 }  // namespace daikin

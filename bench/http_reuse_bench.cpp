@@ -16,8 +16,11 @@
 #include <thread>
 
 #include "api/http.hpp"
+#include "tests/support/await.hpp"
 
 namespace {
+
+using support::Await;
 
 // A basic_info reply of the usual size.
 const std::string kBody =
@@ -108,7 +111,7 @@ class ReplyServer {
 
 void getOrFail(benchmark::State& state, daikin::http::Connection& connection) {
   daikin::http::Response response;
-  if (auto err = connection.Get("/common/basic_info", response))
+  if (auto err = Await(connection.Get("/common/basic_info", response)))
     state.SkipWithError(err.Message().c_str());
 }
 

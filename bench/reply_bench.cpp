@@ -7,14 +7,13 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "api/classic/basic_info.hpp"
 #include "api/classic/control_info.hpp"
 #include "api/classic/power_info.hpp"
 #include "api/classic/reply.hpp"
+#include "api/classic/rows.hpp"
 #include "api/classic/sensor_info.hpp"
-#include "api/http.hpp"
 #include "api/values/fan.hpp"
 #include "api/values/kwh.hpp"
 #include "api/values/mode.hpp"
@@ -49,20 +48,13 @@ const std::string kPowerReply =
 
 const std::string kDayValue = "0/0/0/0/0/0/0/0/0/0/1/3/4/5/6/6/5/4/3/2/0/0/0/0";
 
-daikin::http::Response responseWith(const std::string& body) {
-  daikin::http::Response response;
-  response.status = 200;
-  response.body = body;
-  return response;
-}
-
 // Reads and fills one reply; a failure stops the benchmark, since a figure
 // for a reply that is refused would measure the error path.
 template <class Record>
-void readReply(benchmark::State& state, const daikin::http::Response& response) {
+void readReply(benchmark::State& state, std::string_view body) {
   daikin::ReplyMap reply;
   Record record;
-  if (auto err = daikin::detail::parseResponse(response, reply)) {
+  if (auto err = daikin::detail::parseResponse(body, reply)) {
     state.SkipWithError(err.Message().c_str());
   } else if (auto fillErr = record.populate(reply)) {
     state.SkipWithError(fillErr.Message().c_str());
@@ -72,8 +64,7 @@ void readReply(benchmark::State& state, const daikin::http::Response& response) 
 
 template <class Record>
 void readReplies(benchmark::State& state, const std::string& body) {
-  const daikin::http::Response response = responseWith(body);
-  for (auto _ : state) readReply<Record>(state, response);
+  for (auto _ : state) readReply<Record>(state, body);
   state.SetItemsProcessed(state.iterations());
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(body.size()));
 }
@@ -97,15 +88,11 @@ BENCHMARK(BM_PowerReply);
 
 // The four replies of one unit's status, one after another.
 void BM_ReadUnit(benchmark::State& state) {
-  const daikin::http::Response basic = responseWith(kBasicReply);
-  const daikin::http::Response control = responseWith(kControlReply);
-  const daikin::http::Response sensor = responseWith(kSensorReply);
-  const daikin::http::Response power = responseWith(kPowerReply);
   for (auto _ : state) {
-    readReply<daikin::BasicInfo>(state, basic);
-    readReply<daikin::ControlInfo>(state, control);
-    readReply<daikin::SensorInfo>(state, sensor);
-    readReply<daikin::PowerInfo>(state, power);
+    readReply<daikin::BasicInfo>(state, kBasicReply);
+    readReply<daikin::ControlInfo>(state, kControlReply);
+    readReply<daikin::SensorInfo>(state, kSensorReply);
+    readReply<daikin::PowerInfo>(state, kPowerReply);
   }
   state.SetItemsProcessed(state.iterations());
 }
@@ -113,23 +100,26 @@ BENCHMARK(BM_ReadUnit);
 
 // The parts of a control reply's cost: splitting alone, and the fill of a
 // reply map made beforehand.
-void BM_ReadRecords(benchmark::State& state) {
-  std::vector<daikin::detail::Record> records;
+void BM_ReadRows(benchmark::State& state) {
   for (auto _ : state) {
-    if (auto err = daikin::detail::readRecords(kControlReply, records)) {
-      state.SkipWithError(err.Message().c_str());
+    daikin::detail::RowReader reader(kControlReply);
+    std::size_t fields = 0;
+    for (bool more = true; more;) {
+      if (auto err = reader.next([&fields](std::string_view) { ++fields; }, more)) {
+        state.SkipWithError(err.Message().c_str());
+        break;
+      }
     }
-    benchmark::DoNotOptimize(records);
+    benchmark::DoNotOptimize(fields);
   }
   state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_ReadRecords);
+BENCHMARK(BM_ReadRows);
 
 void BM_ParseResponse(benchmark::State& state) {
-  const daikin::http::Response response = responseWith(kControlReply);
   for (auto _ : state) {
     daikin::ReplyMap reply;
-    if (auto err = daikin::detail::parseResponse(response, reply)) {
+    if (auto err = daikin::detail::parseResponse(kControlReply, reply)) {
       state.SkipWithError(err.Message().c_str());
     }
     benchmark::DoNotOptimize(reply);
@@ -140,7 +130,7 @@ BENCHMARK(BM_ParseResponse);
 
 void BM_ControlFill(benchmark::State& state) {
   daikin::ReplyMap reply;
-  if (auto err = daikin::detail::parseResponse(responseWith(kControlReply), reply)) {
+  if (auto err = daikin::detail::parseResponse(kControlReply, reply)) {
     state.SkipWithError(err.Message().c_str());
     return;
   }

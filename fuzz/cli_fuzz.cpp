@@ -40,7 +40,10 @@ Outcome run(const std::vector<std::string>& words) {
 
 }  // namespace
 
-void runBriskoCmd(int action) { actions.push_back(action); }
+int runBriskoCmd(int action) {
+  actions.push_back(action);
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view input = fuzz::AsText(data, size);

@@ -3,7 +3,8 @@
 // - even: the rest, repeated as often as the second byte says (up to past
 //   the reply bound), is a reply body for brisko's decoder and the four
 //   fills, which refuse it in one line or fill a record that displays and
-//   writes back;
+//   writes back; where the rest is HEAD NUL MIDDLE NUL TAIL, only MIDDLE is
+//   repeated between the two (a list of a megabyte in one reply);
 // - odd: the rest is a request body for the simulator, whose answer, and
 //   whose every read after it, brisko's decoder and fills must take.
 
@@ -47,6 +48,8 @@ void fillEveryRecord(const std::vector<Answer>& answers, bool mustFill) {
     std::vector<daikin::dsiot::Setting> settings;
     daikin::Error err = daikin::dsiot::controlSettings(control, settings);
     FUZZ_CHECK(!err || fuzz::OneLine(err.Message()));
+    // A unit that reports its power and mode, as the simulator does, is written.
+    FUZZ_CHECK(!(mustFill && err));
     if (err) continue;
     FUZZ_CHECK(!settings.empty() && settings.front().value == (power ? "01" : "00"));
     (void)daikin::dsiot::writeRequest(daikin::dsiot::kIndoorStatus, daikin::dsiot::kStatusRoot,
@@ -56,7 +59,7 @@ void fillEveryRecord(const std::vector<Answer>& answers, bool mustFill) {
 
 void checkReply(std::string_view body) {
   std::vector<Answer> answers;
-  daikin::Error err = daikin::dsiot::parseReply(body, answers);
+  daikin::Error err = daikin::dsiot::parseReply(body, daikin::dsiot::readLeaves(), answers);
   if (err) {
     FUZZ_CHECK(fuzz::OneLine(err.Message()));
     FUZZ_CHECK(answers.empty());
@@ -75,7 +78,7 @@ std::vector<Answer> readFromSim(sim::Unit& unit, std::string_view request) {
   sim::Answer answer = sim::Handle(unit, "POST", "/dsiot/multireq", request);
   FUZZ_CHECK(answer.status == 200 && answer.body);
   std::vector<Answer> answers;
-  FUZZ_CHECK(!daikin::dsiot::parseReply(*answer.body, answers));
+  FUZZ_CHECK(!daikin::dsiot::parseReply(*answer.body, daikin::dsiot::readLeaves(), answers));
   return answers;
 }
 
@@ -89,7 +92,7 @@ void checkSim(std::string_view body) {
   FUZZ_CHECK(answer.body);
   if (answer.status == 200) {
     std::vector<Answer> answers;
-    FUZZ_CHECK(!daikin::dsiot::parseReply(*answer.body, answers));
+    FUZZ_CHECK(!daikin::dsiot::parseReply(*answer.body, daikin::dsiot::readLeaves(), answers));
   }
   // Whatever the request did, the unit stays readable.
   std::vector<std::string_view> paths;
@@ -117,12 +120,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     copies = std::size_t{1} << (static_cast<unsigned char>(input.front()) % 21);
     input.remove_prefix(1);
   }
-  std::string body;
+  // A NUL is no JSON, so it is free to mark what is repeated.
+  std::string_view head;
+  std::string_view tail;
+  if (auto first = input.find('\0'), last = input.rfind('\0'); first != last) {
+    head = input.substr(0, first);
+    tail = input.substr(last + 1);
+    input = input.substr(first + 1, last - first - 1);
+  }
+  std::string body(head);
   if (!input.empty()) {
     copies = std::min(copies, daikin::dsiot::kMaxBodyBytes / input.size() + 1);
-    body.reserve(input.size() * copies);
+    body.reserve(head.size() + input.size() * copies + tail.size());
     for (std::size_t i = 0; i < copies; ++i) body += input;
   }
+  body += tail;
   checkReply(body);
   return 0;
 }

@@ -15,12 +15,12 @@
 #include "api/classic/power_info.hpp"
 #include "api/classic/reply.hpp"
 #include "api/classic/sensor_info.hpp"
-#include "api/http.hpp"
 #include "fuzz/fuzz_check.hpp"
+#include "tests/support/reply_rows.hpp"
 
 namespace {
 
-using daikin::detail::Record;
+using support::Row;
 
 // A fill may stop anywhere, but never passes a reply whose "ret" is not OK,
 // and whatever it left displays.
@@ -32,6 +32,17 @@ void checkFill(const daikin::ReplyMap& reply, bool refused) {
   (void)record.String();
 }
 
+constexpr const char* kSettingKeys[] = {"pow", "mode", "f_rate", "f_dir", "stemp", "shum"};
+
+// A write's query: `pairs` pairs, each with its key, and nothing that would
+// break the request line.
+void checkQuery(const std::string& query, std::ptrdiff_t pairs) {
+  FUZZ_CHECK(query.starts_with("pow=1&mode="));
+  FUZZ_CHECK(std::count(query.begin(), query.end(), '&') == pairs - 1);
+  FUZZ_CHECK(query.find("&=") == std::string::npos);
+  FUZZ_CHECK(query.find_first_of(" #?%\r\n") == std::string::npos);
+}
+
 void fillEveryRecord(const daikin::ReplyMap& reply) {
   auto ret = reply.find("ret");
   bool refused = ret != reply.end() && ret->second != "OK";
@@ -40,44 +51,51 @@ void fillEveryRecord(const daikin::ReplyMap& reply) {
   checkFill<daikin::PowerInfo>(reply, refused);
   checkFill<daikin::ControlInfo>(reply, refused);
 
+  // A write goes only to a unit that reported its power and mode, and
+  // holds one keyed pair for each setting the unit reported.
   daikin::ControlInfo control;
-  (void)control.populate(reply);
+  bool filled = !control.populate(reply);
   control.Power.value = 1;
-  FUZZ_CHECK(control.urlValues().starts_with("pow=1&mode="));
+  std::string query;
+  daikin::Error unwritable = control.urlValues(false, query);
+  FUZZ_CHECK(bool(unwritable) != (filled && reply.contains("pow") && reply.contains("mode")));
+  if (unwritable) return;
+  auto reported = std::count_if(std::begin(kSettingKeys), std::end(kSettingKeys),
+                                [&](const char* key) { return reply.contains(key); });
+  checkQuery(query, reported);
 
   // The memories a change of mode brings back never add a pair to the
   // write or break its request line.
   for (const char* mode : {"0", "1", "2", "3", "4", "6", "7"}) {
     daikin::ControlInfo changed = control;
     if (changed.Apply({"", mode, ""})) continue;
-    std::string query = changed.urlValues();
-    FUZZ_CHECK(std::count(query.begin(), query.end(), '&') == 5);
-    FUZZ_CHECK(query.find_first_of(" #?%\r\n") == std::string::npos);
+    FUZZ_CHECK(!changed.urlValues(false, query));
+    checkQuery(query, reported);
   }
 }
 
-// The message parseResponse must give, or none, worked out from the records
-// that readRecords reads: its fault, the record count, too many fields, or
-// no pair at all;
-// otherwise the pairs of the one record, a later key replacing an earlier.
+// The message parseResponse must give, or none, worked out from every row of
+// the body: the row reader's fault, the row count, too many fields, or no
+// pair at all; otherwise the pairs of the one row, a later key replacing an
+// earlier.
 struct Expected {
   std::optional<std::string> error;
   std::map<std::string, std::string> pairs;
 };
 
 Expected expectedReply(std::string_view body) {
-  std::vector<Record> records;
-  if (daikin::Error err = daikin::detail::readRecords(body, records)) return {err.Message(), {}};
-  if (records.size() != 1) {
-    return {"Have " + std::to_string(records.size()) + " rows of records, want just one", {}};
+  std::vector<Row> rows;
+  if (daikin::Error err = support::ReadRows(body, rows)) return {err.Message(), {}};
+  if (rows.size() != 1) {
+    return {"Have " + std::to_string(rows.size()) + " rows of records, want just one", {}};
   }
-  if (records.front().size() > daikin::detail::kMaxReplyFields) {
+  if (rows.front().size() > daikin::detail::kMaxReplyFields) {
     return {"not a unit reply, more than " + std::to_string(daikin::detail::kMaxReplyFields) +
                 " fields",
             {}};
   }
   Expected expected;
-  for (const std::string& field : records.front()) {
+  for (const std::string& field : rows.front()) {
     std::size_t eq = field.find('=');
     if (eq != std::string::npos) expected.pairs[field.substr(0, eq)] = field.substr(eq + 1);
   }
@@ -86,17 +104,16 @@ Expected expectedReply(std::string_view body) {
 }
 
 void checkAnyBody(std::string_view body) {
-  std::vector<Record> records;
-  if (daikin::Error err = daikin::detail::readRecords(body, records)) {
+  std::vector<Row> rows;
+  if (daikin::Error err = support::ReadRows(body, rows)) {
     FUZZ_CHECK(fuzz::OneLine(err.Message()));
   } else {
-    for (const Record& record : records) FUZZ_CHECK(record.size() == records.front().size());
+    for (const Row& row : rows) FUZZ_CHECK(row.size() == rows.front().size());
   }
 
   Expected expected = expectedReply(body);
-  daikin::http::Response response{200, std::string(body)};
   daikin::ReplyMap reply;
-  if (daikin::Error err = daikin::detail::parseResponse(response, reply)) {
+  if (daikin::Error err = daikin::detail::parseResponse(body, reply)) {
     FUZZ_CHECK(fuzz::OneLine(err.Message()));
     FUZZ_CHECK(reply.empty());
     FUZZ_CHECK(expected.error && err.Message().starts_with(*expected.error));
@@ -140,11 +157,11 @@ void checkRoundTrip(std::string_view input) {
     start = end + 1;
   }
   std::string body;
-  Record want;
+  Row want;
   for (std::size_t i = 0; i < fields.size(); ++i) {
     std::string_view field = fields[i];
     bool plain = field.find_first_of("\",\r\n") == std::string_view::npos;
-    // A lone empty field would make an empty line, which is no record.
+    // A lone empty field would make an empty line, which is no row.
     bool needsQuotes = !plain || (fields.size() == 1 && field.empty());
     if (i > 0) body += ',';
     body += needsQuotes || field.size() % 3 == 1 ? quoted(field) : std::string(field);
@@ -152,8 +169,8 @@ void checkRoundTrip(std::string_view input) {
   }
   if (input.size() % 2 == 1) body += "\r\n";
 
-  std::vector<Record> got;
-  daikin::Error err = daikin::detail::readRecords(body, got);
+  std::vector<Row> got;
+  daikin::Error err = support::ReadRows(body, got);
   FUZZ_CHECK(!err);
   FUZZ_CHECK(got.size() == 1 && got.front() == want);
 }

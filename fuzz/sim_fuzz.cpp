@@ -1,11 +1,15 @@
 // The simulator's request handling: each input line is one request (or a
-// --fault text, or time passing), carried out on one simulated unit. The
-// query reader must read back what it is given re-encoded, and whatever the
-// requests did, the unit's four replies must still be read by brisko's own
-// reply reader and records.
+// --fault text, time passing, or a date for the clock), carried out on one
+// simulated unit of each interface. The query reader must read back what it
+// is given re-encoded; a JSON unit answers every body with JSON of bounded
+// size or refuses it; and whatever the requests did, the classic unit's
+// replies must still be read by brisko's own reply reader and records, and
+// the JSON unit's every tree read.
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,7 +19,6 @@
 #include "api/classic/power_info.hpp"
 #include "api/classic/reply.hpp"
 #include "api/classic/sensor_info.hpp"
-#include "api/http.hpp"
 #include "cmd/brisko-sim/endpoints.hpp"
 #include "cmd/brisko-sim/faults.hpp"
 #include "cmd/brisko-sim/query.hpp"
@@ -37,17 +40,72 @@ void checkQuery(std::string_view text) {
   FUZZ_CHECK(back && *back == *query);
 }
 
-template <class Record>
-void checkReadable(sim::Unit& unit, std::string_view path) {
+// A classic reply, read by brisko's reply reader: one line of pairs with
+// ret=OK.
+daikin::ReplyMap readPairs(sim::Unit& unit, std::string_view path) {
   sim::Answer answer = sim::Handle(unit, "GET", path);
   FUZZ_CHECK(answer.status == 200);
-  daikin::http::Response response{answer.status, answer.reply.Text()};
+  const std::string body = answer.reply.Text();
   daikin::ReplyMap reply;
-  FUZZ_CHECK(!daikin::detail::parseResponse(response, reply));
+  FUZZ_CHECK(!daikin::detail::parseResponse(body, reply));
+  return reply;
+}
+
+template <class Record>
+void checkReadable(sim::Unit& unit, std::string_view path) {
   Record record;
-  daikin::Error err = record.populate(reply);
-  if (err) std::fprintf(stderr, "%s: %s\n", response.body.c_str(), err.Message().c_str());
+  daikin::Error err = record.populate(readPairs(unit, path));
+  if (err) std::fprintf(stderr, "%s: %s\n", std::string(path).c_str(), err.Message().c_str());
   FUZZ_CHECK(!err);
+}
+
+// The most a JSON answer holds besides what the request itself names (its
+// paths, echoed in "fr"): the largest tree, with every field, for each of
+// the requests a body may carry.
+constexpr std::size_t kMostAnswerBytes = 32 * 8192;
+
+void checkJson(sim::Unit& unit, std::string_view body) {
+  sim::Answer answer = sim::Handle(unit, "POST", "/dsiot/multireq", body);
+  FUZZ_CHECK(answer.body);
+  if (answer.status != 200) {
+    FUZZ_CHECK(answer.status == 400 && answer.body->empty());
+    return;
+  }
+  FUZZ_CHECK(answer.content_type == "application/json");
+  FUZZ_CHECK(answer.body->size() <= body.size() + kMostAnswerBytes);
+  FUZZ_CHECK(!nlohmann::json::parse(*answer.body, nullptr, false).is_discarded());
+}
+
+void checkTrees(sim::Unit& unit) {
+  const char* paths[] = {
+      "/dsiot/edge.adp_i",
+      "/dsiot/edge.adp_d",
+      "/dsiot/edge.dev_i",
+      "/dsiot/edge/adr_0100.dgc_status?filter=pv,pt,md",
+      "/dsiot/edge/adr_0200.dgc_status?filter=pv,pt,md",
+      "/dsiot/edge/adr_0100.i_power.week_power?filter=pv,pt,md",
+      "/dsiot/edge/adr_0100.i_power.year_power",
+  };
+  nlohmann::json requests = nlohmann::json::array();
+  for (const char* path : paths) requests.push_back({{"op", 2}, {"to", path}});
+  sim::Answer answer =
+      sim::Handle(unit, "POST", "/dsiot/multireq", nlohmann::json{{"requests", requests}}.dump());
+  FUZZ_CHECK(answer.status == 200 && answer.body);
+  nlohmann::json reply = nlohmann::json::parse(*answer.body, nullptr, false);
+  FUZZ_CHECK(reply.is_object() && reply["responses"].size() == std::size(paths));
+  for (const nlohmann::json& one : reply["responses"]) FUZZ_CHECK(one["rsc"] == 2000);
+}
+
+// Any day within two centuries of 1970, as the host's clock could give it.
+sim::LocalTime clockOf(std::string_view text) {
+  std::uint32_t hash = 2166136261u;
+  for (char c : text) hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+  sim::LocalTime time;
+  time.date = std::chrono::sys_days(std::chrono::days(static_cast<int>(hash % 146000) - 73000));
+  time.hour = static_cast<int>(hash % 24);
+  time.minute = static_cast<int>(hash % 60);
+  time.second = static_cast<int>(hash % 59);
+  return time;
 }
 
 }  // namespace
@@ -57,8 +115,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   sim::Identity identity;
   identity.mac = "0A1B2C3D4E5F";
   sim::Unit unit(identity, sim::ControlSettings{}, 7, 600, size % 2 == 0);
+  identity.protocol = sim::Protocol::kDsiot;
+  sim::Unit json_unit(identity, sim::ControlSettings{}, 7, 600, size % 2 == 0);
   sim::Faults faults;
   std::int64_t minutes = 0;
+  // The JSON unit's trees are read at the end only where a line reached
+  // it: they are the slowest check.
+  bool json_reached = false;
 
   for (std::size_t start = 0; start < input.size();) {
     std::size_t end = input.find('\n', start);
@@ -67,10 +130,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     start = end + 1;
     if (line.empty()) continue;
     std::string_view rest = line.substr(1);
-    // T: time passes, F: a --fault text, P: a POST, else a GET.
+    // T: time passes, C: the clock, F: a --fault text, P: a POST, J: a
+    // JSON unit's request body, else a GET.
     switch (line[0]) {
       case 'T':
-        unit.AdvanceTo(minutes += static_cast<std::int64_t>(rest.size()) * 7);
+        json_reached = true;
+        minutes += static_cast<std::int64_t>(rest.size()) * 7;
+        unit.AdvanceTo(minutes);
+        json_unit.AdvanceTo(minutes);
+        break;
+      case 'C':
+        json_reached = true;
+        unit.SetClock(clockOf(rest));
+        json_unit.SetClock(clockOf(rest));
+        break;
+      case 'J':
+        json_reached = true;
+        checkJson(json_unit, rest);
         break;
       case 'F':
         if (!faults.Add(rest)) (void)sim::Shape(sim::Handle(unit, "GET", rest), faults.For(rest));
@@ -91,5 +167,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   checkReadable<daikin::ControlInfo>(unit, "/aircon/get_control_info");
   checkReadable<daikin::SensorInfo>(unit, "/aircon/get_sensor_info");
   checkReadable<daikin::PowerInfo>(unit, "/aircon/get_day_power_ex");
+  for (const char* path :
+       {"/aircon/get_week_power", "/aircon/get_week_power_ex", "/aircon/get_year_power",
+        "/aircon/get_year_power_ex", "/aircon/get_demand_control", "/common/get_datetime",
+        "/common/get_remote_method", "/aircon/get_model_info"}) {
+    (void)readPairs(unit, path);
+  }
+  if (json_reached) checkTrees(json_unit);
   return 0;
 }

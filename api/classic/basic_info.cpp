@@ -8,7 +8,7 @@ namespace daikin {
 
 Error BasicInfo::populate(const ReplyMap& reply) {
   using Rule = detail::KeyRule<BasicInfo>;
-  static constexpr std::array<Rule, 5> kRules = {{
+  static constexpr std::array<Rule, 6> kRules = {{
       {"ret", detail::checkRet<BasicInfo>},
       {"name",
        [](BasicInfo& r, std::string_view k, std::string_view v) { return r.Name.decode(k, v); }},
@@ -18,6 +18,12 @@ Error BasicInfo::populate(const ReplyMap& reply) {
                  std::string_view v) { return r.Revision.decode(k, v); }},
       {"type",
        [](BasicInfo& r, std::string_view k, std::string_view v) { return r.Type.decode(k, v); }},
+      // Any other value is taken as the usual 0: the flag refuses nothing.
+      {"lpw_flag",
+       [](BasicInfo& r, std::string_view, std::string_view v) {
+         r.NeedsLpw = v == "1";
+         return Error{};
+       }},
   }};
   return detail::fill<BasicInfo>(*this, reply, kRules);
 }

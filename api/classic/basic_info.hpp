@@ -16,6 +16,8 @@ struct BasicInfo {
   daikin::Version Version;
   daikin::String Revision;
   daikin::String Type;
+  // lpw_flag=1: the unit refuses a write without an lpw= pair ("LPW NG").
+  bool NeedsLpw = false;
 
   Error populate(const ReplyMap& reply);
   std::string String() const;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <vector>
 
 #include "api/classic/fill.hpp"
 
@@ -11,6 +12,8 @@ namespace daikin {
 namespace {
 
 constexpr size_t kMaxMemoryText = 16;
+constexpr std::string_view kTemperatureKey = "stemp";
+constexpr std::string_view kHumidityKey = "shum";
 
 // Memory texts go into the write's query as they are, so only short plain
 // ones are taken: "25.0", "M", "AUTO", "--", "A". Anything else (an "&" or
@@ -40,6 +43,11 @@ std::map<std::int64_t, ModeMemory> readMemories(const ReplyMap& reply) {
   return memories;
 }
 
+ControlFields reportedIn(const ReplyMap& reply) {
+  return {reply.contains("pow"),   reply.contains("mode"),          reply.contains("f_rate"),
+          reply.contains("f_dir"), reply.contains(kTemperatureKey), reply.contains(kHumidityKey)};
+}
+
 // A recalled text, or the pair the field writes of itself.
 std::string pairOf(const std::optional<std::string>& recalled, std::string_view key,
                    const std::string& own) {
@@ -60,26 +68,32 @@ Error ControlInfo::populate(const ReplyMap& reply) {
        [](ControlInfo& r, std::string_view, std::string_view v) { return r.Fan.Decode(v); }},
       {"f_dir",
        [](ControlInfo& r, std::string_view, std::string_view v) { return r.FanDir.decode(v); }},
-      {"stemp", [](ControlInfo& r, std::string_view k,
-                   std::string_view v) { return r.Temperature.decode(k, v); }},
-      {"shum", [](ControlInfo& r, std::string_view k,
-                  std::string_view v) { return r.Humidity.decode(k, v); }},
+      {kTemperatureKey, [](ControlInfo& r, std::string_view k,
+                           std::string_view v) { return r.Temperature.decode(k, v); }},
+      {kHumidityKey, [](ControlInfo& r, std::string_view k,
+                        std::string_view v) { return r.Humidity.decode(k, v); }},
   }};
   if (auto err = detail::fill<ControlInfo>(*this, reply, kRules)) return err;
   Memories = readMemories(reply);
+  Known = reportedIn(reply);
   return {};
 }
 
 Error ControlInfo::Apply(const ControlChanges& changes) {
   const std::int64_t held = Mode.value;
   if (!changes.Temperature.empty()) {
-    if (auto err = Temperature.Set(changes.Temperature)) return err;
+    // A unit that reported no target still takes one under its usual key.
+    daikin::Temperature asked{Temperature.value, std::string(kTemperatureKey)};
+    if (auto err = asked.Set(changes.Temperature)) return err;
+    Temperature = std::move(asked);
+    Known.Temperature = true;
   }
   if (!changes.Mode.empty()) {
     if (auto err = Mode.Decode(changes.Mode)) return err;
   }
   if (!changes.Fan.empty()) {
     if (auto err = Fan.Decode(changes.Fan)) return err;
+    Known.Fan = true;
   }
   if (Mode.value == held) return {};
   auto memory = Memories.find(Mode.value);
@@ -96,12 +110,27 @@ std::string ControlInfo::String() const {
          "\nFan speed: " + Fan.String() + "\nFan louvre: " + FanDir.String();
 }
 
-std::string ControlInfo::urlValues() const {
-  return Power.setUrlValues() + "&" + Mode.setUrlValues() + "&" +
-         pairOf(Recalled.Fan, "f_rate", Fan.setUrlValues()) + "&" +
-         pairOf(Recalled.FanDir, "f_dir", FanDir.setUrlValues()) + "&" +
-         pairOf(Recalled.Temperature, Temperature.param, Temperature.setUrlValues()) + "&" +
-         pairOf(Recalled.Humidity, Humidity.param, Humidity.setUrlValues());
+Error ControlInfo::checkWritable() const {
+  constexpr std::string_view kRefusal = "cannot write back the control settings: the unit reported";
+  if (!Known.Power) return Error::New(fmt::format("{} no power", kRefusal));
+  if (!Known.Mode) return Error::New(fmt::format("{} no mode", kRefusal));
+  return {};
+}
+
+Error ControlInfo::urlValues(bool withLpw, std::string& out) const {
+  if (auto err = checkWritable()) return err;
+  std::vector<std::string> pairs = {Power.setUrlValues(), Mode.setUrlValues()};
+  if (Known.Fan) pairs.push_back(pairOf(Recalled.Fan, "f_rate", Fan.setUrlValues()));
+  if (Known.FanDir) pairs.push_back(pairOf(Recalled.FanDir, "f_dir", FanDir.setUrlValues()));
+  if (Known.Temperature) {
+    pairs.push_back(pairOf(Recalled.Temperature, kTemperatureKey, Temperature.setUrlValues()));
+  }
+  if (Known.Humidity) {
+    pairs.push_back(pairOf(Recalled.Humidity, kHumidityKey, Humidity.setUrlValues()));
+  }
+  if (withLpw) pairs.push_back("lpw=");
+  out = fmt::format("{}", fmt::join(pairs, "&"));
+  return {};
 }
 
 }  // namespace daikin

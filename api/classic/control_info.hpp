@@ -35,6 +35,18 @@ struct ControlChanges {
   std::string_view Fan;
 };
 
+// One flag for each of the six settings of a control record.
+struct ControlFields {
+  bool Power = false;
+  bool Mode = false;
+  bool Fan = false;
+  bool FanDir = false;
+  bool Temperature = false;
+  bool Humidity = false;
+
+  bool operator==(const ControlFields&) const = default;
+};
+
 // A unit's control settings, read from /aircon/get_control_info and written
 // back to /aircon/set_control_info.
 struct ControlInfo {
@@ -49,16 +61,25 @@ struct ControlInfo {
   // The memory that a change of mode brought back: written in place of the
   // values of the fields it holds.
   ModeMemory Recalled;
+  // The settings the unit reported, and those a change set since: a write
+  // sends these and no others, so that a unit never gets a key it did not
+  // send (units without a fan rate send no f_rate, and refuse one).
+  ControlFields Known;
 
   Error populate(const ReplyMap& reply);
   // Decodes the changes that are not empty, in the order temperature, mode,
-  // fan, and stops at the first refusal. A mode other than the one held
+  // fan, and stops at the first refusal; the temperature is taken to the
+  // nearest half degree (Temperature::Set). A mode other than the one held
   // brings back the new mode's memory for every setting that the changes
   // leave alone, as the unit's own remote does.
   Error Apply(const ControlChanges& changes);
   std::string String() const;
-  // The query text that writes these settings back.
-  std::string urlValues() const;
+  // Fails unless the unit reported its power and its mode: without them the
+  // record is no basis for a write.
+  Error checkWritable() const;
+  // The query text that writes these settings back; `withLpw` adds the
+  // empty lpw= that units whose basic_info says lpw_flag=1 want last.
+  Error urlValues(bool withLpw, std::string& out) const;
 };
 
 }  // namespace daikin

@@ -10,12 +10,10 @@
 
 #include <fmt/format.h>
 
-#include "api/discovery/net.hpp"
 #include "api/discovery/sender_filter.hpp"
 #include "pkg/logger/logger.hpp"
 
-namespace daikin {
-namespace detail {
+namespace daikin::detail {
 namespace {
 
 // The six flags an interface is judged by; the kernel reports more.
@@ -173,48 +171,40 @@ std::string listText(const std::vector<Ipv4Address>& addresses) {
   return text + "]";
 }
 
-}  // namespace detail
-
-Error DaikinNetwork::getBroadcastAddresses() {
-  broadcasts.clear();
-  subnets.clear();
-  ownAddresses.clear();
-  auto [interfaces, err] = listInterfaces();
-  if (err) return err;
-
+Error pollTargetsOf(const std::vector<SystemInterface>& interfaces, const std::string& only,
+                    bool verbose, PollTargets& out) {
   for (const auto& interface : interfaces) {
-    detail::addOwnAddresses(interface, ownAddresses);
-    if (!detail::qualifies(interface.flags)) continue;
-    if (!Interface.empty() && interface.name != Interface) continue;
+    addOwnAddresses(interface, out.ownAddresses);
+    if (!qualifies(interface.flags)) continue;
+    if (!only.empty() && interface.name != only) continue;
     if (interface.addressError) {
       logger::Warnf("{}: Can't get addresses, skipping.", interface.name);
       continue;
     }
     for (const auto& address : interface.addresses) {
-      std::string text = detail::addressText(address);
-      auto cidr = detail::parseCidr(text);
+      std::string text = addressText(address);
+      auto cidr = parseCidr(text);
       if (!cidr) {
         logger::Infof("{}: Can't parse {}, skipping.", interface.name, text);
         continue;
       }
-      if (!detail::isIpv4(cidr->ip)) {
+      if (!isIpv4(cidr->ip)) {
         if (verbose) {
-          logger::Debugf("{}: {}: Skipping non-v4 address", interface.name,
-                         detail::ipText(cidr->ip));
+          logger::Debugf("{}: {}: Skipping non-v4 address", interface.name, ipText(cidr->ip));
         }
         continue;
       }
-      detail::Subnet subnet = detail::ipv4SubnetOf(*cidr);
-      subnets.push_back(subnet);
-      broadcasts.push_back(detail::broadcastOf(subnet));
+      Subnet subnet = ipv4SubnetOf(*cidr);
+      out.subnets.push_back(subnet);
+      out.broadcasts.push_back(broadcastOf(subnet));
     }
   }
 
-  if (!broadcasts.empty() || Interface.empty()) {
-    if (verbose) logger::Debugf("Broadcast addresses: {}", detail::listText(broadcasts));
+  if (!out.broadcasts.empty() || only.empty()) {
+    if (verbose) logger::Debugf("Broadcast addresses: {}", listText(out.broadcasts));
     return {};
   }
-  return Error::New("no interface or no addresses: " + Interface);
+  return Error::New("no interface or no addresses: " + only);
 }
 
-}  // namespace daikin
+}  // namespace daikin::detail

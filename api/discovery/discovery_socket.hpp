@@ -1,5 +1,14 @@
 #pragma once
 
+// The one UDP socket of discovery, on the event loop.
+
+// Asio needs <utility> first with g++ 12 in C++20 mode.
+#include <utility>
+
+#include <boost/asio/any_io_executor.hpp>
+#include <boost/asio/awaitable.hpp>
+#include <boost/asio/ip/udp.hpp>
+
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -14,23 +23,24 @@ namespace daikin::detail {
 // Where discovery sends from, and where units take its request.
 inline constexpr std::uint16_t kDiscoveryPort = 30000;
 inline constexpr std::uint16_t kUnitDiscoveryPort = 30050;
+// The most of one answer that is read; the rest of a longer one is lost.
+inline constexpr std::size_t kAnswerSize = 2048;
 
 // The one UDP socket over which discovery sends its requests and reads the
-// answers. Several threads may send and read on it at once.
+// answers, on the event loop. Several coroutines may send and read on it at
+// once; each datagram goes to one reader.
 class DiscoverySocket {
  public:
-  DiscoverySocket() = default;
-  ~DiscoverySocket();
-  DiscoverySocket(const DiscoverySocket&) = delete;
-  DiscoverySocket& operator=(const DiscoverySocket&) = delete;
+  explicit DiscoverySocket(const boost::asio::any_io_executor& executor);
 
   // Binds the port (0: any) on the wildcard address, without address reuse,
-  // so that a port already taken is an error.
-  Error Open(std::uint16_t port);
+  // so that a port already taken is an error. Asks for a receive buffer of
+  // receiveBuffer bytes, so that the answers of every unit to one broadcast
+  // find room; a smaller one only loses what it cannot hold.
+  Error Open(std::uint16_t port, std::size_t receiveBuffer);
 
-  int fd() const { return fd_; }
-
-  Error SendTo(const Ipv4Address& to, std::uint16_t port, std::string_view payload);
+  boost::asio::awaitable<Error> SendTo(const Ipv4Address& to, std::uint16_t port,
+                                       std::string_view payload);
 
   struct Received {
     enum Outcome { kDatagram, kDeadline, kFailed } outcome = kFailed;
@@ -41,10 +51,17 @@ class DiscoverySocket {
   };
 
   // Reads one datagram into buffer, waiting at most timeout from now.
-  Received Receive(std::span<char> buffer, std::chrono::nanoseconds timeout);
+  boost::asio::awaitable<Received> Receive(std::span<char> buffer,
+                                           std::chrono::nanoseconds timeout);
+
+  // The port it is bound to.
+  std::uint16_t Port() const;
+
+  // The socket's descriptor, for tests that make it fail.
+  int fd() { return socket_.native_handle(); }
 
  private:
-  int fd_ = -1;
+  boost::asio::ip::udp::socket socket_;
 };
 
 }  // namespace daikin::detail

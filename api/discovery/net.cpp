@@ -1,13 +1,16 @@
 #include "api/discovery/net.hpp"
 
+#include <boost/asio/this_coro.hpp>
+
 #include <chrono>
-#include <system_error>
-#include <thread>
 
 #include "api/discovery/discovery_socket.hpp"
 #include "api/discovery/polling_worker.hpp"
+#include "pkg/loop/task_group.hpp"
 
 namespace daikin {
+
+namespace asio = boost::asio;
 
 NetworkOption DebugOption(bool verbose) {
   return [verbose](DaikinNetwork& network) { network.verbose = verbose; };
@@ -42,19 +45,27 @@ std::chrono::steady_clock::time_point deadlineAfter(std::chrono::steady_clock::t
 
 }  // namespace
 
-Error DaikinNetwork::Discover() {
-  auto start = std::chrono::steady_clock::now();
-  if (PollCount < 1) return {};
-  if (Error err = getBroadcastAddresses()) return err;
-  detail::DiscoverySocket socket;
-  if (Error err = socket.Open(detail::kDiscoveryPort)) return err;
+Error DaikinNetwork::getBroadcastAddresses() {
+  targets = {};
+  auto [interfaces, err] = listInterfaces();
+  if (err) return err;
+  return detail::pollTargetsOf(interfaces, Interface, verbose, targets);
+}
 
-  detail::SenderFilter senders(subnets, ownAddresses);
+asio::awaitable<Error> DaikinNetwork::Discover() {
+  auto start = std::chrono::steady_clock::now();
+  if (PollCount < 1) co_return Error();
+  if (Error err = getBroadcastAddresses()) co_return err;
+  auto executor = co_await asio::this_coro::executor;
+  detail::DiscoverySocket socket(executor);
+  if (Error err = socket.Open(detail::kDiscoveryPort, detail::kDiscoveryReceiveBuffer))
+    co_return err;
+
+  detail::SenderFilter senders(targets.subnets, targets.ownAddresses);
   detail::Poller poller{
       .socket = socket,
       .senders = senders,
       .devices = Devices,
-      .tableLock = tableLock,
       .maxUnits = kMaxUnits,
       .interval = PollInterval,
       .count = PollCount,
@@ -62,21 +73,14 @@ Error DaikinNetwork::Discover() {
       .verbose = verbose,
       .found = OnFound,
   };
-  std::vector<std::thread> workers;
-  workers.reserve(broadcasts.size());
-  Error result;
-  for (const auto& broadcast : broadcasts) {
-    try {
-      workers.emplace_back(detail::pollingWorker, std::ref(poller), broadcast);
-    } catch (const std::system_error& e) {
-      result = Error::New(std::string("start polling worker: ") + e.what());
-      break;
-    }
+  // One worker per broadcast address, side by side; the socket closes after
+  // the last has used it.
+  loop::TaskGroup workers(executor);
+  for (const auto& broadcast : targets.broadcasts) {
+    workers.Spawn(detail::pollingWorker(poller, broadcast));
   }
-  // A worker has used the socket and the table for the last time when its
-  // thread ends; the socket closes after the last one.
-  for (auto& worker : workers) worker.join();
-  return result;
+  co_await workers.Wait();
+  co_return Error();
 }
 
 }  // namespace daikin

@@ -1,17 +1,25 @@
 #pragma once
 
+// The network object: the units to work on, and their discovery.
+
+// Asio needs <utility> first with g++ 12 in C++20 mode.
+#include <utility>
+
+#include <boost/asio/awaitable.hpp>
+
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "api/daikin.hpp"
+#include "api/discovery/broadcast_addresses.hpp"
+#include "api/discovery/discovery_socket.hpp"
 #include "api/discovery/interfaces.hpp"
 #include "api/discovery/sender_filter.hpp"
 #include "api/error.hpp"
@@ -28,6 +36,13 @@ class DaikinNetwork;
 
 namespace detail {
 struct NetworkInternals;
+
+// Room in the discovery socket to queue an answer of every unit the table
+// may hold: they all answer one broadcast at once, and the default buffer
+// holds about 160 short ones. The kernel clamps the figure to
+// net.core.rmem_max and doubles it, which still leaves room for about 330 on
+// a stock kernel.
+inline constexpr std::size_t kDiscoveryReceiveBuffer = kMaxUnits * kAnswerSize * 2;
 }  // namespace detail
 
 // Changes one setting of a network object; applied by NewNetwork in order.
@@ -46,14 +61,15 @@ class DaikinNetwork {
   std::int64_t PollCount = 1;
   // The unit table, keyed by address text; each handle's Address is its key.
   std::unordered_map<std::string, Daikin> Devices;
-  // Called with each unit as discovery adds it to Devices: on a polling
-  // worker's thread, outside the table lock, before Discover returns, so that
-  // work on the unit can start while discovery goes on. The handle stays
-  // where it is. Empty: nothing is called.
+  // Called with each unit as discovery adds it to Devices, on the event loop
+  // and before Discover returns, so that work on the unit can start while
+  // discovery goes on; it must not wait. The handle stays where it is.
+  // Empty: nothing is called.
   std::function<void(Daikin&)> OnFound;
 
-  // Adds every unit that answers the discovery broadcast to Devices.
-  Error Discover();
+  // Adds every unit that answers the discovery broadcast to Devices. Its
+  // polling workers are coroutines of the event loop that awaits it.
+  boost::asio::awaitable<Error> Discover();
 
  private:
   friend struct detail::NetworkInternals;
@@ -63,14 +79,8 @@ class DaikinNetwork {
   // addresses from one listing of the interfaces.
   Error getBroadcastAddresses();
 
-  std::vector<Ipv4Address> broadcasts;
-  // One per entry of broadcasts: the subnet whose hosts may answer it.
-  std::vector<detail::Subnet> subnets;
-  // Every IPv4 address of every interface of this host.
-  std::vector<Ipv4Address> ownAddresses;
+  detail::PollTargets targets;
   bool verbose = false;
-  // Held for each lookup-and-insert in Devices while polling workers run.
-  std::mutex tableLock;
   detail::InterfaceLister listInterfaces = detail::listSystemInterfaces;
 };
 

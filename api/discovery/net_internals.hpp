@@ -11,7 +11,7 @@ namespace daikin::detail {
 struct NetworkInternals {
   static bool verbose(const DaikinNetwork& network) { return network.verbose; }
   static const std::vector<Ipv4Address>& broadcasts(const DaikinNetwork& network) {
-    return network.broadcasts;
+    return network.targets.broadcasts;
   }
   static void setInterfaceLister(DaikinNetwork& network, InterfaceLister lister) {
     network.listInterfaces = std::move(lister);

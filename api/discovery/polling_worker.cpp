@@ -9,24 +9,20 @@
 namespace daikin::detail {
 namespace {
 
+namespace asio = boost::asio;
 using Clock = std::chrono::steady_clock;
 
 void addUnit(Poller& poller, const std::string& address) {
-  Daikin* added = nullptr;
-  bool firstRefused = false;
-  {
-    std::lock_guard guard(poller.tableLock);
-    if (poller.devices.contains(address)) return;
-    if (poller.devices.size() < poller.maxUnits) {
-      added = &poller.devices.try_emplace(address, address).first->second;
-    } else {
-      firstRefused = !poller.full;
-      poller.full = true;
-    }
+  if (poller.devices.contains(address)) return;
+  if (poller.devices.size() >= poller.maxUnits) {
+    if (!poller.full)
+      logger::Warnf("More than {} units answer, skipping the rest.", poller.maxUnits);
+    poller.full = true;
+    return;
   }
   // A handle in the table stays where it is while others are added.
-  if (added != nullptr && poller.found) poller.found(*added);
-  if (firstRefused) logger::Warnf("More than {} units answer, skipping the rest.", poller.maxUnits);
+  Daikin& added = poller.devices.try_emplace(address, address).first->second;
+  if (poller.found) poller.found(added);
 }
 
 void take(Poller& poller, const DiscoverySocket::Received& received, std::string_view bytes) {
@@ -44,21 +40,21 @@ void take(Poller& poller, const DiscoverySocket::Received& received, std::string
 }
 
 // One request, then answers until a read runs into its deadline.
-void poll(Poller& poller, const Ipv4Address& broadcast) {
-  if (Error err = poller.socket.SendTo(broadcast, kUnitDiscoveryPort, kDiscoveryRequest)) {
+asio::awaitable<void> poll(Poller& poller, const Ipv4Address& broadcast) {
+  if (Error err = co_await poller.socket.SendTo(broadcast, kUnitDiscoveryPort, kDiscoveryRequest)) {
     logger::Errorf("write: err: {}\n", err);
-    return;
+    co_return;
   }
   std::array<char, kAnswerSize> buffer;
   int failuresInARow = 0;
   while (failuresInARow < kReadFailuresEndingAPoll) {
     auto left = poller.deadline - Clock::now();
-    if (left <= Clock::duration::zero()) return;
+    if (left <= Clock::duration::zero()) co_return;
     // A fresh deadline for every read: the poll ends only when a whole
     // interval passes without an answer, or discovery's time is up.
     auto wait = std::min<std::chrono::nanoseconds>(poller.interval, left);
-    auto received = poller.socket.Receive(buffer, wait);
-    if (received.outcome == DiscoverySocket::Received::kDeadline) return;
+    auto received = co_await poller.socket.Receive(buffer, wait);
+    if (received.outcome == DiscoverySocket::Received::kDeadline) co_return;
     if (received.outcome == DiscoverySocket::Received::kFailed) {
       logger::Errorf("read err: {}\n", received.err);
       ++failuresInARow;
@@ -71,14 +67,14 @@ void poll(Poller& poller, const Ipv4Address& broadcast) {
 
 }  // namespace
 
-void pollingWorker(Poller& poller, Ipv4Address broadcast) {
+asio::awaitable<void> pollingWorker(Poller& poller, Ipv4Address broadcast) {
   try {
     if (poller.verbose) logger::Debugf("Start polling to: {}", dottedText(broadcast));
     for (std::int64_t i = 0; i < poller.count && Clock::now() < poller.deadline; ++i) {
-      poll(poller, broadcast);
+      co_await poll(poller, broadcast);
     }
   } catch (...) {
-    // Only allocation can fail here, and nothing may leave a worker's thread.
+    // Only allocation can fail here, and nothing may leave a worker.
   }
 }
 

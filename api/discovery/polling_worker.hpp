@@ -1,10 +1,16 @@
 #pragma once
 
+// The polls of one broadcast address, and the units that answer them.
+
+// Asio needs <utility> first with g++ 12 in C++20 mode.
+#include <utility>
+
+#include <boost/asio/awaitable.hpp>
+
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -17,27 +23,25 @@
 namespace daikin::detail {
 
 inline constexpr std::string_view kDiscoveryRequest = "DAIKIN_UDP/common/basic_info";
-inline constexpr std::size_t kAnswerSize = 2048;
 // A read that keeps failing at once would otherwise spin for ever.
 inline constexpr int kReadFailuresEndingAPoll = 5;
 
 // What the polling workers of one discovery share: the socket, the settings,
-// and the unit table with its lock.
+// and the unit table. They are coroutines of one event loop, so the table
+// needs no lock.
 struct Poller {
   DiscoverySocket& socket;
   const SenderFilter& senders;
   std::unordered_map<std::string, Daikin>& devices;
-  std::mutex& tableLock;
   std::size_t maxUnits;
   std::chrono::nanoseconds interval;
   std::int64_t count;
   // No poll reads past it.
   std::chrono::steady_clock::time_point deadline;
   bool verbose;
-  // Called with each unit added, outside tableLock; may be empty.
+  // Called with each unit as it is added; may be empty.
   std::function<void(Daikin&)> found;
-  // Under tableLock: whether more than maxUnits answered, so that the warning
-  // is written once.
+  // Whether more than maxUnits answered, so that the warning is written once.
   bool full = false;
 };
 
@@ -45,6 +49,6 @@ struct Poller {
 // of an answer that the filter admits to poller.devices, handing each new
 // unit to poller.found. Returns when the polls are done or the deadline has
 // passed, whatever happened.
-void pollingWorker(Poller& poller, Ipv4Address broadcast);
+boost::asio::awaitable<void> pollingWorker(Poller& poller, Ipv4Address broadcast);
 
 }  // namespace daikin::detail

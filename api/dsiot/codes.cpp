@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "pkg/text/hex.hpp"
+
 namespace daikin::dsiot {
 namespace {
 
@@ -44,21 +46,14 @@ bool sameCode(std::string_view a, std::string_view b) {
   return true;
 }
 
-int hexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // The bytes' value, least significant first, and how many bytes there are.
 std::optional<std::uint32_t> littleEndian(std::string_view hex, std::size_t& bytes) {
   if (hex.empty() || hex.size() > 8 || hex.size() % 2 != 0) return std::nullopt;
   std::uint32_t value = 0;
   bytes = hex.size() / 2;
   for (std::size_t i = 0; i < bytes; ++i) {
-    int high = hexDigit(hex[2 * i]);
-    int low = hexDigit(hex[2 * i + 1]);
+    int high = text::HexDigit(hex[2 * i]);
+    int low = text::HexDigit(hex[2 * i + 1]);
     if (high < 0 || low < 0) return std::nullopt;
     value |= static_cast<std::uint32_t>(high * 16 + low) << (8 * i);
   }

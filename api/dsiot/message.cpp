@@ -6,6 +6,7 @@
 #include <exception>
 #include <limits>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <utility>
 
 namespace daikin::dsiot {
@@ -29,6 +30,71 @@ std::string syntaxError(const json::exception& e) {
   return std::string(text.substr(0, text.find("; last read:")));
 }
 
+// Reads the whole reply once without keeping anything, and stops at the
+// first bound passed: no bound costs more than reading up to it, and the
+// tree built afterwards is within all of them. The DOM parser's callback
+// form would do both at once, but rescans a parent after each child it
+// keeps, which made 1 MiB of "{}" cost seconds.
+class BoundsCheck {
+ public:
+  std::size_t steps = 0;
+  Error bound;
+  std::string syntax;
+
+  bool null() { return value(); }
+  bool boolean(bool) { return value(); }
+  bool number_integer(json::number_integer_t) { return value(); }
+  bool number_unsigned(json::number_unsigned_t) { return value(); }
+  bool number_float(json::number_float_t, const std::string&) { return value(); }
+  bool string(std::string&) { return value(); }
+  bool binary(json::binary_t&) { return value(); }
+  bool start_object(std::size_t) { return open(); }
+  bool start_array(std::size_t) { return open(); }
+  bool end_object() { return close(); }
+  bool end_array() { return close(); }
+  bool key(std::string&) {
+    ++steps;
+    return true;
+  }
+  bool parse_error(std::size_t, const std::string&, const json::exception& e) {
+    syntax = syntaxError(e);
+    return false;
+  }
+
+ private:
+  bool value() {
+    ++steps;
+    if (++values_ <= kMaxValues) return true;
+    bound = Error::New(fmt::format("JSON reply of more than {} values", kMaxValues));
+    return false;
+  }
+  bool open() {
+    if (!value()) return false;
+    if (++depth_ <= kMaxDepth) return true;
+    bound = Error::New(fmt::format("JSON reply nested deeper than {} levels", kMaxDepth));
+    return false;
+  }
+  bool close() {
+    --depth_;
+    return true;
+  }
+
+  std::size_t values_ = 0;
+  int depth_ = 0;
+};
+
+bool wholeNumber(const json& number, std::int64_t& out) {
+  if (number.is_number_unsigned()) {
+    auto u = number.get<std::uint64_t>();
+    if (u > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) return false;
+    out = static_cast<std::int64_t>(u);
+    return true;
+  }
+  if (!number.is_number_integer()) return false;
+  out = number.get<std::int64_t>();
+  return true;
+}
+
 Value valueOf(const json& pv) {
   Value value;
   if (pv.is_null()) return value;
@@ -37,26 +103,15 @@ Value valueOf(const json& pv) {
     value.text = pv.get_ref<const std::string&>();
     return value;
   }
-  auto integer = [](const json& number, std::int64_t& out) {
-    if (number.is_number_unsigned()) {
-      auto u = number.get<std::uint64_t>();
-      if (u > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) return false;
-      out = static_cast<std::int64_t>(u);
-      return true;
-    }
-    if (!number.is_number_integer()) return false;
-    out = number.get<std::int64_t>();
-    return true;
-  };
   value.kind = Value::Kind::kOther;
   if (pv.is_number()) {
-    if (integer(pv, value.integer)) value.kind = Value::Kind::kInteger;
+    if (wholeNumber(pv, value.integer)) value.kind = Value::Kind::kInteger;
     return value;
   }
   if (pv.is_array()) {
     for (const json& element : pv) {
       std::int64_t number = 0;
-      if (!integer(element, number)) {
+      if (!wholeNumber(element, number)) {
         value.integers.clear();
         return value;
       }
@@ -67,36 +122,73 @@ Value valueOf(const json& pv) {
   return value;
 }
 
-// Adds the values of node's children to answer, under prefix. Nodes that
-// are no property (no "pn" text) are skipped.
-Error collect(const json& node, const std::string& prefix, Answer& answer);
+// Walks an answer's tree and keeps the values of the leaves asked for. A
+// path is built only while some leaf asked for lies below it, so that the
+// work per property stays within the length of the names asked for,
+// however deep and long the names of a reply.
+class Collector {
+ public:
+  Collector(std::span<const std::string> leaves, Answer& answer, std::size_t& steps)
+      : leaves_(leaves), answer_(answer), steps_(steps) {}
 
-Error collectChild(const json& child, const std::string& prefix, Answer& answer) {
-  if (!child.is_object()) return {};
-  auto pn = child.find("pn");
-  if (pn == child.end() || !pn->is_string()) return {};
-  const auto& name = pn->get_ref<const std::string&>();
-  if (name.size() > kMaxNameBytes) {
-    return Error::New(fmt::format("JSON unit reply: a property name longer than {} bytes in {}",
-                                  kMaxNameBytes, answer.from));
+  // Adds the values of the properties in a node's "pch", whose path is
+  // `prefix` ("e_1002/"), or nullopt where no leaf asked for lies below.
+  // Nodes that are no property (no "pn" text) are skipped.
+  Error children(const json& pch, const std::optional<std::string>& prefix) {
+    for (const json& child : pch) {
+      if (auto err = property(child, prefix)) return err;
+    }
+    return {};
   }
-  std::string path = prefix + name;
-  if (auto pch = child.find("pch"); pch != child.end() && pch->is_array()) {
-    return collect(*pch, path + "/", answer);
+
+ private:
+  Error property(const json& node, const std::optional<std::string>& prefix) {
+    ++steps_;
+    if (!node.is_object()) return {};
+    auto pn = node.find("pn");
+    if (pn == node.end() || !pn->is_string()) return {};
+    const auto& name = pn->get_ref<const std::string&>();
+    if (name.size() > kMaxNameBytes) {
+      return Error::New(fmt::format("JSON unit reply: a property name longer than {} bytes in {}",
+                                    kMaxNameBytes, cutShort(answer_.from)));
+    }
+    std::optional<std::string> path;
+    if (prefix) path = *prefix + name;
+    if (auto pch = node.find("pch"); pch != node.end() && pch->is_array()) {
+      if (path) *path += '/';
+      if (path && !askedBelow(*path)) path.reset();
+      return children(*pch, path);
+    }
+    if (path && asked(*path)) {
+      auto pv = node.find("pv");
+      answer_.values.try_emplace(std::move(*path), pv == node.end() ? Value{} : valueOf(*pv));
+    }
+    return {};
   }
-  auto pv = child.find("pv");
-  answer.values.try_emplace(std::move(path), pv == child.end() ? Value{} : valueOf(*pv));
-  return {};
+
+  bool asked(std::string_view path) const {
+    return std::find(leaves_.begin(), leaves_.end(), path) != leaves_.end();
+  }
+  bool askedBelow(std::string_view prefix) const {
+    return std::any_of(leaves_.begin(), leaves_.end(),
+                       [&](const std::string& leaf) { return leaf.starts_with(prefix); });
+  }
+
+  std::span<const std::string> leaves_;
+  Answer& answer_;
+  std::size_t& steps_;
+};
+
+// Units send whole numbers; one sent as text or with a point is no unit's.
+Error resultCode(const json& response, const std::string& from, std::int64_t& out) {
+  auto rsc = response.find("rsc");
+  if (rsc == response.end() || wholeNumber(*rsc, out)) return {};
+  return Error::New(fmt::format("JSON unit reply: rsc from {} is no whole number: {}",
+                                cutShort(from), cutShort(rsc->dump())));
 }
 
-Error collect(const json& children, const std::string& prefix, Answer& answer) {
-  for (const json& child : children) {
-    if (auto err = collectChild(child, prefix, answer)) return err;
-  }
-  return {};
-}
-
-Error readAnswers(const json& root, std::vector<Answer>& out) {
+Error readAnswers(const json& root, std::span<const std::string> leaves, std::vector<Answer>& out,
+                  std::size_t& steps) {
   const json* responses = nullptr;
   if (root.is_object()) {
     if (auto found = root.find("responses"); found != root.end()) responses = &*found;
@@ -106,18 +198,18 @@ Error readAnswers(const json& root, std::vector<Answer>& out) {
   }
   std::vector<Answer> answers;
   for (const json& response : *responses) {
+    ++steps;
     if (!response.is_object()) continue;
     auto fr = response.find("fr");
     if (fr == response.end() || !fr->is_string()) continue;
     Answer answer;
     answer.from = fr->get<std::string>();
-    if (auto rsc = response.find("rsc"); rsc != response.end() && rsc->is_number_integer()) {
-      answer.rsc = rsc->get<std::int64_t>();
-    }
+    if (auto err = resultCode(response, answer.from, answer.rsc)) return err;
     auto pc = response.find("pc");
     if (pc != response.end() && pc->is_object()) {
       if (auto pch = pc->find("pch"); pch != pc->end() && pch->is_array()) {
-        if (auto err = collect(*pch, "", answer)) return err;
+        Collector collector(leaves, answer, steps);
+        if (auto err = collector.children(*pch, std::string())) return err;
       }
     }
     answers.push_back(std::move(answer));
@@ -126,36 +218,15 @@ Error readAnswers(const json& root, std::vector<Answer>& out) {
   return {};
 }
 
-Error parseBounded(std::string_view body, std::vector<Answer>& out) {
-  bool tooDeep = false;
-  std::size_t values = 0;
-  // Stops keeping anything once a bound is passed; the parser itself keeps
-  // no stack of its own calls, so deep input cannot exhaust ours.
-  json::parser_callback_t keep = [&](int depth, json::parse_event_t event, json&) {
-    if (event == json::parse_event_t::key || event == json::parse_event_t::object_end ||
-        event == json::parse_event_t::array_end) {
-      return !tooDeep && values <= kMaxValues;
-    }
-    if (depth > kMaxDepth) tooDeep = true;
-    ++values;
-    return !tooDeep && values <= kMaxValues;
-  };
-  json root;
-  std::string syntax;
-  try {
-    root = json::parse(body.begin(), body.end(), keep);
-  } catch (const json::exception& e) {
-    syntax = syntaxError(e);
-  }
+Error parseBounded(std::string_view body, std::span<const std::string> leaves,
+                   std::vector<Answer>& out, std::size_t& steps) {
+  BoundsCheck check;
+  bool whole = json::sax_parse(body.begin(), body.end(), &check);
+  steps += check.steps;
   // A bound passed is the first fault, whatever follows it.
-  if (tooDeep) {
-    return Error::New(fmt::format("JSON reply nested deeper than {} levels", kMaxDepth));
-  }
-  if (values > kMaxValues) {
-    return Error::New(fmt::format("JSON reply of more than {} values", kMaxValues));
-  }
-  if (!syntax.empty()) return Error::New("not a JSON reply: " + syntax);
-  return readAnswers(root, out);
+  if (check.bound) return check.bound;
+  if (!whole) return Error::New("not a JSON reply: " + check.syntax);
+  return readAnswers(json::parse(body.begin(), body.end()), leaves, out, steps);
 }
 
 }  // namespace
@@ -197,16 +268,33 @@ std::string writeRequest(std::string_view to, std::string_view root,
   return dump({{"requests", ordered_json::array({std::move(request)})}});
 }
 
-Error parseReply(std::string_view body, std::vector<Answer>& out) {
+Error parseReply(std::string_view body, std::span<const std::string> leaves,
+                 std::vector<Answer>& out) {
+  std::size_t steps = 0;
+  return detail::parseReply(body, leaves, out, steps);
+}
+
+std::string cutShort(std::string_view text) {
+  constexpr std::size_t kMost = 40;
+  if (text.size() <= kMost) return std::string(text);
+  return std::string(text.substr(0, kMost)) + "...";
+}
+
+namespace detail {
+
+Error parseReply(std::string_view body, std::span<const std::string> leaves,
+                 std::vector<Answer>& out, std::size_t& steps) {
   if (body.size() > kMaxBodyBytes) {
     return Error::New(fmt::format("JSON reply larger than {} bytes", kMaxBodyBytes));
   }
   try {
-    return parseBounded(body, out);
+    return parseBounded(body, leaves, out, steps);
   } catch (const std::exception& e) {
     return Error::New(std::string("reading a JSON reply: ") + e.what());
   }
 }
+
+}  // namespace detail
 
 const Answer* findAnswer(const std::vector<Answer>& answers, std::string_view path) {
   path = path.substr(0, path.find('?'));

@@ -20,7 +20,8 @@ inline constexpr std::string_view kMultiReqPath = "/dsiot/multireq";
 inline constexpr std::string_view kContentType = "application/json";
 
 // What a reply may hold before it is refused as no unit's: a real one is a
-// few hundred properties at most ten levels down.
+// few hundred properties at most ten levels down. The depth counts the
+// objects and lists open at once.
 inline constexpr std::size_t kMaxBodyBytes = 1 << 20;
 inline constexpr int kMaxDepth = 32;
 inline constexpr std::size_t kMaxValues = 50000;
@@ -38,9 +39,10 @@ struct Value {
 };
 
 // One answer: the path it is from ("fr"), its result code ("rsc") and the
-// values of its tree, each by the names on the way down from the tree's
-// root, the root's own left out, joined with "/" ("e_1002/e_3001/p_01").
-// Where two properties have one such name, the first is kept.
+// values of the properties of its tree that the reader was asked for, each
+// by the names on the way down from the tree's root, the root's own left
+// out, joined with "/" ("e_1002/e_3001/p_01"). Where two properties have
+// one such name, the first is kept.
 struct Answer {
   std::string from;
   std::int64_t rsc = 0;
@@ -68,12 +70,28 @@ std::string readRequest(std::span<const std::string_view> paths);
 std::string writeRequest(std::string_view to, std::string_view root,
                          std::span<const Setting> settings);
 
-// Reads a reply body into its answers. Fails, naming what is wrong, on a
-// body that is no JSON, holds no "responses" list, or passes the bounds
-// above; answers and properties of another shape than a unit's are skipped.
-Error parseReply(std::string_view body, std::vector<Answer>& out);
+// Reads a reply body into its answers, keeping the values of the properties
+// named in `leaves` (as Answer names them) and no others. Fails, naming
+// what is wrong, on a body that is no JSON, holds no "responses" list, has
+// a result code that is no whole number, or passes the bounds above, and
+// stops reading at the first bound passed; answers and properties of
+// another shape than a unit's are skipped. The work is linear in the body.
+Error parseReply(std::string_view body, std::span<const std::string> leaves,
+                 std::vector<Answer>& out);
 
 // The answer from `path`, its query ("?filter=...") left out, or nullptr.
 const Answer* findAnswer(const std::vector<Answer>& answers, std::string_view path);
+
+// A unit's text in a message, cut short: a reply may be a megabyte.
+std::string cutShort(std::string_view text);
+
+namespace detail {
+
+// parseReply, counting its steps: each JSON value and key read, and each
+// property looked at.
+Error parseReply(std::string_view body, std::span<const std::string> leaves,
+                 std::vector<Answer>& out, std::size_t& steps);
+
+}  // namespace detail
 
 }  // namespace daikin::dsiot

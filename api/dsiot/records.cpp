@@ -21,13 +21,14 @@ constexpr std::string_view kInsideHumidity = "e_1002/e_A00B/p_02";
 constexpr std::string_view kOutsideTemperature = "e_1003/e_A00D/p_01";
 // What a classic unit writes where it has no reading or setting.
 constexpr std::string_view kNone = "--";
-
-// A unit's text in a message, cut short: a reply may be a megabyte.
-std::string shown(std::string_view text) {
-  constexpr std::size_t kMost = 40;
-  if (text.size() <= kMost) return std::string(text);
-  return std::string(text.substr(0, kMost)) + "...";
-}
+// The lowest number of a signed byte or of two: no unit measures -128 or
+// -16384 degrees, and a field that says so has no reading.
+constexpr std::int64_t kNoSignedByte = -128;
+constexpr std::int64_t kNoSignedPair = -32768;
+constexpr std::int64_t kMostHumidity = 100;
+// A day's energy above this (1,000 kWh, more than 40 kW all day) is no
+// reading of a room unit's adapter, nor is a negative one.
+constexpr std::int64_t kMostWattHoursADay = 1'000'000;
 
 Error answerFrom(const std::vector<Answer>& answers, std::string_view path, const Answer*& out) {
   const Answer* answer = findAnswer(answers, path);
@@ -53,17 +54,25 @@ Error textAt(const Answer& answer, std::string_view name, const std::string*& ou
   return {};
 }
 
-// A hex number property; nullopt where the unit has none or sends null.
-Error numberAt(const Answer& answer, std::string_view name, bool isSigned,
-               std::optional<std::int64_t>& out) {
+// A hex number property of as many bytes as the units write it (one or
+// two; `fewest` where units are known to write fewer); nullopt where the
+// unit has none or sends null.
+Error numberAt(const Answer& answer, std::string_view name, bool isSigned, std::size_t bytes,
+               std::optional<std::int64_t>& out, std::size_t fewest = 0) {
   out.reset();
   const std::string* text = nullptr;
   if (auto err = textAt(answer, name, text)) return err;
   if (text == nullptr) return {};
-  out = isSigned ? signedHex(*text) : unsignedHex(*text);
+  if (fewest == 0) fewest = bytes;
+  if (text->size() % 2 == 0 && text->size() >= 2 * fewest && text->size() <= 2 * bytes) {
+    out = isSigned ? signedHex(*text) : unsignedHex(*text);
+  }
   if (!out) {
-    return Error::New(
-        fmt::format("{} from {} is no hex number: {}", name, answer.from, shown(*text)));
+    return Error::New(fmt::format("{} from {} is no hex number of {}: {}", name, answer.from,
+                                  fewest < bytes ? "one or two bytes"
+                                  : bytes == 1   ? "one byte"
+                                                 : "two bytes",
+                                  cutShort(*text)));
   }
   return {};
 }
@@ -76,7 +85,7 @@ Error putPower(const Answer& indoor, ReplyMap& reply) {
     reply.insert_or_assign("pow", power->substr(1));
     return {};
   }
-  return Error::New("unknown pwr value: " + shown(*power));
+  return Error::New("unknown pwr value: " + cutShort(*power));
 }
 
 Error putMode(const Answer& indoor, ReplyMap& reply, const ModeSettings*& mode) {
@@ -85,7 +94,7 @@ Error putMode(const Answer& indoor, ReplyMap& reply, const ModeSettings*& mode) 
   if (auto err = textAt(indoor, kMode, code)) return err;
   if (code == nullptr) return {};
   mode = modeOfCode(*code);
-  if (mode == nullptr) return Error::New("unknown mode value: " + shown(*code));
+  if (mode == nullptr) return Error::New("unknown mode value: " + cutShort(*code));
   reply.insert_or_assign("mode", std::to_string(mode->mode));
   return {};
 }
@@ -105,7 +114,7 @@ struct ModeValues {
 Error valuesOf(const Answer& indoor, const ModeSettings& mode, ModeValues& out) {
   if (!mode.temperature.empty()) {
     std::optional<std::int64_t> halves;
-    if (auto err = numberAt(indoor, settingOf(mode.temperature), true, halves)) return err;
+    if (auto err = numberAt(indoor, settingOf(mode.temperature), true, 1, halves)) return err;
     if (halves) out.temperature = halfDegreesText(*halves);
   }
   if (!mode.fan.empty()) {
@@ -113,7 +122,7 @@ Error valuesOf(const Answer& indoor, const ModeSettings& mode, ModeValues& out) 
     if (auto err = textAt(indoor, settingOf(mode.fan), code)) return err;
     if (code != nullptr) {
       out.fan = fanOfCode(*code);
-      if (!out.fan) return Error::New("unknown fan value: " + shown(*code));
+      if (!out.fan) return Error::New("unknown fan value: " + cutShort(*code));
     }
   }
   const std::string* vertical = nullptr;
@@ -164,9 +173,13 @@ Error putText(const Answer& answer, std::string_view name, std::string_view key,
   return {};
 }
 
+// Today's watt-hours, the last of the week's: 0 for a series that is
+// missing or empty, nullopt where the number can be no reading.
 std::optional<std::int64_t> today(const Value* series) {
-  if (series == nullptr || series->integers.empty()) return std::nullopt;
-  return series->integers.back();
+  if (series == nullptr || series->integers.empty()) return 0;
+  std::int64_t count = series->integers.back();
+  if (count < 0 || count > kMostWattHoursADay) return std::nullopt;
+  return count;
 }
 
 Error seriesAt(const Answer& answer, std::string_view name, const Value*& out) {
@@ -181,11 +194,34 @@ Error seriesAt(const Answer& answer, std::string_view name, const Value*& out) {
   return {};
 }
 
-Error putKWattHours(std::string_view key, double wattHours, KWattHours& field) {
-  return field.decode(key, detail::formatOneDecimal(wattHours / 1000));
+Error putKWattHours(std::string_view key, std::optional<std::int64_t> wattHours,
+                    KWattHours& field) {
+  if (!wattHours) {
+    field = {0, std::string(key), true};
+    return {};
+  }
+  return field.decode(key,
+                      daikin::detail::formatOneDecimal(static_cast<double>(*wattHours) / 1000));
 }
 
 }  // namespace
+
+std::span<const std::string> readLeaves() {
+  static const std::vector<std::string> kLeaves = [] {
+    std::vector<std::string> leaves = {
+        std::string(kPower), std::string(kMode), std::string(kInsideTemperature),
+        std::string(kInsideHumidity), std::string(kOutsideTemperature),
+        // The identity's and the energy's, at the top of their trees.
+        "ver", "rev", "name", "type", "datas", "datas2"};
+    for (const ModeSettings& mode : allModes()) {
+      for (std::string_view name : {mode.temperature, mode.fan, mode.vertical, mode.horizontal}) {
+        if (!name.empty()) leaves.push_back(settingOf(name));
+      }
+    }
+    return leaves;
+  }();
+  return kLeaves;
+}
 
 Error fillBasicInfo(const std::vector<Answer>& answers, BasicInfo& record) {
   const Answer* adapter = nullptr;
@@ -225,9 +261,13 @@ Error fillSensorInfo(const std::vector<Answer>& answers, SensorInfo& record) {
   std::optional<std::int64_t> inside;
   std::optional<std::int64_t> humidity;
   std::optional<std::int64_t> outside;
-  if (auto err = numberAt(*indoor, kInsideTemperature, true, inside)) return err;
-  if (auto err = numberAt(*indoor, kInsideHumidity, false, humidity)) return err;
-  if (auto err = numberAt(*outdoor, kOutsideTemperature, true, outside)) return err;
+  if (auto err = numberAt(*indoor, kInsideTemperature, true, 1, inside)) return err;
+  if (auto err = numberAt(*indoor, kInsideHumidity, false, 1, humidity)) return err;
+  // Real units send two bytes; the peers' own samples hold one.
+  if (auto err = numberAt(*outdoor, kOutsideTemperature, true, 2, outside, 1)) return err;
+  if (inside == kNoSignedByte) inside.reset();
+  if (humidity && *humidity > kMostHumidity) humidity.reset();
+  if (outside == kNoSignedPair || outside == kNoSignedByte) outside.reset();
   // Inside in whole degrees, outside in half degrees; null while the
   // outdoor unit has not reported.
   ReplyMap reply{
@@ -245,14 +285,18 @@ Error fillPowerInfo(const std::vector<Answer>& answers, PowerInfo& record) {
   const Value* cooling = nullptr;
   if (auto err = seriesAt(*week, "datas", total)) return err;
   if (auto err = seriesAt(*week, "datas2", cooling)) return err;
-  // Watt-hours per day, today last.
-  auto cool = static_cast<double>(today(cooling).value_or(0));
-  auto all = static_cast<double>(today(total).value_or(0));
+  // Watt-hours per day, today last. Heating is the rest of the day's total,
+  // which is known only where both are.
+  std::optional<std::int64_t> cool = today(cooling);
+  std::optional<std::int64_t> all = today(total);
+  std::optional<std::int64_t> heat;
+  if (cool && all) heat = std::max<std::int64_t>(0, *all - *cool);
   if (auto err = putKWattHours("datas2", cool, record.DayCool)) return err;
-  return putKWattHours("datas", std::max(0.0, all - cool), record.DayHeat);
+  return putKWattHours("datas", heat, record.DayHeat);
 }
 
 Error controlSettings(const ControlInfo& control, std::vector<Setting>& out) {
+  if (auto err = control.checkWritable()) return err;
   std::vector<Setting> settings;
   settings.push_back({std::string(kPower), control.Power.value == 1 ? "01" : "00"});
   if (control.Power.value == 1) {

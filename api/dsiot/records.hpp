@@ -1,5 +1,7 @@
 #pragma once
 
+#include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -32,6 +34,10 @@ inline constexpr std::string_view kSensorPaths[] = {
     "/dsiot/edge/adr_0200.dgc_status?filter=pv,pt,md"};
 inline constexpr std::string_view kEnergyPaths[] = {
     "/dsiot/edge/adr_0100.i_power.week_power?filter=pv,pt,md"};
+
+// The properties the fills below read, as Answer names them: what a reply
+// is read for (parseReply's leaves).
+std::span<const std::string> readLeaves();
 
 // Each fill takes the answers to its record's paths. The adapter's answer
 // is needed for the identity, name and type are taken where the unit has

@@ -2,23 +2,28 @@
 
 #include <string>
 #include <string_view>
-#include <unordered_map>
 
 #include "api/error.hpp"
+#include "api/values/code.hpp"
 
 namespace daikin {
 
 // Fan rate code text to display name.
-extern const std::unordered_map<std::string, std::string> fanMap;
+extern const CodeNames<std::string> fanMap;
+
+struct FanCodes {
+  using Code = std::string;
+  static const CodeNames<Code>& names() { return fanMap; }
+  static constexpr CodeText kText = CodeText::kExact;
+  static constexpr std::string_view kWord = "fan";
+  static constexpr std::string_view kType = "Fan";
+  static constexpr std::string_view kKey = "f_rate";
+};
 
 // The fan rate, kept as the code text the unit sent.
-struct Fan {
-  std::string value;
-
+struct Fan : CodedValue<FanCodes> {
   // Takes a code of fanMap exactly as written there.
-  Error Decode(std::string_view text);
-  std::string String() const;
-  std::string setUrlValues() const;
+  Error Decode(std::string_view text) { return read(text); }
 };
 
 }  // namespace daikin

@@ -1,25 +1,29 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 #include <string_view>
-#include <unordered_map>
 
 #include "api/error.hpp"
+#include "api/values/code.hpp"
 
 namespace daikin {
 
 // Fan direction (louvre) code to display name.
-extern const std::unordered_map<std::int64_t, std::string> fanDirMap;
+extern const CodeNames<std::int64_t> fanDirMap;
+
+struct FanDirCodes {
+  using Code = std::int64_t;
+  static const CodeNames<Code>& names() { return fanDirMap; }
+  static constexpr CodeText kText = CodeText::kInteger;
+  static constexpr std::string_view kWord = "f_dir";
+  static constexpr std::string_view kType = "FanDir";
+  static constexpr std::string_view kKey = "f_dir";
+};
 
 // The louvre setting.
-struct FanDir {
-  std::int64_t value = 0;
-
+struct FanDir : CodedValue<FanDirCodes> {
   // Takes an integer text naming a code of fanDirMap.
-  Error decode(std::string_view text);
-  std::string String() const;
-  std::string setUrlValues() const;
+  Error decode(std::string_view text) { return read(text); }
 };
 
 }  // namespace daikin

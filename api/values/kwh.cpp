@@ -15,9 +15,13 @@ Error KWattHours::decode(std::string_view key, std::string_view text) {
   }
   value = number;
   param = key;
+  impossible = false;
   return {};
 }
 
-std::string KWattHours::String() const { return detail::formatOneDecimal(value); }
+std::string KWattHours::String() const {
+  if (impossible) return "N/A";
+  return detail::formatOneDecimal(value);
+}
 
 }  // namespace daikin

@@ -11,10 +11,13 @@ namespace daikin {
 struct KWattHours {
   double value = 0;
   std::string param;
+  // Set for a count that can be no reading of a unit (a JSON unit's
+  // negative one): shown as "N/A", where a classic "-" shows as -1.0.
+  bool impossible = false;
 
   // Reads a decimal number text; "-" is no reading.
   Error decode(std::string_view key, std::string_view text);
-  // One decimal, also for no reading (-1.0).
+  // One decimal, also for no reading (-1.0); "N/A" where impossible.
   std::string String() const;
 };
 

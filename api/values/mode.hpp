@@ -1,25 +1,29 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 #include <string_view>
-#include <unordered_map>
 
 #include "api/error.hpp"
+#include "api/values/code.hpp"
 
 namespace daikin {
 
 // Operating mode code to display name.
-extern const std::unordered_map<std::int64_t, std::string> modeMap;
+extern const CodeNames<std::int64_t> modeMap;
+
+struct ModeCodes {
+  using Code = std::int64_t;
+  static const CodeNames<Code>& names() { return modeMap; }
+  static constexpr CodeText kText = CodeText::kInteger;
+  static constexpr std::string_view kWord = "mode";
+  static constexpr std::string_view kType = "Mode";
+  static constexpr std::string_view kKey = "mode";
+};
 
 // The operating mode (cool, heat, ...).
-struct Mode {
-  std::int64_t value = 0;
-
+struct Mode : CodedValue<ModeCodes> {
   // Takes an integer text naming a code of modeMap.
-  Error Decode(std::string_view text);
-  std::string String() const;
-  std::string setUrlValues() const;
+  Error Decode(std::string_view text) { return read(text); }
 };
 
 }  // namespace daikin

@@ -2,19 +2,10 @@
 
 #include <utility>
 
+#include "pkg/text/hex.hpp"
 #include "pkg/text/quote.hpp"
 
 namespace daikin {
-namespace {
-
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-}  // namespace
 
 Error Name::decode(std::string_view key, std::string_view text) {
   std::string decoded;
@@ -24,8 +15,8 @@ Error Name::decode(std::string_view key, std::string_view text) {
       decoded += text[i];
       continue;
     }
-    int high = i + 1 < text.size() ? hexValue(text[i + 1]) : -1;
-    int low = i + 2 < text.size() ? hexValue(text[i + 2]) : -1;
+    int high = i + 1 < text.size() ? text::HexDigit(text[i + 1]) : -1;
+    int low = i + 2 < text.size() ? text::HexDigit(text[i + 2]) : -1;
     if (high < 0 || low < 0)
       return Error::New("invalid URL escape " + text::Quote(text.substr(i, 3)));
     decoded += static_cast<char>(high * 16 + low);

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <limits>
 
+#include "pkg/text/hex.hpp"
 #include "pkg/text/quote.hpp"
 
 namespace daikin::detail {
@@ -26,8 +27,6 @@ Error outOfRange(std::string_view text, std::string_view kind) {
 }
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
-
-bool isHexDigit(char c) { return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
 char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -51,7 +50,7 @@ struct FloatText {
 // Reads digits (hex digits when hex) with single underscores between two of
 // them, from text[i]; false when an underscore stands elsewhere.
 bool readDigits(std::string_view text, std::size_t& i, bool hex, std::string& out) {
-  auto digit = [hex](char c) { return hex ? isHexDigit(c) : isDigit(c); };
+  auto digit = [hex](char c) { return hex ? text::HexDigit(c) >= 0 : isDigit(c); };
   while (i < text.size()) {
     char c = text[i];
     if (digit(c)) {

@@ -1,25 +1,30 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 #include <string_view>
-#include <unordered_map>
 
 #include "api/error.hpp"
+#include "api/values/code.hpp"
 
 namespace daikin {
 
 // Power code to display name.
-extern const std::unordered_map<std::int64_t, std::string> powerMap;
+extern const CodeNames<std::int64_t> powerMap;
+
+struct PowerCodes {
+  using Code = std::int64_t;
+  static const CodeNames<Code>& names() { return powerMap; }
+  // Compared as text, not read as a number: "01" and "+1" are no power codes.
+  static constexpr CodeText kText = CodeText::kExact;
+  static constexpr std::string_view kWord = "pwr";
+  static constexpr std::string_view kType = "Power";
+  static constexpr std::string_view kKey = "pow";
+};
 
 // Whether the unit is switched on (1) or off (0).
-struct Power {
-  std::int64_t value = 0;
-
+struct Power : CodedValue<PowerCodes> {
   // Takes exactly "0" or "1".
-  Error decode(std::string_view text);
-  std::string String() const;
-  std::string setUrlValues() const;
+  Error decode(std::string_view text) { return read(text); }
 };
 
 }  // namespace daikin

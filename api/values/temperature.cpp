@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <cmath>
+
 #include "api/values/numbers.hpp"
 
 namespace daikin {
@@ -10,6 +12,13 @@ namespace {
 // Units write "--" for no reading, but also "-" (outside, while switched
 // off) and "M" (target, while dehumidifying).
 bool isNoReading(std::string_view text) { return text == "--" || text == "-" || text == "M"; }
+
+// The nearest half degree, a tie rounding up. Numbers this large are whole
+// already (and doubling them could overflow); NaN and infinities stay.
+double nearestHalfDegree(double celsius) {
+  if (!(std::fabs(celsius) < 0x1p51)) return celsius;
+  return std::floor(celsius * 2 + 0.5) / 2;
+}
 
 }  // namespace
 
@@ -25,9 +34,18 @@ Error Temperature::decode(std::string_view key, std::string_view text) {
   return {};
 }
 
-Error Temperature::Set(std::string_view text) {
+Error Temperature::Set(std::string_view text, bool& rounded) {
   const std::string key = param;  // decode overwrites param
-  return decode(key, text);
+  if (auto err = decode(key, text)) return err;
+  double nearest = nearestHalfDegree(value);
+  rounded = std::isfinite(value) && nearest != value;
+  value = nearest;
+  return {};
+}
+
+Error Temperature::Set(std::string_view text) {
+  bool rounded = false;
+  return Set(text, rounded);
 }
 
 std::string Temperature::String() const {

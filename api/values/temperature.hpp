@@ -15,7 +15,10 @@ struct Temperature {
 
   // Reads a decimal number text; "--", "-" and "M" are no reading.
   Error decode(std::string_view key, std::string_view text);
-  // decode under the key already held.
+  // decode under the key already held, to the nearest half degree (a tie
+  // rounds up): units take whole and half degrees and ignore other targets.
+  // `rounded` tells whether that changed the number read.
+  Error Set(std::string_view text, bool& rounded);
   Error Set(std::string_view text);
   // One decimal ("22.0"), or "N/A" for no reading.
   std::string String() const;

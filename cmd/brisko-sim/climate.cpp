@@ -46,6 +46,11 @@ void Climate::fillHistory() {
   };
   fill(yesterday_, 24);
   fill(today_, minute_of_day_ / 60);
+  // A booked hour was spent running, the more of it the more it used.
+  for (size_t hour = 0; hour < 24; ++hour) {
+    int tenths = today_.heat[hour] + today_.cool[hour];
+    if (tenths > 0) runtime_minutes_ += std::min(60, 20 + 10 * tenths);
+  }
 }
 
 double Climate::outside() const {
@@ -59,6 +64,7 @@ void Climate::Step(const ControlSettings& settings) {
     minute_of_day_ = 0;
     yesterday_ = today_;
     today_ = {};
+    runtime_minutes_ = 0;
   }
   outside_wander_ = std::clamp(outside_wander_ + random_.Uniform(-0.05, 0.05), -1.5, 1.5);
 
@@ -103,6 +109,7 @@ void Climate::Step(const ControlSettings& settings) {
   humidity_ = std::clamp(humidity_, 15.0, 90.0);
 
   if (!on) return;
+  ++runtime_minutes_;
   unbooked_tenths_ += compressor_hz_ * 0.0025 + 0.005;
   double whole = std::floor(unbooked_tenths_);
   unbooked_tenths_ -= whole;

@@ -29,6 +29,9 @@ class Climate {
   int OutsideTenths() const;
   int Humidity() const;
   int CompressorHz() const { return compressor_hz_; }
+  int MinuteOfDay() const { return minute_of_day_; }
+  // Minutes switched on since midnight.
+  int RuntimeMinutesToday() const { return runtime_minutes_; }
   const DayEnergy& Today() const { return today_; }
   const DayEnergy& Yesterday() const { return yesterday_; }
 
@@ -45,6 +48,7 @@ class Climate {
   double humidity_;
   int compressor_hz_ = 0;
   double unbooked_tenths_ = 0;
+  int runtime_minutes_ = 0;
   DayEnergy today_;
   DayEnergy yesterday_;
 };

@@ -6,14 +6,8 @@
 #include "cmd/brisko-sim/reply.hpp"
 
 namespace sim {
-namespace {
 
-struct TempRange {
-  int low_tenths;
-  int high_tenths;
-};
-
-TempRange rangeOf(int mode) {
+TargetRange TargetRangeOf(int mode) {
   switch (mode) {
     case kModeHeat:
       return {100, 310};
@@ -26,6 +20,8 @@ TempRange rangeOf(int mode) {
       return {180, 300};
   }
 }
+
+namespace {
 
 // A client writes "--", "M" or "N/A" where the mode has no such value.
 bool isPlaceholder(std::string_view text) { return text == "--" || text == "M" || text == "N/A"; }
@@ -88,7 +84,7 @@ bool HasTargetTemperature(int mode) { return mode != kModeFan && mode != kModeDe
 bool HasTargetHumidity(int mode) { return mode == kModeDehumidify; }
 
 bool AcceptsTarget(int mode, int tenths) {
-  TempRange range = rangeOf(mode);
+  TargetRange range = TargetRangeOf(mode);
   return tenths >= range.low_tenths && tenths <= range.high_tenths;
 }
 

@@ -49,6 +49,12 @@ struct ControlSettings {
 bool HasTargetTemperature(int mode);
 bool HasTargetHumidity(int mode);
 bool IsAutoMode(int mode);
+// The target temperatures a mode takes, in tenths of a degree.
+struct TargetRange {
+  int low_tenths;
+  int high_tenths;
+};
+TargetRange TargetRangeOf(int mode);
 // Whether the mode takes this target temperature, in tenths of a degree.
 bool AcceptsTarget(int mode, int tenths);
 

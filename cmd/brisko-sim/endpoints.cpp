@@ -5,15 +5,12 @@
 #include <array>
 #include <string>
 
+#include "cmd/brisko-sim/classic_energy.hpp"
 #include "cmd/brisko-sim/dsiot_endpoint.hpp"
 #include "cmd/brisko-sim/query.hpp"
 
 namespace sim {
 namespace {
-
-std::string dayText(const std::array<int, 24>& hours) {
-  return fmt::format("{}", fmt::join(hours, "/"));
-}
 
 std::string targetTemperatureText(const Unit& unit) {
   int mode = unit.settings().mode;
@@ -97,7 +94,7 @@ Reply sensorInfo(const Unit& unit) {
 
 // What the unit says of its model and features; clients read it once, at
 // start, and some refuse a unit that does not answer it.
-Reply modelInfo() {
+Reply modelInfo(const Unit&) {
   Reply reply;
   reply.Add("ret", "OK")
       .Add("model", "0D76")
@@ -128,15 +125,52 @@ Reply modelInfo() {
   return reply;
 }
 
-Reply dayPower(const Unit& unit) {
-  const Climate& climate = unit.climate();
+// The unit's clock, which some clients read and set at start.
+Reply dateTime(const Unit& unit) {
+  const LocalTime& now = unit.clock();
+  // Units write the parts without leading zeros: 2023/8/27 21:54:1.
+  std::string cur =
+      fmt::format("{}/{}/{} {}:{}:{}", static_cast<int>(now.date.year()),
+                  static_cast<unsigned>(now.date.month()), static_cast<unsigned>(now.date.day()),
+                  now.hour, now.minute, now.second);
   Reply reply;
   reply.Add("ret", "OK")
-      .Add("curr_day_heat", dayText(climate.Today().heat))
-      .Add("prev_1day_heat", dayText(climate.Yesterday().heat))
-      .Add("curr_day_cool", dayText(climate.Today().cool))
-      .Add("prev_1day_cool", dayText(climate.Yesterday().cool));
+      .Add("sta", "2")
+      .Add("cur", cur)
+      .Add("reg", "eu")
+      .Add("dst", "1")
+      .Add("zone", "313");
   return reply;
+}
+
+// Demand control (a cap on the power drawn) is switched off, as the control
+// reply's en_demand=0 says; the model reply's dmnd=1 says the unit has it.
+Reply demandControl(const Unit&) {
+  Reply reply;
+  reply.Add("ret", "OK")
+      .Add("type", "1")
+      .Add("en_demand", "0")
+      .Add("mode", "0")
+      .Add("max_pow", "100")
+      .Add("scdl_per_day", "0");
+  for (const char* day : {"moc", "tuc", "wec", "thc", "frc", "sac", "suc"}) reply.Add(day, "0");
+  return reply;
+}
+
+// How the unit reaches its cloud service; "home only" as in the identity.
+Reply remoteMethod(const Unit&) {
+  Reply reply;
+  reply.Add("ret", "OK")
+      .Add("method", "home only")
+      .Add("notice_ip_int", "3600")
+      .Add("notice_sync_int", "60");
+  return reply;
+}
+
+// An endpoint that only reads the unit, whatever the method and query.
+template <Reply (*read)(const Unit&)>
+Reply reading(Unit& unit, std::string_view, std::string_view) {
+  return read(unit);
 }
 
 }  // namespace
@@ -193,19 +227,23 @@ Answer Handle(Unit& unit, std::string_view method, std::string_view target, std:
     std::string_view path;
     Endpoint answer;
   };
-  // The paths of the classic local interface.
+  // The paths of the classic local interface. pydaikin reads the remote
+  // method under /common, daikin-controller under /aircon: both are served.
   static constexpr Route kRoutes[] = {
-      {"/common/basic_info",
-       [](Unit& u, std::string_view, std::string_view) { return BasicInfoReply(u); }},
-      {"/aircon/get_control_info",
-       [](Unit& u, std::string_view, std::string_view) { return controlInfo(u); }},
+      {"/common/basic_info", reading<BasicInfoReply>},
+      {"/common/get_datetime", reading<dateTime>},
+      {"/common/get_remote_method", reading<remoteMethod>},
+      {"/aircon/get_remote_method", reading<remoteMethod>},
+      {"/aircon/get_control_info", reading<controlInfo>},
       {"/aircon/set_control_info", setControlInfo},
-      {"/aircon/get_sensor_info",
-       [](Unit& u, std::string_view, std::string_view) { return sensorInfo(u); }},
-      {"/aircon/get_day_power_ex",
-       [](Unit& u, std::string_view, std::string_view) { return dayPower(u); }},
-      {"/aircon/get_model_info",
-       [](Unit&, std::string_view, std::string_view) { return modelInfo(); }},
+      {"/aircon/get_sensor_info", reading<sensorInfo>},
+      {"/aircon/get_model_info", reading<modelInfo>},
+      {"/aircon/get_demand_control", reading<demandControl>},
+      {"/aircon/get_day_power_ex", reading<DayPowerReply>},
+      {"/aircon/get_week_power", reading<WeekPowerReply>},
+      {"/aircon/get_week_power_ex", reading<WeekPowerExReply>},
+      {"/aircon/get_year_power", reading<YearPowerReply>},
+      {"/aircon/get_year_power_ex", reading<YearPowerExReply>},
   };
   for (const Route& route : kRoutes) {
     if (route.path == path) return {200, route.answer(unit, method, query)};

@@ -12,9 +12,10 @@ namespace sim {
 
 struct Answer {
   Answer(unsigned status_ = 200, Reply reply_ = {}) : status(status_), reply(std::move(reply_)) {}
-  // A JSON unit's answer.
+  // A JSON unit's answer: JSON, or empty on an error status.
   static Answer Json(unsigned status, std::string body) {
     Answer answer(status);
+    if (!body.empty()) answer.content_type = "application/json";
     answer.body = std::move(body);
     return answer;
   }
@@ -23,6 +24,8 @@ struct Answer {
   Reply reply;
   // A JSON unit's answer, sent as it is in place of the reply.
   std::optional<std::string> body;
+  // A classic unit's one line is plain text.
+  std::string_view content_type = "text/plain";
 };
 
 // The unit's answer to one request, method, target (path and query) and

@@ -102,7 +102,7 @@ FaultSet Faults::For(std::string_view path) const {
 }
 
 Response Shape(const Answer& answer, const FaultSet& faults) {
-  Response response{faults.status.value_or(answer.status), {}};
+  Response response{faults.status.value_or(answer.status), {}, answer.content_type};
   if (faults.body) {
     response.body = *faults.body;
     return response;

@@ -46,10 +46,12 @@ class Faults {
 struct Response {
   unsigned status = 200;
   std::string body;
+  std::string_view content_type = "text/plain";
 };
 
 // The answer as it goes back under these faults (ret, no-ret, body, status);
-// on a JSON answer ret and no-ret set or drop its result codes.
+// on a JSON answer ret and no-ret set or drop its result codes. A body fault
+// keeps the answer's content type, as a unit that sends garbage would.
 Response Shape(const Answer& answer, const FaultSet& faults);
 
 }  // namespace sim

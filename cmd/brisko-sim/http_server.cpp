@@ -25,10 +25,12 @@
 
 #include <array>
 #include <chrono>
+#include <ctime>
 #include <exception>
 #include <memory>
 #include <string_view>
 
+#include "cmd/brisko-sim/calendar.hpp"
 #include "cmd/brisko-sim/connection_turns.hpp"
 #include "cmd/brisko-sim/endpoints.hpp"
 #include "cmd/brisko-sim/host_port.hpp"
@@ -44,7 +46,8 @@ using boost::system::error_code;
 using Clock = std::chrono::steady_clock;
 
 constexpr std::chrono::milliseconds kIdleTimeout = std::chrono::seconds(30);
-constexpr std::chrono::milliseconds kRequestTimeout = std::chrono::seconds(30);
+// From a request's first byte to its last: clients send a request at once.
+constexpr std::chrono::milliseconds kArrivalTimeout = std::chrono::seconds(2);
 constexpr std::chrono::milliseconds kWriteTimeout = std::chrono::seconds(30);
 constexpr std::chrono::milliseconds kLingerTimeout = std::chrono::seconds(1);
 constexpr size_t kHeaderLimit = 8 * 1024;
@@ -141,7 +144,7 @@ asio::awaitable<void> writeAnswer(beast::tcp_stream& stream, const Response& sha
   response.version(version);
   response.result(shaped.status);
   if (http::int_to_status(shaped.status) == http::status::unknown) response.reason("Unknown");
-  response.set(http::field::content_type, "text/plain");
+  response.set(http::field::content_type, shaped.content_type);
   response.keep_alive(keep_alive);
   response.body() = shaped.body;
   response.prepare_payload();
@@ -161,9 +164,10 @@ asio::awaitable<bool> awaitRequest(beast::tcp_stream& stream, beast::flat_buffer
 }
 
 // Requests of one connection, one after another, until it is closed or a
-// fault ends it. Each waits for the turn once it has come; after an answer
-// the turn goes to any connection that waits, and a request that comes
-// after that is this connection's last, as its answer says.
+// fault ends it. A request waits for the turn once it has arrived whole, so
+// that one that trickles in holds up nobody but its own connection; after
+// an answer the turn goes to any connection that waits, and a request that
+// comes after that is this connection's last, as its answer says.
 asio::awaitable<void> serve(beast::tcp_stream& stream, ConnectionTurns::Seat& seat,
                             Context& context) {
   beast::flat_buffer buffer(kHeaderLimit + kBodyLimit);
@@ -172,20 +176,20 @@ asio::awaitable<void> serve(beast::tcp_stream& stream, ConnectionTurns::Seat& se
   for (bool last = false; !last;) {
     // Bytes left from the last read belong to the next request already.
     if (buffer.size() == 0 && !co_await awaitRequest(stream, buffer, idle)) co_return;
-    if (!seat.SetBusy()) {
-      last = answered;
-      if (last) context.log.Line("a connection that gave way waits for its turn");
-      co_await seat.Take();
-    }
     http::request_parser<http::string_body> parser;
     parser.header_limit(kHeaderLimit);
     parser.body_limit(kBodyLimit);
     error_code ec;
-    stream.expires_after(kRequestTimeout);
+    stream.expires_after(kArrivalTimeout);
     co_await http::async_read(stream, buffer, parser, onError(ec));
     if (ec) {
       co_await onReadError(stream, ec, context.log);
       co_return;
+    }
+    if (!seat.SetBusy()) {
+      last = answered;
+      if (last) context.log.Line("a connection that gave way waits for its turn");
+      co_await seat.Take();
     }
     const auto& request = parser.get();
     std::string_view method = view(request.method_string());
@@ -194,6 +198,7 @@ asio::awaitable<void> serve(beast::tcp_stream& stream, ConnectionTurns::Seat& se
                      request.version() % 10);
 
     FaultSet faults = context.faults.For(target.substr(0, target.find('?')));
+    context.unit.SetClock(LocalTimeOf(std::time(nullptr)));
     context.unit.AdvanceTo(
         std::chrono::duration_cast<std::chrono::minutes>(Clock::now() - context.start).count());
     Answer answer = Handle(context.unit, method, target, request.body());

@@ -80,15 +80,13 @@ int main(int argc, char** argv) {
   // A peer that goes away must not end the unit.
   std::signal(SIGPIPE, SIG_IGN);
   sim::Options options;
-  int status = 0;
   cli::Command command = sim::SimCommand(options, [&] {
     try {
-      status = run(options);
+      return run(options);
     } catch (const std::exception& e) {
       fmt::print(stderr, "brisko-sim: {}\n", e.what());
-      status = 1;
+      return 1;
     }
   });
-  int parsed = cli::ExecuteArgs(std::move(command), argc, argv);
-  return parsed != 0 ? parsed : status;
+  return cli::ExecuteArgs(std::move(command), argc, argv);
 }

@@ -36,9 +36,29 @@ constexpr std::string_view kEpilogue =
   /aircon/get_day_power_ex  energy per hour in tenths of a kWh, 24 values:
                             curr_day_heat, prev_1day_heat, curr_day_cool,
                             prev_1day_cool
+  /aircon/get_week_power    today_runtime (minutes on today) and datas, the
+                            last 7 days in Wh, oldest first
+  /aircon/get_week_power_ex s_dayw (0 Sunday) and week_heat, week_cool: the
+                            last 14 days in tenths of a kWh, today first
+  /aircon/get_year_power    previous_year and this_year by month in kWh
+  /aircon/get_year_power_ex curr_year_heat, prev_year_heat, curr_year_cool,
+                            prev_year_cool by month in tenths of a kWh
   /aircon/get_model_info    model, type, pv, cpv and the feature flags
                             (en_frate, en_fdir, s_fdir ...), never changing
+  /aircon/get_demand_control  demand control, switched off
+  /common/get_datetime      the unit's clock (the host's local time)
+  /common/get_remote_method (also under /aircon) method, notice_ip_int,
+                            notice_sync_int
   any other path            HTTP status 404 with ret=NG
+
+With --protocol dsiot the unit serves only POST /dsiot/multireq (404 on
+every other path, 405 for another method): a JSON list of requests, each a
+read (op 2) or a write (op 3), at most 32, answered as application/json.
+It reads /dsiot/edge.adp_i, edge.adp_d, edge.dev_i, and under /dsiot/edge/
+adr_0100.dgc_status, adr_0200.dgc_status, adr_0100.i_power.week_power and
+adr_0100.i_power.year_power; "?filter=pv,pt,md" names what each property
+carries (without it: pt and pv). A write to adr_0100.dgc_status is taken
+whole or refused whole.
 
 Accepted settings: pow 0 or 1; mode 0, 1, 7 (auto), 2 (dehumidify), 3 (cool),
 4 (heat), 6 (fan); f_rate A (auto), B (silent) or 3 to 7; f_dir 0 to 3;
@@ -56,7 +76,8 @@ dehumidify mode stemp (and dt2) read "M"; the auto modes' humidity memories
 dh1 and dh7 read "AUTO".
 
 The readings and today's energy move on once a minute, following the
-settings; the same --seed at the same time of day gives the same run.
+settings; earlier days and months come from the seed and the date. The same
+--seed at the same time of day gives the same run.
 
 Faults: ENDPOINT is a path, such as /aircon/get_sensor_info, or * for every
 path. KIND is one of:
@@ -75,12 +96,14 @@ carries out every request it reads (a valid set_control_info is applied);
 faults change only what goes back.
 
 Connections: one request at a time, as units serve them, in the order they
-come; a request that comes while another is in progress waits until that
-one is answered. A connection is kept alive as HTTP/1.1 asks, and closed
-after 30 seconds without a request; once it is idle, a request on another
-connection is served at once, and the idle one's next request is its last
-(answered with "Connection: close"). Requests whose line and headers pass 8 KiB,
-or whose body passes 64 KiB, are refused with status 431 or 413.
+arrive whole; a request that arrives while another is in progress waits
+until that one is answered. A request must arrive whole within 2 seconds of
+its first byte, else its connection is closed. A connection is kept alive as
+HTTP/1.1 asks, and closed after 30 seconds without a request; once it is
+idle, a request on another connection is served at once, and the idle one's
+next request is its last (answered with "Connection: close"). Requests
+whose line and headers pass 8 KiB, or whose body passes 64 KiB, are refused
+with status 431 or 413.
 
 Try it:
   brisko-sim --listen 127.0.0.1:8080 &
@@ -149,6 +172,7 @@ Error parseFirmware(std::string_view text, Options& options) {
   std::string version(text);
   std::replace(version.begin(), version.end(), '.', '_');
   options.identity.firmware = version;
+  options.firmware_given = true;
   return {};
 }
 
@@ -216,17 +240,18 @@ cli::Option option(std::string name, std::string value_name, std::string usage,
 
 }  // namespace
 
-cli::Command SimCommand(Options& o, std::function<void()> run) {
-  std::string firmware = o.identity.firmware;
-  std::replace(firmware.begin(), firmware.end(), '_', '.');
+cli::Command SimCommand(Options& o, std::function<int()> run) {
   return cli::Command{
       .use = "brisko-sim",
       .summary = "A simulated Daikin air-conditioner unit",
       .description = std::string(kDescription),
       .epilogue = std::string(kEpilogue),
       .args = cli::NoArgs(),
-      .run = [run = std::move(run)](const cli::Command&,
-                                    const std::vector<std::string>&) { run(); },
+      .run =
+          [run = std::move(run), &o](const cli::Command&, const std::vector<std::string>&) {
+            if (!o.firmware_given) o.identity.firmware = DefaultFirmware(o.identity.protocol);
+            return run();
+          },
       .options =
           {
               option("listen", "HOST:PORT",
@@ -246,8 +271,11 @@ cli::Command SimCommand(Options& o, std::function<void()> run) {
                      parseUdpPort, o, std::to_string(o.udp_port)),
               option("name", "TEXT", "the unit's name, any UTF-8 text, sent\npercent-encoded",
                      parseName, o, o.identity.name),
-              option("firmware", "VERSION", "firmware version, sent with \"_\" in place\nof \".\"",
-                     parseFirmware, o, firmware),
+              option("firmware", "VERSION",
+                     "firmware version, sent with \"_\" in place\n"
+                     "of \".\" (default: 1.14.88, or 2.8.0 with\n"
+                     "--protocol dsiot)",
+                     parseFirmware, o),
               option("revision", "TEXT", "firmware revision: letters and\ndigits", parseRevision, o,
                      o.identity.revision),
               option("protocol", "NAME",

@@ -17,7 +17,8 @@ struct Options {
   uint16_t listen_port = 8080;
   bool udp = false;
   uint16_t udp_port = 30050;
-  Identity identity;  // mac empty: made from the seed
+  Identity identity;            // mac empty: made from the seed
+  bool firmware_given = false;  // else the protocol's default firmware
   std::optional<uint64_t> seed;
   bool placeholders = true;
   ControlSettings settings;  // the defaults with --state applied
@@ -28,6 +29,6 @@ struct Options {
 // brisko-sim's command line: each option is checked and written into
 // `options` as it is read, and `run` is called once the whole line has been
 // read. The help and usage texts are made from this one declaration.
-cli::Command SimCommand(Options& options, std::function<void()> run);
+cli::Command SimCommand(Options& options, std::function<int()> run);
 
 }  // namespace sim

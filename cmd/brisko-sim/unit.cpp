@@ -9,12 +9,20 @@ constexpr int64_t kMaxCatchUpMinutes = 2 * 24 * 60;
 
 }  // namespace
 
+std::string DefaultFirmware(Protocol protocol) {
+  return protocol == Protocol::kDsiot ? "2_8_0" : "1_14_88";
+}
+
 Unit::Unit(Identity identity, ControlSettings settings, uint64_t seed, int minute_of_day,
            bool placeholders)
     : identity_(std::move(identity)),
       settings_(std::move(settings)),
       climate_(seed, minute_of_day),
-      placeholders_(placeholders) {}
+      seed_(seed),
+      placeholders_(placeholders) {
+  clock_.hour = climate_.MinuteOfDay() / 60;
+  clock_.minute = climate_.MinuteOfDay() % 60;
+}
 
 void Unit::AdvanceTo(int64_t minutes) {
   if (minutes - minutes_done_ > kMaxCatchUpMinutes) minutes_done_ = minutes - kMaxCatchUpMinutes;

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "cmd/brisko-sim/calendar.hpp"
 #include "cmd/brisko-sim/climate.hpp"
 #include "cmd/brisko-sim/control.hpp"
 
@@ -21,7 +22,12 @@ struct Identity {
   Protocol protocol = Protocol::kClassic;
 };
 
-// The simulated unit: identity, control settings and the climate they act on.
+// The firmware a unit of this interface reports unless told otherwise: the
+// JSON interface came with 2.8.
+std::string DefaultFirmware(Protocol protocol);
+
+// The simulated unit: identity, control settings, the climate they act on,
+// and the clock it keeps.
 class Unit {
  public:
   Unit(Identity identity, ControlSettings settings, uint64_t seed, int minute_of_day,
@@ -30,11 +36,17 @@ class Unit {
   // Brings the climate up to this many minutes after the start; a long gap
   // (a suspended host) is cut to two days.
   void AdvanceTo(int64_t minutes);
+  // Sets the date and time the unit shows; until then it is a fixed day at
+  // the minute of the day it started at.
+  void SetClock(const LocalTime& now) { clock_ = now; }
 
   const Identity& identity() const { return identity_; }
   const ControlSettings& settings() const { return settings_; }
   ControlSettings& settings() { return settings_; }
   const Climate& climate() const { return climate_; }
+  const LocalTime& clock() const { return clock_; }
+  // What the readings and the energy history are made from.
+  uint64_t seed() const { return seed_; }
   // Whether replies carry the placeholders real units send ("-", "--", "M").
   bool placeholders() const { return placeholders_; }
 
@@ -42,6 +54,8 @@ class Unit {
   Identity identity_;
   ControlSettings settings_;
   Climate climate_;
+  uint64_t seed_;
+  LocalTime clock_;
   bool placeholders_;
   int64_t minutes_done_ = 0;
 };

@@ -119,6 +119,10 @@ cli::Command PowerOffCmd() {
   };
 }
 
-void devStatus(const cli::Command&, const std::vector<std::string>&) { runBriskoCmd(kStatus); }
-void powerOn(const cli::Command&, const std::vector<std::string>&) { runBriskoCmd(kPowerOn); }
-void powerOff(const cli::Command&, const std::vector<std::string>&) { runBriskoCmd(kPowerOff); }
+int devStatus(const cli::Command&, const std::vector<std::string>&) {
+  return runBriskoCmd(kStatus);
+}
+int powerOn(const cli::Command&, const std::vector<std::string>&) { return runBriskoCmd(kPowerOn); }
+int powerOff(const cli::Command&, const std::vector<std::string>&) {
+  return runBriskoCmd(kPowerOff);
+}

@@ -13,7 +13,8 @@ cli::Command DevStatusCmd();
 cli::Command PowerOnCmd();
 cli::Command PowerOffCmd();
 
-// The handlers: each hands its action to the run driver.
-void devStatus(const cli::Command& command, const std::vector<std::string>& words);
-void powerOn(const cli::Command& command, const std::vector<std::string>& words);
-void powerOff(const cli::Command& command, const std::vector<std::string>& words);
+// The handlers: each hands its action to the run driver and gives its exit
+// status.
+int devStatus(const cli::Command& command, const std::vector<std::string>& words);
+int powerOn(const cli::Command& command, const std::vector<std::string>& words);
+int powerOff(const cli::Command& command, const std::vector<std::string>& words);

@@ -1,25 +1,15 @@
 #include "cmd/brisko/output.hpp"
 
-#include <mutex>
 #include <string>
 
-#include "pkg/io/write_all.hpp"
+#include "pkg/io/console.hpp"
 #include "pkg/text/terminal.hpp"
 
 namespace output {
-namespace {
-
-// Held for the whole of each Print, and for good by Seal.
-std::timed_mutex printing;
-
-}  // namespace
 
 int Print(int fd, std::string_view text) {
   std::string shown = text::IsTerminal(fd) ? text::EscapeForTerminal(text) : std::string(text);
-  std::lock_guard guard(printing);
-  return io::WriteAll(fd, shown);
+  return console::Write(fd, shown);
 }
-
-void Seal(std::chrono::milliseconds limit) { (void)printing.try_lock_for(limit); }
 
 }  // namespace output

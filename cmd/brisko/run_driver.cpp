@@ -1,103 +1,128 @@
 #include "cmd/brisko/run_driver.hpp"
 
-#include <unistd.h>
+// Asio needs <utility> first with g++ 12 in C++20 mode.
+#include <utility>
 
-#include <fmt/format.h>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/io_context.hpp>
 
-#include <atomic>
-#include <cstring>
+#include <chrono>
+#include <exception>
+#include <memory>
 #include <string>
 
-#include "api/daikin.hpp"
 #include "api/discovery/net.hpp"
+#include "api/http.hpp"
+#include "api/values/temperature.hpp"
 #include "cmd/brisko/config.hpp"
-#include "cmd/brisko/output.hpp"
 #include "cmd/brisko/settings.hpp"
 #include "cmd/brisko/signal_watcher.hpp"
+#include "cmd/brisko/unit_error.hpp"
 #include "cmd/brisko/version.hpp"
-#include "cmd/brisko/worker_pool.hpp"
 #include "pkg/logger/logger.hpp"
+#include "pkg/loop/task_group.hpp"
 #include "pkg/text/quote.hpp"
 
 namespace {
 
-// How one unit's turn ended, for the exit status and the units still waiting.
-enum class Outcome {
-  kDone,
-  kFailed,        // exit status 1; the other units go on
-  kSwitchFailed,  // exit status 1; no unit that waits is started
+namespace asio = boost::asio;
+
+// One run over the units, on the event loop: every unit's turn starts as
+// soon as the unit is known (the one of --address at once, the others as
+// discovery finds them) and they all go on side by side.
+class UnitRun {
+ public:
+  UnitRun(int action, const Settings& settings, daikin::DaikinNetwork& network,
+          const asio::any_io_executor& executor)
+      : action_(action), settings_(settings), network_(network), turns_(executor) {}
+
+  asio::awaitable<void> Run() {
+    for (auto& entry : network_.Devices) start(entry.second);
+    network_.OnFound = [this](daikin::Daikin& unit) { start(unit); };
+    if (auto err = co_await network_.Discover()) logger::Fatalf("Discover Error: {}", err);
+    if (network_.Devices.empty()) {
+      // Not an informative line: a script must see that nothing was done.
+      logger::Warnf("No unit answered discovery.");
+      failed_ = true;
+    }
+    co_await turns_.Wait();
+    if (turns_.Failure()) failed_ = true;
+  }
+
+  int ExitStatus() const { return failed_ ? 1 : 0; }
+
+ private:
+  // After a failed switch no unit is started; those under way finish.
+  void start(daikin::Daikin& unit) {
+    if (switchFailed_) return;
+    if (settings_.Verbose) {
+      unit.Retries.onRetry = [address = unit.Address](const daikin::Error& failure,
+                                                      std::chrono::milliseconds pause) {
+        logger::Debugf("{}; trying again in {} ms", UnitError(address, failure.Message()),
+                       pause.count());
+      };
+    }
+    turns_.Spawn(turn(unit));
+  }
+
+  asio::awaitable<void> turn(daikin::Daikin& unit) {
+    TurnOutcome outcome = co_await takeTurn(action_, unit, settings_);
+    if (outcome != TurnOutcome::kDone) failed_ = true;
+    if (outcome == TurnOutcome::kSwitchFailed) switchFailed_ = true;
+  }
+
+  const int action_;
+  const Settings& settings_;
+  daikin::DaikinNetwork& network_;
+  loop::TaskGroup turns_;
+  bool failed_ = false;
+  bool switchFailed_ = false;
 };
 
-// The reads a status needs: all four, in order; the first failure ends them.
-daikin::Error readAll(daikin::Daikin& unit) {
-  if (auto err = unit.GetBasicInfo()) return err;
-  if (auto err = unit.GetControlInfo()) return err;
-  if (auto err = unit.GetSensorInfo()) return err;
-  return unit.GetPowerInfo();
+// The loop the run ran on. Its destructor joins the resolver's thread, which
+// waits for a name lookup that was given up at its deadline: a process about
+// to end leaves such a loop be rather than wait.
+// Kept where it stays reachable, so that a leak checker sees no leak.
+asio::io_context* abandoned = nullptr;
+
+void release(std::unique_ptr<asio::io_context> io) {
+  if (daikin::http::LookupsStillRunning() > 0) abandoned = io.release();
 }
 
-// What a switch writes back comes from these two.
-daikin::Error readIdentityAndControl(daikin::Daikin& unit) {
-  if (auto err = unit.GetBasicInfo()) return err;
-  return unit.GetControlInfo();
+// Units take whole and half degrees and ignore other targets: one line,
+// for the whole run, when --temperature is neither.
+void noteRoundedTarget(int action, const Settings& s) {
+  if (action != kPowerOn || s.newTemperature.empty() || s.Quiet) return;
+  daikin::Temperature target;
+  bool rounded = false;
+  if (target.Set(s.newTemperature, rounded) || !rounded) return;
+  logger::Infof("Temperature {} written as {}: units take whole and half degrees\n",
+                s.newTemperature, target.String());
 }
 
-// Read before a switch as before a status, but a switch does not need them.
-daikin::Error readSensorsAndEnergy(daikin::Daikin& unit) {
-  if (auto err = unit.GetSensorInfo()) return err;
-  return unit.GetPowerInfo();
-}
-
-daikin::Error switchOn(daikin::Daikin& unit, const Settings& s) {
-  auto& control = *unit.ControlInfo;
-  control.Power.value = 1;
-  if (auto err = control.Apply({s.newTemperature, s.newMode, s.newFan})) return err;
-  return unit.SetControlInfo();
-}
-
-daikin::Error switchOff(daikin::Daikin& unit) {
-  unit.ControlInfo->Power.value = 0;
-  return unit.SetControlInfo();
-}
-
-// A status text or switching line that cannot be written is a failure of the
-// run, not a silent loss.
-bool print(const std::string& address, const std::string& text) {
-  int err = output::Print(1, text);
-  if (err == 0) return true;
-  logger::Error(fmt::format("Could not write output for {}: write /dev/stdout: {}", address,
-                            std::strerror(err)));
-  return false;
-}
-
-Outcome showStatus(const std::string& address, daikin::Daikin& unit) {
-  if (auto err = readAll(unit)) {
-    logger::Error(err);
-    return Outcome::kDone;
+int runUnits(int action, const Settings& s) {
+  auto io = std::make_unique<asio::io_context>(1);
+  int status = 0;
+  {
+    auto [network, netErr] =
+        daikin::NewNetwork({daikin::DebugOption(s.Verbose), daikin::AddressOption(s.address)});
+    if (netErr) logger::Fatalf("Error: {}", netErr);
+    UnitRun run(action, s, *network, io->get_executor());
+    asio::co_spawn(*io, run.Run(), [&](std::exception_ptr e) {
+      if (e) status = 1;
+      // What is left on the loop is a lookup given up at its deadline.
+      io->stop();
+    });
+    io->run();
+    status = std::max(status, run.ExitStatus());
   }
-  bool printed = print(address, fmt::format("Current {}:\n{}\n", address, unit.String()));
-  return printed ? Outcome::kDone : Outcome::kFailed;
-}
-
-Outcome switchUnit(int action, const std::string& address, daikin::Daikin& unit,
-                   const Settings& s) {
-  if (auto err = readIdentityAndControl(unit)) {
-    logger::Error(err);
-    return Outcome::kFailed;
-  }
-  if (auto err = readSensorsAndEnergy(unit)) logger::Error(err);
-  bool on = action == kPowerOn;
-  bool printed = print(address, fmt::format("Switching {} {}\n", address, on ? "on" : "off"));
-  if (auto err = on ? switchOn(unit, s) : switchOff(unit)) {
-    logger::Error(err);
-    return Outcome::kSwitchFailed;
-  }
-  return printed ? Outcome::kDone : Outcome::kFailed;
+  release(std::move(io));
+  return status;
 }
 
 }  // namespace
 
-void runBriskoCmd(int action) {
+int runBriskoCmd(int action) {
   Settings& s = settings();
   if (!s.Quiet) logger::Infof("Read yaml config {}\n", text::Quote(s.configFile));
   auto [fileAddress, configErr] = read_yaml_config(s.configFile);
@@ -105,33 +130,8 @@ void runBriskoCmd(int action) {
   if (s.address.empty() && !fileAddress.empty()) s.address = fileAddress;
   if (!s.Quiet) logger::Infof("Brisko {}\n", kVersion);
 
-  // No other thread exists before this point.
+  noteRoundedTarget(action, s);
+
   StartSignalWatcher(s.Quiet);
-
-  auto [network, netErr] =
-      daikin::NewNetwork({daikin::DebugOption(s.Verbose), daikin::AddressOption(s.address)});
-  if (netErr) logger::Fatalf("Error: {}", netErr);
-
-  std::atomic<bool> failed = false;
-  WorkerPool pool(kUnitsAtOnce);
-  auto start = [&](daikin::Daikin& unit) {
-    pool.Add([&, unit = &unit] {
-      Outcome outcome = action == kStatus ? showStatus(unit->Address, *unit)
-                                          : switchUnit(action, unit->Address, *unit, s);
-      unit->CloseConnection();
-      if (outcome == Outcome::kDone) return;
-      failed = true;
-      // The switches under way finish, each within its request limit.
-      if (outcome == Outcome::kSwitchFailed) pool.Stop();
-    });
-  };
-  // The units the table holds from the start (the one of --address), then
-  // each unit as discovery adds it, while it still waits for more answers.
-  for (auto& entry : network->Devices) start(entry.second);
-  network->OnFound = start;
-  if (auto err = network->Discover()) logger::Fatalf("Discover Error: {}", err);
-  pool.Finish();
-  // The watcher thread still waits for a signal: end here, without running
-  // exit handlers beside it. All output went out by write(2).
-  _exit(failed ? 1 : 0);
+  return runUnits(action, s);
 }

@@ -1,57 +1,88 @@
 #include "cmd/brisko/signal_watcher.hpp"
 
-#include <pthread.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/time.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
+#include <atomic>
 #include <chrono>
-#include <system_error>
-#include <thread>
+#include <string>
 
-#include "cmd/brisko/output.hpp"
+#include "pkg/io/console.hpp"
 #include "pkg/logger/logger.hpp"
 
 namespace {
 
+using std::chrono::milliseconds;
+
 // A signal ends the process within this, whatever standard output and the
 // console log do: the line is left out rather than waited for.
-constexpr std::chrono::milliseconds kShutdownBound{1500};
-// The part of it that a status block being written may take to finish.
-constexpr std::chrono::milliseconds kBlockBound{1000};
+constexpr milliseconds kShutdownBound{1500};
+// The part of it that a text being written may take to finish.
+constexpr milliseconds kTextBound{1000};
+// The part that the watcher's line may wait for room in standard output.
+constexpr milliseconds kLineBound{400};
+static_assert(kTextBound + kLineBound < kShutdownBound);
 
-sigset_t terminationSignals() {
-  sigset_t set;
-  sigemptyset(&set);
-  sigaddset(&set, SIGINT);
-  sigaddset(&set, SIGTERM);
-  return set;
+// Made before any signal can come: a handler may not allocate.
+std::array<char, 256> line{};
+std::size_t lineSize = 0;
+std::atomic<bool> caught = false;
+
+// What follows is async-signal-safe: atomics, poll, write, setitimer, _exit.
+
+void writeLine() {
+  if (lineSize == 0) return;
+  pollfd out{STDOUT_FILENO, POLLOUT, 0};
+  if (poll(&out, 1, static_cast<int>(kLineBound.count())) != 1) return;
+  if ((out.revents & POLLOUT) == 0) return;
+  // A pipe or terminal that polls writable takes a line this short whole.
+  (void)!write(STDOUT_FILENO, line.data(), lineSize);
 }
 
-void watch(sigset_t signals, bool quiet) {
-  int caught = 0;
-  if (sigwait(&signals, &caught) != 0) return;  // only for a set that is no set
-  auto deadline = std::chrono::steady_clock::now() + kShutdownBound;
-  // A status block being written is let through whole, unless its reader has
-  // stopped reading; none starts after this.
-  output::Seal(kBlockBound);
-  if (!quiet) {
-    (void)logger::TryWrite(logger::Level::Info, 1, "Terminated via Signal. Shutting down...",
-                           deadline);
-  }
+[[noreturn]] void endRun() {
+  writeLine();
   _exit(0);
+}
+
+// The text under way did not go out in time; the line would land inside it.
+void onDeadline(int) { _exit(0); }
+
+void onSignal(int) {
+  if (caught.exchange(true)) return;
+  console::EndAfterWrite(endRun);
+  // Still here: a text is being written, and gets the rest of the bound.
+  itimerval deadline{};
+  deadline.it_value.tv_sec = kTextBound.count() / 1000;
+  deadline.it_value.tv_usec = static_cast<suseconds_t>((kTextBound.count() % 1000) * 1000);
+  setitimer(ITIMER_REAL, &deadline, nullptr);
+}
+
+void handle(int signal, void (*handler)(int), int flags) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  sigaddset(&action.sa_mask, SIGINT);
+  sigaddset(&action.sa_mask, SIGTERM);
+  sigaddset(&action.sa_mask, SIGALRM);
+  action.sa_flags = flags;
+  sigaction(signal, &action, nullptr);
 }
 
 }  // namespace
 
 void StartSignalWatcher(bool quiet) {
-  sigset_t signals = terminationSignals();
-  // Blocked everywhere, the signals interrupt no system call of any thread;
-  // only sigwait takes them.
-  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
-  try {
-    std::thread(watch, signals, quiet).detach();
-  } catch (const std::system_error&) {
-    // With no watcher the signals end the process in the system's way.
-    pthread_sigmask(SIG_UNBLOCK, &signals, nullptr);
+  if (!quiet) {
+    std::string text = logger::FormatLine(logger::Level::Info, STDOUT_FILENO,
+                                          "Terminated via Signal. Shutting down...");
+    lineSize = std::min(text.size(), line.size());
+    std::copy_n(text.begin(), lineSize, line.begin());
   }
+  handle(SIGALRM, onDeadline, 0);
+  // Restarted, a write or read that the signal interrupts goes on.
+  handle(SIGINT, onSignal, SA_RESTART);
+  handle(SIGTERM, onSignal, SA_RESTART);
 }

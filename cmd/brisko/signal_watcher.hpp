@@ -1,9 +1,11 @@
 #pragma once
 
-// Blocks SIGINT and SIGTERM in the calling thread, and so in every thread it
-// starts later, and starts a detached thread that takes the first of them with
-// sigwait, writes "Terminated via Signal. Shutting down..." unless quiet, and
-// ends the process with status 0 within a second and a half, leaving the line
-// out when standard output or the console log's lock is blocked. Call it
-// before any other thread exists.
+// Makes SIGINT and SIGTERM end the process with status 0 within a second
+// and a half, whatever the event loop and standard output are doing: a text
+// being written gets a second to go out whole, then "Terminated via Signal.
+// Shutting down..." is written unless quiet (left out when standard output
+// takes nothing, or the text did not go out in time), and the process ends.
+// The handler needs nothing of the loop, so that a loop held up in a write
+// to a reader that has stopped reading still ends. Only the first signal
+// counts.
 void StartSignalWatcher(bool quiet);

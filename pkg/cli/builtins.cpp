@@ -26,6 +26,7 @@ Command HelpCommand(const std::string& program, std::ostream& out) {
       .run =
           [&out](const Command& self, const std::vector<std::string>& words) {
             out << HelpText(*FindCommand(self.Root(), words).command);
+            return 0;
           },
   };
 }
@@ -89,6 +90,7 @@ Command ShellCommand(const ShellInfo& info, const std::string& program, std::ost
           [&out, &state, shell, program](const Command&, const std::vector<std::string>&) {
             const char* request = state.no_descriptions ? kRequestNoDescName : kRequestName;
             out << CompletionScript(shell, program, request);
+            return 0;
           },
       .options = {BoolOption("no-descriptions", '\0', "disable completion descriptions",
                              &state.no_descriptions)},
@@ -118,6 +120,7 @@ Command RequestCommand(bool descriptions, std::ostream& out) {
       .run =
           [&out, descriptions](const Command& self, const std::vector<std::string>& words) {
             out << FormatChoices(CompletionChoices(self.Root(), words), descriptions);
+            return 0;
           },
       .aliases = {kRequestNoDescName},
       .hidden = true,

@@ -49,8 +49,9 @@ Option BoolOption(std::string name, char shorthand, std::string usage, bool* tar
 Option TakingOption(std::string name, std::string value_name, std::string usage,
                     std::function<brisko::Error(std::string_view)> take);
 
-// Runs a command with the words that are neither options nor option values.
-using Handler = std::function<void(const Command&, const std::vector<std::string>&)>;
+// Runs a command with the words that are neither options nor option values,
+// and gives the process's exit status.
+using Handler = std::function<int(const Command&, const std::vector<std::string>&)>;
 
 // Checks those words before the handler runs.
 using ArgumentRule = std::function<brisko::Error(const Command&, const std::vector<std::string>&)>;

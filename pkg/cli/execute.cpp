@@ -77,7 +77,9 @@ int Execute(Command root, const std::vector<std::string>& words, std::ostream& o
     if (command.args) {
       if (brisko::Error error = command.args(command, plain)) return Fail(command, error, err);
     }
-    command.run(command, plain);
+    int status = command.run(command, plain);
+    out.flush();
+    return status;
   }
   out.flush();
   return 0;

@@ -1,18 +1,10 @@
 #include "pkg/logger/logger.hpp"
 
-#include <poll.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <cerrno>
-#include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 #include <string>
-#include <thread>
 
-#include "pkg/io/write_all.hpp"
+#include "pkg/io/console.hpp"
 #include "pkg/text/terminal.hpp"
 #include "pkg/text/utf8.hpp"
 
@@ -20,9 +12,6 @@ namespace logger {
 namespace {
 
 constexpr size_t kMessageWidth = 44;
-
-// Held for the whole of each call, so that lines of different threads never mix.
-std::mutex lock;
 
 struct LevelStyle {
   const char* tag;
@@ -52,6 +41,8 @@ bool ColourWanted() {
   return no_color == nullptr || *no_color == '\0';
 }
 
+}  // namespace
+
 std::string FormatLine(Level level, int fd, std::string_view message) {
   if (!message.empty() && message.back() == '\n') message.remove_suffix(1);
   // Messages quote unit replies and datagrams from any host on the LAN.
@@ -67,50 +58,16 @@ std::string FormatLine(Level level, int fd, std::string_view message) {
   return line;
 }
 
-bool writableBy(int fd, std::chrono::steady_clock::time_point deadline) {
-  for (;;) {
-    auto left =
-        std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    pollfd p{fd, POLLOUT, 0};
-    int ready = poll(&p, 1, static_cast<int>(std::max<std::int64_t>(left.count(), 0)));
-    if (ready < 0 && errno == EINTR) continue;
-    return ready > 0 && (p.revents & POLLOUT) != 0;
-  }
-}
-
-void WriteLocked(Level level, int fd, std::string_view message) {
-  if (int err = io::WriteAll(fd, FormatLine(level, fd, message)); err != 0) {
+void Write(Level level, int fd, std::string_view message) {
+  if (int err = console::Write(fd, FormatLine(level, fd, message)); err != 0) {
     std::string report = fmt::format("Failed to write to log, write /dev/{}: {}\n",
                                      fd == 2 ? "stderr" : "stdout", std::strerror(err));
-    (void)io::WriteAll(2, report);
+    (void)console::Write(2, report);
   }
-}
-
-}  // namespace
-
-void Write(Level level, int fd, std::string_view message) {
-  std::lock_guard guard(lock);
-  WriteLocked(level, fd, message);
-}
-
-bool TryWrite(Level level, int fd, std::string_view message,
-              std::chrono::steady_clock::time_point deadline) {
-  // Tried again and again rather than through std::timed_mutex, whose timed
-  // lock ThreadSanitizer cannot follow.
-  std::unique_lock guard(lock, std::defer_lock);
-  while (!guard.try_lock()) {
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  // A pipe or terminal that polls writable takes a line this short whole.
-  if (!writableBy(fd, deadline)) return false;
-  return io::WriteAll(fd, FormatLine(level, fd, message)) == 0;
 }
 
 void WriteFatal(std::string_view message) {
-  lock.lock();  // never released: no line may follow the fatal one
-  WriteLocked(Level::Fatal, 1, message);
-  _exit(1);
+  console::WriteLast(1, FormatLine(Level::Fatal, 1, message), 1);
 }
 
 }  // namespace logger

@@ -2,15 +2,16 @@
 
 #include <fmt/format.h>
 
-#include <chrono>
+#include <string>
 #include <string_view>
 
 #include "pkg/error/error.hpp"
 
 // The console log: one coloured line per call, "TAG message", the message
-// left-justified in 44 characters, written in one write(2) under one
-// process-wide lock. A non-empty NO_COLOR leaves the colour out. Formats use fmt syntax; pass
-// text::Quote(s) where a message quotes text.
+// left-justified in 44 characters, written whole by the console writer
+// (pkg/io/console), which also writes the tool's other output. A non-empty
+// NO_COLOR leaves the colour out. Formats use fmt syntax; pass text::Quote(s)
+// where a message quotes text.
 namespace logger {
 
 enum class Level { Fatal, Error, Warning, Info, Debug };
@@ -19,12 +20,9 @@ enum class Level { Fatal, Error, Warning, Info, Debug };
 // message is dropped.
 void Write(Level level, int fd, std::string_view message);
 
-// Writes one line like Write, but gives up at the deadline when the lock is
-// held or fd takes no more bytes (a writer blocked on a reader that stopped
-// reading): for a process that must end whatever its output does. Gives
-// whether the line was written.
-bool TryWrite(Level level, int fd, std::string_view message,
-              std::chrono::steady_clock::time_point deadline);
+// The line Write would write to fd, for a caller that must have it ready
+// before it may write it (a signal handler).
+std::string FormatLine(Level level, int fd, std::string_view message);
 
 // Writes the fatal line and ends the process with status 1, still holding the
 // lock so that no line can follow.

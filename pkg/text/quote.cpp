@@ -8,7 +8,7 @@
 namespace text {
 namespace {
 
-using detail::AppendHexByte;
+using detail::appendHexByte;
 
 bool AppendEscape(std::string& out, char c, char quote) {
   switch (c) {
@@ -57,14 +57,14 @@ std::string Quote(std::string_view s) {
     char32_t cp;
     size_t len = Utf8SequenceAt(s, i, cp);
     if (len == 0) {
-      AppendHexByte(out, static_cast<unsigned char>(s[i]));
+      appendHexByte(out, static_cast<unsigned char>(s[i]));
       i += 1;
       continue;
     }
     if (len == 1) {
       if (!AppendEscape(out, s[i], '"')) {
         if (cp < 0x20 || cp == 0x7F) {
-          AppendHexByte(out, static_cast<unsigned char>(cp));
+          appendHexByte(out, static_cast<unsigned char>(cp));
         } else {
           out += s[i];
         }
@@ -72,7 +72,7 @@ std::string Quote(std::string_view s) {
     } else if (cp >= 0x80 && cp <= 0x9F) {
       // C1 controls are valid UTF-8 but not printable.
       std::string hex;
-      AppendHexByte(hex, static_cast<unsigned char>(cp));
+      appendHexByte(hex, static_cast<unsigned char>(cp));
       out += "\\u00" + hex.substr(2);
     } else {
       out.append(s.substr(i, len));
@@ -88,7 +88,7 @@ std::string QuoteChar(char c) {
   auto b = static_cast<unsigned char>(c);
   if (!AppendEscape(out, c, '\'')) {
     if (b < 0x20 || b >= 0x7F) {
-      AppendHexByte(out, b);
+      appendHexByte(out, b);
     } else {
       out += c;
     }

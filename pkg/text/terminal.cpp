@@ -7,7 +7,7 @@
 namespace text {
 namespace {
 
-using detail::AppendHexByte;
+using detail::appendHexByte;
 
 }  // namespace
 
@@ -21,10 +21,10 @@ std::string EscapeForTerminal(std::string_view s) {
     bool c1 = b == 0xC2 && i + 1 < s.size() && static_cast<unsigned char>(s[i + 1]) >= 0x80 &&
               static_cast<unsigned char>(s[i + 1]) <= 0x9F;
     if (c0) {
-      AppendHexByte(out, b);
+      appendHexByte(out, b);
     } else if (c1) {
-      AppendHexByte(out, b);
-      AppendHexByte(out, static_cast<unsigned char>(s[++i]));
+      appendHexByte(out, b);
+      appendHexByte(out, static_cast<unsigned char>(s[++i]));
     } else {
       out += s[i];
     }

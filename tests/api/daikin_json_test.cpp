@@ -2,6 +2,8 @@
 // server on loopback: how it finds a unit's kind, and what it sends.
 #include <gtest/gtest.h>
 
+#include "tests/support/await.hpp"
+
 #include <string>
 #include <vector>
 
@@ -11,6 +13,8 @@
 
 namespace daikin {
 namespace {
+
+using support::Await;
 
 using support::FakePeer;
 using support::HttpReply;
@@ -56,11 +60,11 @@ TEST(DaikinJson, IsFoundWithOneMoreRequestAndReadInFour) {
   FakePeer peer({notFound(), json(kIdentity), json(kControl), json(kSensors), json(kEnergy),
                  json(kIdentity)});
   Daikin unit(peer.Address());
-  for (Error err :
-       {unit.GetBasicInfo(), unit.GetControlInfo(), unit.GetSensorInfo(), unit.GetPowerInfo()}) {
+  for (Error err : {Await(unit.GetBasicInfo()), Await(unit.GetControlInfo()),
+                    Await(unit.GetSensorInfo()), Await(unit.GetPowerInfo())}) {
     ASSERT_FALSE(err) << err.Message();
   }
-  EXPECT_EQ(unit.Kind, UnitKind::kJson);
+  EXPECT_EQ(unit.Kind, UnitKind::kDsiot);
   EXPECT_EQ(unit.String(),
             "Name: Living\nType: RA\nFirmware Version: 3.12.3\nRevision: 6714e2aa\n"
             "Power: On\nMode: Cool\nSet temperature: 25.0\nSet humidity: N/A\nFan speed: Auto\n"
@@ -76,9 +80,8 @@ TEST(DaikinJson, IsFoundWithOneMoreRequestAndReadInFour) {
   EXPECT_EQ(peer.Connections(), 1u);
 
   // The kind holds: the next identity read goes straight to JSON.
-  ASSERT_FALSE(unit.GetBasicInfo());
+  ASSERT_FALSE(Await(unit.GetBasicInfo()));
   EXPECT_EQ(peer.Requests().size(), 6u);
-  EXPECT_EQ(Daikin(unit).Kind, UnitKind::kJson);
 }
 
 TEST(DaikinJson, TriesJsonOnlyAfterAnErrorStatusWithoutAUnitReply) {
@@ -109,7 +112,7 @@ TEST(DaikinJson, TriesJsonOnlyAfterAnErrorStatusWithoutAUnitReply) {
        1},
       {"json under 403",
        {Step::Reply(HttpReply("", "403 Forbidden")), json(kIdentity)},
-       UnitKind::kJson,
+       UnitKind::kDsiot,
        "",
        2},
       {"neither",
@@ -130,11 +133,12 @@ TEST(DaikinJson, TriesJsonOnlyAfterAnErrorStatusWithoutAUnitReply) {
     FakePeer peer(c.script);
     Daikin unit(peer.Address());
     unit.Limits.timeout = std::chrono::seconds(2);
+    unit.Retries.pauses.clear();  // what one reply tells of the kind
     std::string error = c.error;
     for (auto at = error.find("ADDR"); at != error.npos; at = error.find("ADDR")) {
       error.replace(at, 4, peer.Address());
     }
-    EXPECT_EQ(unit.GetBasicInfo().Message(), error);
+    EXPECT_EQ(Await(unit.GetBasicInfo()).Message(), error);
     EXPECT_EQ(unit.Kind, c.kind);
     EXPECT_EQ(peer.Requests().size(), c.requests);
   }
@@ -145,16 +149,16 @@ TEST(DaikinJson, WritesOnlyThePowerToSwitchOff) {
                  json(R"({"responses":[{"fr":"/dsiot/edge/adr_0100.dgc_status","rsc":4000}]})"),
                  Step::Reply(HttpReply("", "500 Internal Server Error"))});
   Daikin unit(peer.Address());
-  ASSERT_FALSE(unit.GetBasicInfo());
-  ASSERT_FALSE(unit.GetControlInfo());
+  ASSERT_FALSE(Await(unit.GetBasicInfo()));
+  ASSERT_FALSE(Await(unit.GetControlInfo()));
   unit.ControlInfo->Power.value = 0;
-  ASSERT_FALSE(unit.SetControlInfo());
+  ASSERT_FALSE(Await(unit.SetControlInfo()));
   const dsiot::Setting off[] = {{"e_1002/e_A002/p_01", "00"}};
   EXPECT_EQ(peer.Requests().back(),
             postOf(peer, dsiot::writeRequest(dsiot::kIndoorStatus, dsiot::kStatusRoot, off)));
-  EXPECT_EQ(unit.SetControlInfo().Message(),
+  EXPECT_EQ(Await(unit.SetControlInfo()).Message(),
             "device returned error rsc=4000 from /dsiot/edge/adr_0100.dgc_status");
-  EXPECT_EQ(unit.SetControlInfo().Message(),
+  EXPECT_EQ(Await(unit.SetControlInfo()).Message(),
             "Post \"http://" + peer.Address() + "/dsiot/multireq\": 500 Internal Server Error");
   EXPECT_EQ(unit.ControlInfo->String(),
             "Power: Off\nMode: Cool\nSet temperature: 25.0\nSet humidity: N/A\nFan speed: Auto\n"

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/await.hpp"
+
 #include <chrono>
 #include <memory>
 #include <string>
@@ -12,6 +14,8 @@
 
 namespace daikin {
 namespace {
+
+using support::Await;
 
 using support::FakePeer;
 using support::HttpReply;
@@ -48,8 +52,8 @@ FakePeer::Responder wholeUnit() {
 }
 
 void readAll(Daikin& unit) {
-  for (Error err :
-       {unit.GetBasicInfo(), unit.GetControlInfo(), unit.GetSensorInfo(), unit.GetPowerInfo()}) {
+  for (Error err : {Await(unit.GetBasicInfo()), Await(unit.GetControlInfo()),
+                    Await(unit.GetSensorInfo()), Await(unit.GetPowerInfo())}) {
     ASSERT_FALSE(err) << err.Message();
   }
 }
@@ -64,7 +68,7 @@ TEST(Daikin, ReadsTheUnitOverOneConnection) {
   FakePeer peer(wholeUnit());
   Daikin unit(peer.Address());
   EXPECT_EQ(unit.String(), "");
-  ASSERT_FALSE(unit.GetBasicInfo());
+  ASSERT_FALSE(Await(unit.GetBasicInfo()));
   EXPECT_EQ(unit.String(), kIdentityText);
   readAll(unit);
   EXPECT_EQ(unit.String(), kUnitText);
@@ -88,7 +92,7 @@ TEST(Daikin, FailedRequestLeavesTheRecordsAsTheyWere) {
   unit.Limits.timeout = std::chrono::seconds(2);
 
   struct Read {
-    Error (Daikin::*op)();
+    boost::asio::awaitable<Error> (Daikin::*op)();
     std::string path;
   };
   const Read reads[] = {
@@ -99,7 +103,7 @@ TEST(Daikin, FailedRequestLeavesTheRecordsAsTheyWere) {
   };
   for (const Read& read : reads) {
     SCOPED_TRACE(read.path);
-    Error err = (unit.*read.op)();
+    Error err = Await((unit.*read.op)());
     ASSERT_TRUE(err);
     const std::string prefix = "Get \"http://" + address + read.path + "\": ";
     EXPECT_EQ(err.Message().substr(0, prefix.size()), prefix);
@@ -129,8 +133,8 @@ TEST(Daikin, ReplyThatFailsLeavesANewRecord) {
     FakePeer peer({Step::Reply(HttpReply("ret=OK,htemp=21.0,hhum=40,otemp=10.0")),
                    Step::Reply(HttpReply(c.body, c.status))});
     Daikin unit(peer.Address());
-    ASSERT_FALSE(unit.GetSensorInfo());
-    Error err = unit.GetSensorInfo();
+    ASSERT_FALSE(Await(unit.GetSensorInfo()));
+    Error err = Await(unit.GetSensorInfo());
     ASSERT_TRUE(err);
     EXPECT_EQ(err.Message(), c.error);
     ASSERT_TRUE(unit.SensorInfo);
@@ -141,7 +145,7 @@ TEST(Daikin, ReplyThatFailsLeavesANewRecord) {
 TEST(Daikin, FailedFillKeepsWhatItGot) {
   FakePeer peer({Step::Reply(HttpReply("ret=OK,htemp=24.0,hhum=50,otemp=x"))});
   Daikin unit(peer.Address());
-  Error err = unit.GetSensorInfo();
+  Error err = Await(unit.GetSensorInfo());
   ASSERT_TRUE(err);
   EXPECT_EQ(err.Message(),
             "Temperature: error parsing otemp=x: cannot read \"x\" as a number: invalid syntax");
@@ -158,7 +162,7 @@ TEST(Daikin, ReadsRepliesWhateverTheirStatus) {
     SCOPED_TRACE(status);
     FakePeer peer({Step::Reply(HttpReply(kSensor, status))});
     Daikin unit(peer.Address());
-    ASSERT_FALSE(unit.GetSensorInfo());
+    ASSERT_FALSE(Await(unit.GetSensorInfo()));
     EXPECT_EQ(unit.SensorInfo->String(),
               "Inside temperature: 24.0\nInside humidity: N/A\nOutside temperature: N/A");
   }
@@ -186,14 +190,15 @@ TEST(Daikin, ARefusalThatIsNoUnitReplyNamesItsStatus) {
     // Known to be classic: a unit of unknown kind would try JSON next.
     unit.Kind = UnitKind::kClassic;
     const std::string url = "http://" + peer.Address();
-    Error err = unit.GetBasicInfo();
+    Error err = Await(unit.GetBasicInfo());
     EXPECT_EQ(err.Message(), "Get \"" + url + "/common/basic_info\": " + c.cause);
     EXPECT_TRUE(unit.BasicInfo) << "a reply came, so the record is new";
 
     unit.ControlInfo.emplace();
-    err = unit.SetControlInfo();
-    EXPECT_EQ(err.Message(), "Get \"" + url + "/aircon/set_control_info?" +
-                                 unit.ControlInfo->urlValues() + "\": " + c.cause);
+    ASSERT_FALSE(unit.ControlInfo->populate({{"pow", "0"}, {"mode", "3"}}));
+    err = Await(unit.SetControlInfo());
+    EXPECT_EQ(err.Message(),
+              "Get \"" + url + "/aircon/set_control_info?pow=0&mode=3\": " + c.cause);
   }
 }
 
@@ -213,14 +218,14 @@ TEST(Daikin, SetControlInfoWritesTheSettingsAndNeedsRetOk) {
     SCOPED_TRACE(c.body);
     FakePeer peer({Step::Reply(HttpReply(kControl)), Step::Reply(HttpReply(c.body))});
     Daikin unit(peer.Address());
-    ASSERT_FALSE(unit.GetControlInfo());
+    ASSERT_FALSE(Await(unit.GetControlInfo()));
     unit.ControlInfo->Power.value = 0;
     ASSERT_FALSE(unit.ControlInfo->Mode.Decode("4"));
     ASSERT_FALSE(unit.ControlInfo->Fan.Decode("B"));
     ASSERT_FALSE(unit.ControlInfo->Temperature.Set("21.5"));
     const std::string before = unit.String();
 
-    Error err = unit.SetControlInfo();
+    Error err = Await(unit.SetControlInfo());
     EXPECT_EQ(err.Message(), c.error);
     EXPECT_EQ(bool(err), !c.error.empty());
     EXPECT_EQ(unit.String(), before);
@@ -231,10 +236,38 @@ TEST(Daikin, SetControlInfoWritesTheSettingsAndNeedsRetOk) {
   }
 }
 
+// Units whose basic_info says lpw_flag=1 refuse a write without lpw=.
+TEST(Daikin, SetControlInfoSendsLpwToTheUnitsThatAskForIt) {
+  for (const char* flag : {"0", "1"}) {
+    SCOPED_TRACE(flag);
+    FakePeer peer({Step::Reply(HttpReply(std::string(kBasic) + ",lpw_flag=" + flag)),
+                   Step::Reply(HttpReply(kControl)), Step::Reply(HttpReply("ret=OK"))});
+    Daikin unit(peer.Address());
+    unit.Kind = UnitKind::kClassic;
+    ASSERT_FALSE(Await(unit.GetBasicInfo()));
+    ASSERT_FALSE(Await(unit.GetControlInfo()));
+    unit.ControlInfo->Power.value = 0;
+    ASSERT_FALSE(Await(unit.SetControlInfo()));
+    const std::string query = "pow=0&mode=3&f_rate=A&f_dir=0&stemp=22.0&shum=0";
+    EXPECT_EQ(targets(peer).back(),
+              "/aircon/set_control_info?" + query + (std::string(flag) == "1" ? "&lpw=" : ""));
+  }
+}
+
+TEST(Daikin, SetControlInfoWithoutPowerOrModeSendsNothing) {
+  FakePeer peer({Step::Reply(HttpReply("ret=OK,pow=1,stemp=22.0"))});
+  Daikin unit(peer.Address());
+  ASSERT_FALSE(Await(unit.GetControlInfo()));
+  unit.ControlInfo->Power.value = 0;
+  EXPECT_EQ(Await(unit.SetControlInfo()).Message(),
+            "cannot write back the control settings: the unit reported no mode");
+  EXPECT_EQ(peer.Requests().size(), 1u);
+}
+
 TEST(Daikin, SetControlInfoWithoutSettingsSendsNothing) {
   FakePeer peer(wholeUnit());
   Daikin unit(peer.Address());
-  Error err = unit.SetControlInfo();
+  Error err = Await(unit.SetControlInfo());
   ASSERT_TRUE(err);
   EXPECT_EQ(err.Message(), "no control settings read from " + peer.Address() + " to write back");
   EXPECT_EQ(peer.Connections(), 0u);
@@ -245,7 +278,7 @@ TEST(Daikin, RequestsKeepTheHandlesTimeLimit) {
   Daikin unit(peer.Address());
   unit.Limits.timeout = std::chrono::milliseconds(200);
   auto start = std::chrono::steady_clock::now();
-  Error err = unit.GetBasicInfo();
+  Error err = Await(unit.GetBasicInfo());
   auto took = std::chrono::steady_clock::now() - start;
   ASSERT_TRUE(err);
   EXPECT_EQ(err.Message().rfind("Get \"http://" + peer.Address() + "/common/basic_info\": ", 0),

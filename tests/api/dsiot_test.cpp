@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <nlohmann/json.hpp>
@@ -46,9 +47,11 @@ json answer(std::string_view from, std::string_view root, const Leaves& leaves, 
 
 std::string body(const std::vector<json>& answers) { return json{{"responses", answers}}.dump(); }
 
-std::vector<Answer> parsed(const std::string& text) {
+// The answers of a reply, read for the leaves brisko reads or for others.
+std::vector<Answer> parsed(const std::string& text,
+                           std::span<const std::string> leaves = readLeaves()) {
   std::vector<Answer> answers;
-  Error err = parseReply(text, answers);
+  Error err = parseReply(text, leaves, answers);
   EXPECT_FALSE(err) << err.Message();
   return answers;
 }
@@ -108,10 +111,13 @@ TEST(DsiotReply, ReadsTheAnswersAndTheirValuesByName) {
 }
 
 TEST(DsiotReply, KeepsWhatIsAUnitsAndSkipsTheRest) {
+  const std::vector<std::string> leaves = {"e/p", "e/n", "e/t", "e/l", "e/big", "e/neg", "x"};
   auto answers = parsed(R"({"responses":[1,{"rsc":2000},{"fr":"/a","rsc":4041},
     {"fr":"/b","pc":{"pn":"r","pch":[7,{"pv":"x"},{"pn":"e","pch":[{"pn":"p","pv":"first"},
     {"pn":"p","pv":"second"},{"pn":"n"},{"pn":"t","pv":true},{"pn":"l","pv":[1,"2"]},
-    {"pn":"big","pv":18446744073709551615},{"pn":"neg","pv":-3}]}]},"rsc":2000}]})");
+    {"pn":"big","pv":18446744073709551615},{"pn":"neg","pv":-3},{"pn":"other","pv":1}]},
+    {"pn":"x","pch":[{"pn":"y","pv":1}]}]},"rsc":2000}]})",
+                        leaves);
   ASSERT_EQ(answers.size(), 2u);
   EXPECT_EQ(answers[0].from, "/a");
   EXPECT_EQ(answers[0].rsc, 4041);
@@ -156,14 +162,111 @@ TEST(DsiotReply, RefusesWhatIsNoUnitReply) {
       {R"({"responses":[{"fr":"/a","pc":{"pn":"r","pch":[{"pn":")" + std::string(65, 'n') +
            R"(","pv":1}]}}]})",
        "JSON unit reply: a property name longer than 64 bytes in /a"},
+      // Result codes are whole numbers.
+      {R"({"responses":[{"fr":"/a","rsc":"2000"}]})",
+       R"(JSON unit reply: rsc from /a is no whole number: "2000")"},
+      {R"({"responses":[{"fr":"/a","rsc":2000.0}]})",
+       "JSON unit reply: rsc from /a is no whole number: 2000.0"},
+      {R"({"responses":[{"fr":"/a","rsc":18446744073709551615}]})",
+       "JSON unit reply: rsc from /a is no whole number: 18446744073709551615"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.body.substr(0, 60));
     std::vector<Answer> answers(1);
-    Error err = parseReply(c.body, answers);
+    Error err = parseReply(c.body, readLeaves(), answers);
     EXPECT_EQ(err.Message(), c.error);
     EXPECT_EQ(answers.size(), 1u);
   }
+}
+
+// A reply whose objects and lists reach `levels` deep (32 or 33): nodes
+// named "n" down to one leaf "p", whose value is a list for an odd count.
+std::string nestedReply(int levels, std::string& leaf) {
+  // {"responses":[{"fr":"/a","pc":{"pn":"r","pch":[ is five levels; each
+  // node two more; the leaf one, and its list one.
+  int nodes = (levels - 6) / 2;
+  std::string open = R"({"responses":[{"fr":"/a","pc":{"pn":"r","pch":[)";
+  std::string close = "]}}]}";
+  leaf.clear();
+  for (int i = 0; i < nodes; ++i) {
+    open += R"({"pn":"n","pch":[)";
+    close = "]}" + close;
+    leaf += "n/";
+  }
+  leaf += "p";
+  return open + R"({"pn":"p","pv":)" + (levels % 2 == 0 ? "1" : "[1]") + "}" + close;
+}
+
+TEST(DsiotReply, TakesThirtyTwoLevelsAndRefusesThirtyThree) {
+  std::string leaf;
+  std::string body = nestedReply(32, leaf);
+  std::vector<std::string> leaves = {leaf};
+  auto answers = parsed(body, leaves);
+  ASSERT_EQ(answers.size(), 1u);
+  ASSERT_NE(answers[0].Find(leaf), nullptr);
+  EXPECT_EQ(answers[0].Find(leaf)->integer, 1);
+
+  auto levels = [](const std::string& text) {
+    return std::count(text.begin(), text.end(), '{') + std::count(text.begin(), text.end(), '[');
+  };
+  EXPECT_EQ(levels(body), 32);
+  body = nestedReply(33, leaf);
+  EXPECT_EQ(levels(body), 33);
+  std::vector<Answer> refused;
+  EXPECT_EQ(parseReply(body, leaves, refused).Message(), "JSON reply nested deeper than 32 levels");
+}
+
+// The steps a read takes, whether it is refused or not.
+std::size_t stepsOf(const std::string& body, bool refused) {
+  std::vector<Answer> answers;
+  std::size_t steps = 0;
+  Error err = detail::parseReply(body, readLeaves(), answers, steps);
+  EXPECT_EQ(bool(err), refused) << err.Message();
+  return steps;
+}
+
+// An indoor answer whose e_1002 holds `first` and then `count` copies of
+// `child`.
+std::string manyChildren(const std::string& child, std::size_t count,
+                         const std::string& first = "{}") {
+  std::string body = R"({"responses":[{"fr":"/dsiot/edge/adr_0100.dgc_status","pc":{"pn":"r",)"
+                     R"("pch":[{"pn":"e_1002","pch":[)" +
+                     first;
+  for (std::size_t i = 0; i < count; ++i) body += "," + child;
+  return body + R"(]}]},"rsc":2000}]})";
+}
+
+// The work grows with the reply and stops at its first bound: a reply of
+// 100,000 objects costs no more than ten of 10,000 (it is refused at the
+// 50,001st value), whatever the names.
+TEST(DsiotReply, WorkGrowsWithTheReplyAndStopsAtItsBound) {
+  std::size_t small = stepsOf(manyChildren("{}", 10'000), false);
+  std::size_t large = stepsOf(manyChildren("{}", 100'000), true);
+  EXPECT_GE(small, 10'000u);
+  EXPECT_LE(large, 10 * small);
+  EXPECT_LE(large, kMaxValues + 100);
+
+  // Long names cost no more steps than short ones, and of all the leaves
+  // only the one brisko reads is kept.
+  const std::string longName(kMaxNameBytes, 'n');
+  auto branch = [](const std::string& name, const std::string& inside) {
+    return R"({"pn":")" + name + R"(","pch":[)" + inside + "]}";
+  };
+  std::string deepLong = R"({"pn":")" + longName + R"(","pv":1})";
+  std::string deepShort = R"({"pn":"n","pv":1})";
+  for (int i = 0; i < 12; ++i) {
+    deepLong = branch(longName, deepLong);
+    deepShort = branch("n", deepShort);
+  }
+  const std::string power = R"({"pn":"e_A002","pch":[{"pn":"p_01","pv":"01"}]})";
+  std::string longTree = manyChildren(deepLong, 900, power);
+  std::string shortTree = manyChildren(deepShort, 900, power);
+  ASSERT_GT(longTree.size(), 800'000u);
+  EXPECT_EQ(stepsOf(longTree, false), stepsOf(shortTree, false));
+  auto answers = parsed(longTree);
+  ASSERT_EQ(answers.size(), 1u);
+  EXPECT_EQ(answers[0].values.size(), 1u);
+  EXPECT_EQ(answers[0].Find("e_1002/e_A002/p_01")->text, "01");
 }
 
 TEST(DsiotRequest, IsTheBodyTheUnitsAppsSend) {
@@ -339,10 +442,16 @@ TEST(DsiotRecords, ReadSensorsWithTheirSignsAndGaps) {
        "Inside temperature: -9.0\nInside humidity: 25\nOutside temperature: -5.0"},
       {"16", "37", "F9FF",
        "Inside temperature: 22.0\nInside humidity: 55\nOutside temperature: -3.5"},
-      {"16", "37", "22",
-       "Inside temperature: 22.0\nInside humidity: 55\nOutside temperature: 17.0"},
       {"16", nullptr, nullptr,
        "Inside temperature: 22.0\nInside humidity: N/A\nOutside temperature: N/A"},
+      // The lowest number of a signed field, and a humidity over 100, are
+      // no reading; the next ones are shown.
+      {"80", "FF", "0080",
+       "Inside temperature: N/A\nInside humidity: N/A\nOutside temperature: N/A"},
+      {"81", "65", "0180",
+       "Inside temperature: -127.0\nInside humidity: N/A\nOutside temperature: -16383.5"},
+      {"7F", "64", "FF7F",
+       "Inside temperature: 127.0\nInside humidity: 100\nOutside temperature: 16383.5"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -371,6 +480,19 @@ TEST(DsiotRecords, SplitTodaysEnergyFromTheWeek) {
       {{{"datas", json::array()}, {"datas2", json::array()}},
        "Power consumption cooling: 0.0 kWh\nPower consumption heating: 0.0 kWh"},
       {{}, "Power consumption cooling: 0.0 kWh\nPower consumption heating: 0.0 kWh"},
+      // A negative count, or more than a day can hold, is no reading; the
+      // heating is then unknown too.
+      {{{"datas", {0, -1}}, {"datas2", {0, 300}}},
+       "Power consumption cooling: 0.3 kWh\nPower consumption heating: N/A kWh"},
+      {{{"datas", {0, 1200}}, {"datas2", {0, -1}}},
+       "Power consumption cooling: N/A kWh\nPower consumption heating: N/A kWh"},
+      {{{"datas", {std::numeric_limits<std::int64_t>::max()}},
+        {"datas2", {std::numeric_limits<std::int64_t>::min()}}},
+       "Power consumption cooling: N/A kWh\nPower consumption heating: N/A kWh"},
+      {{{"datas", {1000000}}, {"datas2", {1000001}}},
+       "Power consumption cooling: N/A kWh\nPower consumption heating: N/A kWh"},
+      {{{"datas", {1000000}}, {"datas2", {0}}},
+       "Power consumption cooling: 0.0 kWh\nPower consumption heating: 1000.0 kWh"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -402,12 +524,30 @@ TEST(DsiotRecords, NameWhatTheyCannotRead) {
                    {"e_1002/e_3001/p_03", "x"}}),
        fine, fine},
       {indoorWith({{"e_1002/e_3001/p_01", "0200"}, {"e_1002/e_3001/p_02", "x"}}),
-       "e_1002/e_3001/p_02 from /dsiot/edge/adr_0100.dgc_status is no hex number: x", fine},
+       "e_1002/e_3001/p_02 from /dsiot/edge/adr_0100.dgc_status is no hex number of one byte: x",
+       fine},
+      // Each number at the width the units write it.
+      {indoorWith({{"e_1002/e_3001/p_01", "0200"}, {"e_1002/e_3001/p_02", "3C000000"}}),
+       "e_1002/e_3001/p_02 from /dsiot/edge/adr_0100.dgc_status is no hex number of one byte: "
+       "3C000000",
+       fine},
+      {indoorWith({{"e_1002/e_A00B/p_01", "1600"}}), fine,
+       "e_1002/e_A00B/p_01 from /dsiot/edge/adr_0100.dgc_status is no hex number of one byte: "
+       "1600"},
+      // Outside: two bytes as units send it, or one as the peers' samples do.
+      {body({answer(kIndoorStatus, "dgc_status", {}),
+             answer(kOutdoorStatus, "dgc_status", {{"e_1003/e_A00D/p_01", "22"}})}),
+       fine, fine},
+      {body({answer(kIndoorStatus, "dgc_status", {}),
+             answer(kOutdoorStatus, "dgc_status", {{"e_1003/e_A00D/p_01", "220000"}})}),
+       fine,
+       "e_1003/e_A00D/p_01 from /dsiot/edge/adr_0200.dgc_status is no hex number of one or two "
+       "bytes: 220000"},
       {indoorWith({{"e_1002/e_A002/p_01", 1}, {"e_1002/e_A00B/p_01", 24}}),
        "e_1002/e_A002/p_01 from /dsiot/edge/adr_0100.dgc_status is no text",
        "e_1002/e_A00B/p_01 from /dsiot/edge/adr_0100.dgc_status is no text"},
       {indoorWith({{"e_1002/e_A00B/p_02", std::string(100, 'A')}}), fine,
-       "e_1002/e_A00B/p_02 from /dsiot/edge/adr_0100.dgc_status is no hex number: "
+       "e_1002/e_A00B/p_02 from /dsiot/edge/adr_0100.dgc_status is no hex number of one byte: "
        "AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA..."},
       {body({answer(kIndoorStatus, "dgc_status", {}, 4041)}),
        "device returned error rsc=4041 from /dsiot/edge/adr_0100.dgc_status",
@@ -500,6 +640,7 @@ TEST(DsiotRecords, WriteThePowerAndTheModesOwnSettings) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ControlInfo control;
+    control.Known = {.Power = true, .Mode = true};
     control.Power.value = c.power;
     control.Mode.value = c.mode;
     control.Temperature.value = c.temperature;
@@ -512,6 +653,7 @@ TEST(DsiotRecords, WriteThePowerAndTheModesOwnSettings) {
   }
 
   ControlInfo control;
+  control.Known = {.Power = true, .Mode = true};
   control.Power.value = 1;
   control.Mode.value = 3;
   control.Temperature.value = 70;
@@ -519,6 +661,38 @@ TEST(DsiotRecords, WriteThePowerAndTheModesOwnSettings) {
   EXPECT_EQ(controlSettings(control, settings).Message(),
             "target temperature 70 is out of range: one byte of half degrees holds -64.0 to 63.5");
   EXPECT_EQ(settings.size(), 1u);
+}
+
+// Units send nulls before the outdoor unit reports: such a record is shown,
+// but is no basis for a write.
+TEST(DsiotRecords, WriteNothingWithoutThePowerAndTheMode) {
+  struct Case {
+    Leaves leaves;
+    std::string shown;
+    std::string refusal;
+  };
+  const Case cases[] = {
+      {{{"e_1002/e_A002/p_01", "01"}, {"e_1002/e_3001/p_01", nullptr}},
+       "Power: On\nMode: Auto",
+       "cannot write back the control settings: the unit reported no mode"},
+      {{{"e_1002/e_A002/p_01", "01"}},
+       "Power: On\nMode: Auto",
+       "cannot write back the control settings: the unit reported no mode"},
+      {{{"e_1002/e_A002/p_01", nullptr}, {"e_1002/e_3001/p_01", "0200"}},
+       "Power: Off\nMode: Cool",
+       "cannot write back the control settings: the unit reported no power"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.refusal);
+    ControlInfo control;
+    ASSERT_FALSE(
+        fillControlInfo(parsed(body({answer(kIndoorStatus, "dgc_status", c.leaves)})), control));
+    EXPECT_TRUE(control.String().starts_with(c.shown + "\n")) << control.String();
+    control.Power.value = 1;
+    std::vector<Setting> settings = {{"kept", ""}};
+    EXPECT_EQ(controlSettings(control, settings).Message(), c.refusal);
+    EXPECT_EQ(settings.size(), 1u);
+  }
 }
 
 TEST(DsiotRecords, LeaveTheNewModesOwnSettingsToTheUnit) {

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "api/http.hpp"
+#include "tests/support/await.hpp"
 #include "tests/support/fake_peer.hpp"
 
 namespace {
@@ -28,6 +29,7 @@ using daikin::http::Connection;
 using daikin::http::Limits;
 using daikin::http::Response;
 using namespace std::chrono_literals;
+using support::Await;
 using support::FakePeer;
 using support::HttpReply;
 using support::Step;
@@ -138,7 +140,7 @@ class HttpLookup : public ::testing::Test {
 TEST_F(HttpLookup, ReportsAnUnknownName) {
   Connection connection("nosuch.invalid:8080");
   Response response;
-  auto err = connection.Get("/common/basic_info", response);
+  auto err = Await(connection.Get("/common/basic_info", response));
   EXPECT_EQ(err.Message(), R"(Get "http://nosuch.invalid:8080/common/basic_info": no such host)");
 }
 
@@ -160,7 +162,7 @@ TEST_F(HttpLookup, ConnectsToTheAddressOfAName) {
     std::string address = c.default_port ? c.name : c.name + ":" + std::to_string(peer.Port());
     Connection connection(address);
     Response response;
-    auto err = connection.Get("/common/basic_info", response);
+    auto err = Await(connection.Get("/common/basic_info", response));
     EXPECT_EQ(err.Message(), "");
     EXPECT_EQ(response.body, "ret=OK");
     EXPECT_EQ(peer.Requests(),
@@ -175,7 +177,7 @@ TEST_F(HttpLookup, GivesUpOnALookupAtTheDeadline) {
     Connection connection("stuck.invalid", Limits{300ms, 1 << 20});
     Response response;
     auto start = std::chrono::steady_clock::now();
-    auto err = connection.Get("/common/basic_info", response);
+    auto err = Await(connection.Get("/common/basic_info", response));
     EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
     EXPECT_EQ(err.Message(),
               R"(Get "http://stuck.invalid/common/basic_info": timed out after 300ms)");

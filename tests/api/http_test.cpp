@@ -4,10 +4,12 @@
 
 #include <chrono>
 #include <fstream>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "tests/support/await.hpp"
 #include "tests/support/fake_peer.hpp"
 
 namespace {
@@ -16,11 +18,14 @@ using daikin::http::Connection;
 using daikin::http::Limits;
 using daikin::http::Response;
 using namespace std::chrono_literals;
+using support::Await;
 using support::FakePeer;
 using support::HttpReply;
 using support::Step;
 
 constexpr std::size_t kMiB = 1 << 20;
+// No pauses, so no try after the first (and the one on a stale connection).
+const daikin::http::Retries kOneTry{{}, {}};
 // Only guards against a request that ignores its short time limit.
 constexpr auto kHangGuard = 5s;
 
@@ -32,13 +37,13 @@ struct Got {
 
 Got get(Connection& connection, std::string_view target) {
   Got got;
-  if (auto err = connection.Get(target, got.response)) got.error = err.Message();
+  if (auto err = Await(connection.Get(target, got.response))) got.error = err.Message();
   return got;
 }
 
 Got post(Connection& connection, std::string_view target, std::string_view body) {
   Got got;
-  if (auto err = connection.Post(target, "application/json", body, got.response)) {
+  if (auto err = Await(connection.Post(target, "application/json", body, got.response))) {
     got.error = err.Message();
   }
   return got;
@@ -213,7 +218,8 @@ TEST(HttpGet, FailuresNameTheRequestAndTheCause) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     FakePeer peer({c.step});
-    Connection connection(peer.Address(), Limits{c.timeout, kMiB});
+    // One try, so that each failure is the request's own.
+    Connection connection(peer.Address(), Limits{c.timeout, kMiB}, kOneTry);
     auto start = std::chrono::steady_clock::now();
     Got got = get(connection, "/aircon/get_sensor_info");
     EXPECT_LT(std::chrono::steady_clock::now() - start, kHangGuard);
@@ -221,6 +227,16 @@ TEST(HttpGet, FailuresNameTheRequestAndTheCause) {
     EXPECT_TRUE(peer.WaitForClosed(1)) << "the connection was left open";
     EXPECT_EQ(peer.Connections(), 1u);
   }
+}
+
+// A peer that never lets the socket go idle, under a byte bound too large to
+// meet: the request still ends at its deadline.
+TEST(HttpGet, TheDeadlineHoldsWhileBytesAreAlwaysReady) {
+  FakePeer peer({Step::Flood("", "HTTP/1.1 100 Continue\r\n\r\n", std::uint64_t{1} << 40)});
+  Connection connection(peer.Address(),
+                        Limits{300ms, kMiB, std::numeric_limits<std::size_t>::max()});
+  Got got = get(connection, "/common/basic_info");
+  EXPECT_EQ(got.error, failure(peer, "/common/basic_info", "timed out after 300ms"));
 }
 
 // The bound is on the bytes read, not on what the parser keeps: a reply of
@@ -351,11 +367,81 @@ TEST(HttpConnection, RetriesOnceWhenTheKeptConnectionWasClosed) {
 
 TEST(HttpConnection, GivesUpWhenTheRetryFailsToo) {
   FakePeer peer({Step::Reply(HttpReply("ret=OK")), Step::Close()});
-  Connection connection(peer.Address());
+  Connection connection(peer.Address(), {}, kOneTry);
   EXPECT_EQ(get(connection, "/common/basic_info").error, "");
   EXPECT_EQ(get(connection, "/common/basic_info").error,
             failure(peer, "/common/basic_info", "connection closed before the reply"));
   EXPECT_EQ(peer.Connections(), 2u);
+}
+
+// A unit that drops or refuses connections under a burst is tried twice
+// more, after the pauses, each try with a time limit of its own; a timeout
+// and a failure after a reply byte are not tried again.
+TEST(HttpConnection, TriesAgainAfterTheUnitRefusedOrDroppedTheConnection) {
+  struct Case {
+    const char* name;
+    std::vector<Step> script;
+    std::chrono::milliseconds timeout;
+    std::string error;  // empty: read
+    std::size_t connections;
+  };
+  const Case cases[] = {
+      {"closed twice, then answers",
+       {Step::Close(), Step::Close(), Step::Reply(HttpReply("ret=OK"))},
+       10s,
+       "",
+       3},
+      {"closed three times",
+       {Step::Close(), Step::Close(), Step::Close()},
+       10s,
+       "connection closed before the reply",
+       3},
+      {"cut short after a byte",
+       {Step::ReplyAndClose("HTTP/1.1 2")},
+       10s,
+       "connection closed before the end of the reply",
+       1},
+      {"never answers", {Step::Hang()}, 300ms, "timed out after 300ms", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakePeer peer(c.script);
+    std::vector<std::string> retried;
+    daikin::http::Retries retries{
+        {10ms, 20ms}, [&](const daikin::Error& failure, auto pause) {
+          retried.push_back(failure.Message() + " " + std::to_string(pause.count()));
+        }};
+    Connection connection(peer.Address(), Limits{c.timeout, kMiB}, retries);
+    Got got = get(connection, "/common/basic_info");
+    EXPECT_EQ(got.error, c.error.empty() ? "" : failure(peer, "/common/basic_info", c.error));
+    EXPECT_EQ(peer.Connections(), c.connections);
+    EXPECT_EQ(retried.size(), c.connections - 1);
+    if (c.connections == 3) {
+      const std::string closed =
+          failure(peer, "/common/basic_info", "connection closed before the reply");
+      EXPECT_EQ(retried, (std::vector<std::string>{closed + " 10", closed + " 20"}));
+    }
+  }
+}
+
+// The pauses units are given: half a second, then a second.
+TEST(HttpConnection, ARefusedConnectionIsTriedThreeTimesInAll) {
+  daikin::http::Retries defaults;
+  EXPECT_EQ(defaults.pauses, (std::vector<std::chrono::milliseconds>{500ms, 1000ms}));
+  std::string address;
+  {
+    FakePeer gone({Step::Close()});
+    address = gone.Address();
+  }  // nothing listens on the port any more
+  std::vector<std::chrono::milliseconds> pauses;
+  defaults.onRetry = [&](const daikin::Error&, std::chrono::milliseconds pause) {
+    pauses.push_back(pause);
+  };
+  Connection connection(address, Limits{2s, kMiB}, defaults);
+  Response response;
+  EXPECT_EQ(Await(connection.Get("/common/basic_info", response)).Message(),
+            "Get \"http://" + address + "/common/basic_info\": connection refused");
+  EXPECT_EQ(pauses, defaults.pauses);
 }
 
 TEST(HttpConnection, NeverReusesAConnectionAfterAFailure) {

@@ -90,6 +90,36 @@ TEST(Temperature, SetKeepsTheKeyForTheQueryPair) {
   EXPECT_EQ(target.setUrlValues(), "stemp=N/A");
 }
 
+// Units take whole and half degrees and ignore other targets.
+TEST(Temperature, SetTakesTheNearestHalfDegree) {
+  struct Target {
+    std::string text;
+    std::string shown;
+    bool rounded;
+  };
+  const Target cases[] = {
+      {"21.7", "21.5", true},  {"21.75", "22.0", true}, {"21.25", "21.5", true},
+      {"21.24", "21.0", true}, {"21.5", "21.5", false}, {"22", "22.0", false},
+      {"-0.25", "0.0", true},  {"-0.3", "-0.5", true},  {"nan", "NaN", false},
+      {"--", "N/A", false},
+  };
+  for (const Target& c : cases) {
+    SCOPED_TRACE(c.text);
+    Temperature target{0, "stemp"};
+    bool rounded = !c.rounded;
+    ASSERT_FALSE(target.Set(c.text, rounded));
+    EXPECT_EQ(target.String(), c.shown);
+    EXPECT_EQ(rounded, c.rounded);
+    EXPECT_EQ(target.param, "stemp");
+  }
+  // Too large to double, and whole already.
+  Temperature huge{0, "stemp"};
+  bool rounded = true;
+  ASSERT_FALSE(huge.Set("1.7e308", rounded));
+  EXPECT_EQ(huge.value, 1.7e308);
+  EXPECT_FALSE(rounded);
+}
+
 TEST(Humidity, DecodesIntegersKeptIn32Bits) {
   const std::string integer = " as an integer: ";
   const Case cases[] = {

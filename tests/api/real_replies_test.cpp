@@ -24,7 +24,7 @@ void readAll(const Reply (&replies)[N]) {
   for (const Reply& r : replies) {
     SCOPED_TRACE(r.note);
     ReplyMap reply;
-    Error err = detail::parseResponse(http::Response{200, r.body}, reply);
+    Error err = detail::parseResponse(r.body, reply);
     ASSERT_FALSE(err) << err.Message();
     Record record;
     err = record.populate(reply);
@@ -93,8 +93,7 @@ TEST(RealReplies, BasicInfo) {
 
 TEST(RealReplies, AdapterWithoutThisInterfaceIsRefused) {
   ReplyMap reply;
-  Error err =
-      detail::parseResponse(http::Response{404, "Page Not Found /common/basic_info"}, reply);
+  Error err = detail::parseResponse("Page Not Found /common/basic_info", reply);
   ASSERT_TRUE(err);
   EXPECT_EQ(err.Message(),
             "not a unit reply, no key=value field in \"Page Not Found /common/basic_info\"");
@@ -164,12 +163,14 @@ TEST(RealReplies, ControlInfo) {
 
 TEST(RealReplies, DehumidifyingUnitWritesItsTargetBack) {
   ReplyMap reply;
-  ASSERT_FALSE(detail::parseResponse(
-      http::Response{200, "ret=OK,pow=1,mode=2,adv=,stemp=M,shum=50,f_rate=A,f_dir=0"}, reply));
+  ASSERT_FALSE(
+      detail::parseResponse("ret=OK,pow=1,mode=2,adv=,stemp=M,shum=50,f_rate=A,f_dir=0", reply));
   ControlInfo info;
   ASSERT_FALSE(info.populate(reply));
   info.Power.value = 0;
-  EXPECT_EQ(info.urlValues(), "pow=0&mode=2&f_rate=A&f_dir=0&stemp=N/A&shum=50");
+  std::string query;
+  ASSERT_FALSE(info.urlValues(false, query));
+  EXPECT_EQ(query, "pow=0&mode=2&f_rate=A&f_dir=0&stemp=N/A&shum=50");
 }
 
 std::string readings(const char* inside, const char* humidity, const char* outside) {

@@ -14,7 +14,7 @@ namespace {
 template <class Record>
 Record filled(const std::string& body) {
   ReplyMap reply;
-  Error err = detail::parseResponse(http::Response{200, body}, reply);
+  Error err = detail::parseResponse(body, reply);
   EXPECT_FALSE(err) << err.Message();
   Record record;
   err = record.populate(reply);
@@ -25,10 +25,17 @@ Record filled(const std::string& body) {
 template <class Record>
 std::string fillError(const std::string& body) {
   ReplyMap reply;
-  Error err = detail::parseResponse(http::Response{200, body}, reply);
+  Error err = detail::parseResponse(body, reply);
   EXPECT_FALSE(err) << err.Message();
   Record record;
   return record.populate(reply).Message();
+}
+
+// The query a write sends, or its refusal.
+std::string written(const ControlInfo& info, bool withLpw = false) {
+  std::string query;
+  if (Error err = info.urlValues(withLpw, query)) return err.Message();
+  return query;
 }
 
 TEST(BasicInfo, FillsAndShowsTheIdentity) {
@@ -44,6 +51,13 @@ TEST(BasicInfo, FillsAndShowsTheIdentity) {
   EXPECT_EQ(filled<BasicInfo>("type=aircon").String(),
             "Name: \nType: aircon\nFirmware Version: \nRevision: ");
   EXPECT_EQ(filled<BasicInfo>("ret=OK, name=x").Name.value, "");
+}
+
+TEST(BasicInfo, LearnsWhetherWritesNeedLpw) {
+  EXPECT_FALSE(filled<BasicInfo>("ret=OK,type=aircon").NeedsLpw);
+  EXPECT_FALSE(filled<BasicInfo>("ret=OK,lpw_flag=0").NeedsLpw);
+  EXPECT_TRUE(filled<BasicInfo>("ret=OK,lpw_flag=1").NeedsLpw);
+  EXPECT_FALSE(filled<BasicInfo>("ret=OK,lpw_flag=yes").NeedsLpw);
 }
 
 TEST(Records, EveryFillChecksRet) {
@@ -65,21 +79,65 @@ TEST(ControlInfo, ShowsAndWritesBackItsSettings) {
   EXPECT_EQ(info.String(),
             "Power: On\nMode: Cool\nSet temperature: 22.0\nSet humidity: 0\nFan speed: Auto\n"
             "Fan louvre: Stopped");
-  EXPECT_EQ(info.urlValues(), "pow=1&mode=3&f_rate=A&f_dir=0&stemp=22.0&shum=0");
+  EXPECT_EQ(written(info), "pow=1&mode=3&f_rate=A&f_dir=0&stemp=22.0&shum=0");
   info.Power.value = 0;
-  EXPECT_EQ(info.urlValues(), "pow=0&mode=3&f_rate=A&f_dir=0&stemp=22.0&shum=0");
+  EXPECT_EQ(written(info), "pow=0&mode=3&f_rate=A&f_dir=0&stemp=22.0&shum=0");
+  EXPECT_EQ(written(info, true), "pow=0&mode=3&f_rate=A&f_dir=0&stemp=22.0&shum=0&lpw=");
 
   auto noReading = filled<ControlInfo>("ret=OK,pow=1,mode=6,stemp=--,shum=--,f_rate=B,f_dir=3");
   EXPECT_EQ(noReading.String(),
             "Power: On\nMode: Fan\nSet temperature: N/A\nSet humidity: N/A\nFan speed: Silent\n"
             "Fan louvre: Both");
-  EXPECT_EQ(noReading.urlValues(), "pow=1&mode=6&f_rate=B&f_dir=3&stemp=N/A&shum=N/A");
+  EXPECT_EQ(written(noReading), "pow=1&mode=6&f_rate=B&f_dir=3&stemp=N/A&shum=N/A");
 
-  auto sparse = filled<ControlInfo>("pow=0");
-  EXPECT_EQ(sparse.urlValues(), "pow=0&mode=0&f_rate=&f_dir=0&=0.0&=0");
-  EXPECT_EQ(sparse.String(),
+  // Shown as ever, though no basis for a write.
+  EXPECT_EQ(filled<ControlInfo>("pow=0").String(),
             "Power: Off\nMode: Auto\nSet temperature: 0.0\nSet humidity: 0\nFan speed: Unknown "
             "Fan []\nFan louvre: Stopped");
+}
+
+// A switch writes back what the unit reported and what the options set,
+// every pair with its key; without power or mode it writes nothing.
+TEST(ControlInfo, WritesBackOnlyWhatTheUnitReported) {
+  constexpr const char* kNoMode =
+      "cannot write back the control settings: the unit reported no mode";
+  constexpr const char* kNoPower =
+      "cannot write back the control settings: the unit reported no power";
+  struct Case {
+    std::string reply;
+    bool on;
+    ControlChanges changes;
+    std::string want;
+  };
+  const Case cases[] = {
+      // Units without a fan setting (model=NOTSUPPORT) send no f_rate or f_dir.
+      {"ret=OK,pow=0,mode=3,stemp=22.0,shum=0",
+       true,
+       {"24", "", ""},
+       "pow=1&mode=3&stemp=24.0&shum=0"},
+      {"ret=OK,pow=0,mode=6,adv=,stemp=--,shum=--,dt1=26.0,dt3=26.0,dt4=25.0,dh3=0",
+       true,
+       {"", "3", ""},
+       "pow=1&mode=3&stemp=26.0&shum=0"},
+      {"ret=OK,pow=1,mode=6,f_rate=A,f_dir=0", false, {}, "pow=0&mode=6&f_rate=A&f_dir=0"},
+      // What the options set is written under its own key.
+      {"ret=OK,pow=1,mode=6,f_rate=A,f_dir=0",
+       true,
+       {"21", "", "3"},
+       "pow=1&mode=6&f_rate=3&f_dir=0&stemp=21.0"},
+      {"ret=OK,pow=0,mode=3,stemp=22.0", true, {"", "", "B"}, "pow=1&mode=3&f_rate=B&stemp=22.0"},
+      {"ret=OK,pow=1,stemp=22.0,shum=0,f_rate=A,f_dir=0", false, {}, kNoMode},
+      {"ret=OK,pow=1,stemp=22.0,shum=0,f_rate=A,f_dir=0", true, {"", "3", ""}, kNoMode},
+      {"ret=OK,mode=3,stemp=22.0,shum=0,f_rate=A,f_dir=0", true, {}, kNoPower},
+      {"ret=OK", true, {"22", "3", "A"}, kNoPower},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reply);
+    auto info = filled<ControlInfo>(c.reply);
+    info.Power.value = c.on ? 1 : 0;
+    ASSERT_FALSE(info.Apply(c.changes));
+    EXPECT_EQ(written(info), c.want);
+  }
 }
 
 TEST(ControlInfo, DecoderRefusalsEndTheFill) {
@@ -156,6 +214,15 @@ TEST(ControlInfo, ModeChangeWritesTheNewModesMemory) {
        "ret=OK,pow=1,mode=3,stemp=22.0,shum=0,f_rate=A,f_dir=0",
        {"", "4", ""},
        "pow=1&mode=4&f_rate=A&f_dir=0&stemp=22.0&shum=0"},
+      // The longest memory text taken, and one character more.
+      {"a memory of 16 characters",
+       "ret=OK,pow=1,mode=3,stemp=22.0,shum=0,f_rate=A,f_dir=0,dt4=25.0000000000000",
+       {"", "4", ""},
+       "pow=1&mode=4&f_rate=A&f_dir=0&stemp=25.0000000000000&shum=0"},
+      {"a memory of 17 characters",
+       "ret=OK,pow=1,mode=3,stemp=22.0,shum=0,f_rate=A,f_dir=0,dt4=25.00000000000000",
+       {"", "4", ""},
+       "pow=1&mode=4&f_rate=A&f_dir=0&stemp=22.0&shum=0"},
       // A memory that would change the request is no memory.
       {"memories that are no plain text",
        "ret=OK,pow=1,mode=3,stemp=22.0,shum=0,f_rate=A,f_dir=0,dt4=2&pow=0,dh4=1 2,dfr4=,"
@@ -168,13 +235,13 @@ TEST(ControlInfo, ModeChangeWritesTheNewModesMemory) {
     auto info = filled<ControlInfo>(c.reply);
     info.Power.value = 1;
     ASSERT_FALSE(info.Apply(c.changes));
-    EXPECT_EQ(info.urlValues(), c.query);
+    EXPECT_EQ(written(info), c.query);
   }
 
   // Switching off writes what was read.
   auto off = filled<ControlInfo>(kFanReply);
   off.Power.value = 0;
-  EXPECT_EQ(off.urlValues(), "pow=0&mode=6&f_rate=A&f_dir=0&stemp=N/A&shum=N/A");
+  EXPECT_EQ(written(off), "pow=0&mode=6&f_rate=A&f_dir=0&stemp=N/A&shum=N/A");
 }
 
 TEST(ControlInfo, ChangesDecodeTemperatureThenModeThenFan) {

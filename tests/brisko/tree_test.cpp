@@ -12,7 +12,10 @@
 
 // Stands in for the run driver: the tree is checked up to the seam.
 static std::vector<int> actions;
-void runBriskoCmd(int action) { actions.push_back(action); }
+int runBriskoCmd(int action) {
+  actions.push_back(action);
+  return 0;
+}
 
 namespace {
 

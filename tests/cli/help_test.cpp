@@ -133,7 +133,7 @@ TEST(Help, ValueNamesLongUsagesAndEpilogue) {
       .use = "serve",
       .summary = "Serves",
       .epilogue = "Notes:\n  more to say\n\n",
-      .run = [](const cli::Command&, const std::vector<std::string>&) {},
+      .run = [](const cli::Command&, const std::vector<std::string>&) { return 0; },
       .options = {cli::TakingOption("listen", "HOST:PORT", "where to serve;\nport 0 takes any",
                                     [](std::string_view) { return brisko::Error(); }),
                   cli::BoolOption("udp", 'u', "also UDP", nullptr)},

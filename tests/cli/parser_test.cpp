@@ -211,7 +211,11 @@ TEST(Parser, TakingOptionGetsEveryValueAndMayRefuse) {
   auto tree = [&] {
     return cli::Command{
         .use = "tool",
-        .run = [&](const cli::Command&, const std::vector<std::string>&) { ran = true; },
+        .run =
+            [&](const cli::Command&, const std::vector<std::string>&) {
+              ran = true;
+              return 0;
+            },
         .options = {cli::TakingOption("add", "ITEM", "add an item", take)},
     };
   };

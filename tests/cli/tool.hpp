@@ -49,6 +49,7 @@ struct Tool {
     auto record = [this](const cli::Command& command, const std::vector<std::string>& given) {
       ran = command.Path();
       words = given;
+      return 0;
     };
     cli::Command run{
         .use = "run",

@@ -38,23 +38,25 @@ TEST(ConfigFileTest, Cases) {
     int exit_code;
   };
   const std::string readDefault = InfoLine("Read yaml config \"config.yaml\"");
+  // What a run prints that discovers, in a namespace of its own, no unit.
+  const std::string none = WarnLine("No unit answered discovery.");
   const Case cases[] = {
-      {"missing default file", "-", {"status"}, Intro(), 0},
+      {"missing default file", "-", {"status"}, Intro() + none, 1},
       {"missing --config file",
        "-",
        {"status", "--config", "elsewhere.yaml"},
-       Intro("elsewhere.yaml"),
-       0},
+       Intro("elsewhere.yaml") + none,
+       1},
       {"directory",
        "-",
        {"status", "-c", "."},
        InfoLine("Read yaml config \".\"") +
            FatalLine("Could not load config: Cannot read \".\": Is a directory"),
        1},
-      {"empty", "", {"status"}, Intro(), 0},
+      {"empty", "", {"status"}, Intro() + none, 1},
       // Unlike an empty --address, an empty address here means discovery.
-      {"empty address", "address: ''\n", {"status"}, Intro(), 0},
-      {"unknown keys only", "name: living\nport: 80\n", {"status"}, Intro(), 0},
+      {"empty address", "address: ''\n", {"status"}, Intro() + none, 1},
+      {"unknown keys only", "name: living\nport: 80\n", {"status"}, Intro() + none, 1},
       {"duplicate key",
        "address: {sim}\naddress: {sim}\n",
        {"status"},

@@ -17,6 +17,7 @@ std::string InfoLine(std::string_view message);
 std::string ErrorLine(std::string_view message);
 std::string FatalLine(std::string_view message);
 std::string DebugLine(std::string_view message);
+std::string WarnLine(std::string_view message);
 
 using support::Count;
 

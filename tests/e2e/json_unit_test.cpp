@@ -25,7 +25,7 @@ std::vector<std::string> jsonUnit(std::vector<std::string> more = {}) {
 // follow them move with the simulated climate.
 std::string blockHead(const std::string& address, const std::string& control) {
   return "Current " + address +
-         ":\nName: Büro\nType: RA\nFirmware Version: 1.14.88\nRevision: 4F2A9C1\n" + control;
+         ":\nName: Büro\nType: RA\nFirmware Version: 2.8.0\nRevision: 4F2A9C1\n" + control;
 }
 
 const std::string kCoolControl =
@@ -53,11 +53,11 @@ TEST(JsonUnit, StatusShowsTheSameBlock) {
   EXPECT_EQ(Count(status.out, "\n"), 17u) << status.out;
   EXPECT_TRUE(status.out.ends_with(" kWh\n\n")) << status.out;
 
-  // The classic identity read once, then one POST for each record.
+  // The classic identity read once, then one POST for every record.
   auto requests = sim.Requests();
   EXPECT_EQ(requestsFor(requests, "GET /common/basic_info "), 1u);
-  EXPECT_EQ(requestsFor(requests, "POST /dsiot/multireq "), 4u);
-  EXPECT_EQ(requests.size(), 5u);
+  EXPECT_EQ(requestsFor(requests, "POST /dsiot/multireq "), 1u);
+  EXPECT_EQ(requests.size(), 2u);
 }
 
 TEST(JsonUnit, OnAndOffSwitchItThroughTheSameOptions) {
@@ -104,22 +104,17 @@ TEST(JsonUnit, RefusalsAreOneErrorLineAndEndTheSwitch) {
        {},
        {"on", "--temperature", "64"},
        1,
-       "target temperature 64 is out of range: one byte of half degrees holds -64.0 to 63.5"},
-      {"not in half degrees",
-       {},
-       {"on", "--temperature", "22.3"},
-       1,
-       "target temperature 22.3 is not a whole or half degree"},
+       "ADDR: target temperature 64 is out of range: one byte of half degrees holds -64.0 to 63.5"},
       {"the unit's own range",
        {},
        {"on", "--temperature", "40"},
        1,
-       "device returned error rsc=4000 from /dsiot/edge/adr_0100.dgc_status"},
-      {"the decoders' texts", {}, {"on", "--mode", "5"}, 1, "unknown mode value: 5"},
+       "ADDR: device returned error rsc=4000 from /dsiot/edge/adr_0100.dgc_status"},
+      {"the decoders' texts", {}, {"on", "--mode", "5"}, 1, "ADDR: unknown mode value: 5"},
       {"no interface at all",
        {"--fault", "/dsiot/multireq=status=404", "--fault", "/dsiot/multireq=body="},
        {"status"},
-       0,
+       1,
        "ADDR answers neither the classic nor the JSON interface: Get "
        "\"http://ADDR/common/basic_info\": 404 Not Found; Post \"http://ADDR/dsiot/multireq\": "
        "404 Not Found"},

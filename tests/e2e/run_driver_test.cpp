@@ -52,13 +52,12 @@ TEST(StatusTest, TheFirstFailingReadSkipsTheUnit) {
     TempDir dir;
     auto r = Brisko({"status", "-a", sim.address()}, dir);
     EXPECT_EQ(r.out, Intro());
-    EXPECT_EQ(r.err, ErrorLine(c.error));
-    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.err, ErrorLine(sim.address() + ": " + c.error));
+    EXPECT_EQ(r.exit_code, 1);
   }
 }
 
-// A unit that cannot be read is one error line; a status goes on to end
-// with 0, a switch that did not happen ends with 1.
+// A unit that cannot be read is one error line, and the run ends with 1.
 TEST(StatusTest, AnUnreachableUnitIsOneErrorLine) {
   // Nothing listens on the simulator's port once it has stopped.
   std::string address;
@@ -67,7 +66,7 @@ TEST(StatusTest, AnUnreachableUnitIsOneErrorLine) {
     address = sim.address();
   }
   TempDir dir;
-  for (const auto& [command, code] : {std::pair{"status", 0}, {"on", 1}, {"off", 1}}) {
+  for (const auto& [command, code] : {std::pair{"status", 1}, {"on", 1}, {"off", 1}}) {
     SCOPED_TRACE(command);
     auto r = Brisko({command, "--address", address}, dir);
     EXPECT_EQ(r.out, Intro());
@@ -78,8 +77,25 @@ TEST(StatusTest, AnUnreachableUnitIsOneErrorLine) {
   }
 }
 
-// A switch needs the identity and the control settings; the sensors and the
-// energy are read as for a status, but a failure there is only its line.
+// A refused connection is tried twice more; --verbose shows each retry.
+TEST(StatusTest, VerboseShowsEachRetryOfARefusedRequest) {
+  std::string address;
+  {
+    Sim sim;
+    address = sim.address();
+  }
+  TempDir dir;
+  auto r = Brisko({"status", "-v", "--address", address}, dir);
+  const std::string refused =
+      "Get \"http://" + address + "/common/basic_info\": connection refused";
+  EXPECT_EQ(r.out, Intro() + DebugLine(refused + "; trying again in 500 ms") +
+                       DebugLine(refused + "; trying again in 1000 ms"));
+  EXPECT_EQ(r.err, ErrorLine(refused));
+  EXPECT_EQ(r.exit_code, 1);
+}
+
+// A switch reads the identity and the control settings, and nothing else: a
+// unit whose sensors or energy cannot be read is switched without a word.
 TEST(SwitchTest, OnlyTheReadsASwitchNeedsStopIt) {
   struct Case {
     std::string fault;
@@ -89,8 +105,8 @@ TEST(SwitchTest, OnlyTheReadsASwitchNeedsStopIt) {
   const Case cases[] = {
       {"/common/basic_info=ret=NG", "device returned error ret=NG", false},
       {"/aircon/get_control_info=body=ret=OK,mode=5", "unknown mode value: 5", false},
-      {"/aircon/get_sensor_info=body=ret=SERIAL NG", "device returned error ret=SERIAL NG", true},
-      {"/aircon/get_day_power_ex=body=ret=NG", "device returned error ret=NG", true},
+      {"/aircon/get_sensor_info=body=ret=SERIAL NG", "", true},
+      {"/aircon/get_day_power_ex=body=ret=NG", "", true},
   };
   for (const auto& c : cases) {
     for (std::string command : {"on", "off"}) {
@@ -98,7 +114,7 @@ TEST(SwitchTest, OnlyTheReadsASwitchNeedsStopIt) {
       Sim sim(FixedUnit({"--fault", c.fault}));
       TempDir dir;
       auto r = Brisko({command, "-q", "--address", sim.address()}, dir);
-      EXPECT_EQ(r.err, ErrorLine(c.error));
+      EXPECT_EQ(r.err, c.error.empty() ? "" : ErrorLine(sim.address() + ": " + c.error));
       EXPECT_EQ(r.out, c.switched ? "Switching " + sim.address() + " " + command + "\n" : "");
       EXPECT_EQ(r.exit_code, c.switched ? 0 : 1);
       EXPECT_EQ(setRequests(sim.Requests()).size(), c.switched ? 1u : 0u);
@@ -136,6 +152,38 @@ TEST(SwitchTest, OnWritesTheSettingsReadWithTheOptionsApplied) {
     ASSERT_EQ(sets.size(), 1u);
     EXPECT_NE(sets[0].find("/aircon/set_control_info?" + c.query + " "), std::string::npos)
         << sets[0];
+  }
+}
+
+// Units ignore targets between the half degrees.
+TEST(SwitchTest, TheTargetIsWrittenAsTheNearestHalfDegree) {
+  const std::string rounded = "written as 21.5: units take whole and half degrees";
+  struct Case {
+    std::vector<std::string> options;
+    std::string stemp;
+    std::string info;  // after the version line
+  };
+  const Case cases[] = {
+      {{"-t", "21.7"}, "21.5", InfoLine("Temperature 21.7 " + rounded)},
+      {{"-t", "21.75"},
+       "22.0",
+       InfoLine("Temperature 21.75 written as 22.0: units take whole and half degrees")},
+      {{"-t", "21.5"}, "21.5", ""},
+      {{"-t", "21.7", "-q"}, "21.5", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.options[1]);
+    Sim sim(FixedUnit());
+    TempDir dir;
+    std::vector<std::string> args = {"on", "--address", sim.address()};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    auto r = Brisko(args, dir);
+    bool quiet = c.options.size() > 2;
+    EXPECT_EQ(r.out, (quiet ? "" : Intro() + c.info) + "Switching " + sim.address() + " on\n");
+    EXPECT_EQ(r.exit_code, 0);
+    auto sets = setRequests(sim.Requests());
+    ASSERT_EQ(sets.size(), 1u);
+    EXPECT_NE(sets[0].find("&stemp=" + c.stemp + "&"), std::string::npos) << sets[0];
   }
 }
 
@@ -190,6 +238,15 @@ TEST(SwitchTest, ARefusedOptionOrWriteEndsWithStatusOne) {
        {"/aircon/set_control_info=ret=PARAM NG"},
        "device returned error ret=PARAM NG",
        true},
+      // A control reply without power or mode is no basis for a write.
+      {{"off"},
+       {"/aircon/get_control_info=body=ret=OK,mode=3,stemp=22.0"},
+       "cannot write back the control settings: the unit reported no power",
+       false},
+      {{"on", "--mode", "3"},
+       {"/aircon/get_control_info=body=ret=OK,pow=0"},
+       "cannot write back the control settings: the unit reported no mode",
+       false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.error);
@@ -200,8 +257,9 @@ TEST(SwitchTest, ARefusedOptionOrWriteEndsWithStatusOne) {
     std::vector<std::string> args = c.args;
     args.insert(args.end(), {"--address", sim.address()});
     auto r = Brisko(args, dir);
-    EXPECT_EQ(r.out, Intro() + "Switching " + sim.address() + " " + c.args[0] + "\n");
-    EXPECT_EQ(r.err, ErrorLine(c.error));
+    // The switching line follows a confirmed write only.
+    EXPECT_EQ(r.out, Intro());
+    EXPECT_EQ(r.err, ErrorLine(sim.address() + ": " + c.error));
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_EQ(setRequests(sim.Requests()).size(), c.written ? 1u : 0u);
   }
@@ -236,8 +294,8 @@ TEST(OutputTest, QuietDropsTheInformativeLinesOnly) {
   Sim failing(FixedUnit({"--fault", "/common/basic_info=ret=NG"}));
   auto r = Brisko({"status", "-q", "-a", failing.address()}, dir);
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, ErrorLine("device returned error ret=NG"));
-  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.err, ErrorLine(failing.address() + ": device returned error ret=NG"));
+  EXPECT_EQ(r.exit_code, 1);
 }
 
 // brisko run by a shell that first applies redirect (such as ">/dev/full").
@@ -292,30 +350,31 @@ TEST(OutputTest, ClosedStandardDescriptorsAreOpenedOnDevNull) {
 }
 
 // Without an address, in a namespace where only loopback is up, discovery
-// finds no unit: the informative lines stay alone, and --verbose adds
-// discovery's own diagnostics, which --quiet leaves in place.
-TEST(OutputTest, NoUnitFoundGivesOnlyTheInformativeLines) {
+// finds no unit: one warning that --quiet leaves in place, status 1, and
+// --verbose adds discovery's own diagnostics.
+TEST(OutputTest, NoUnitFoundIsAWarningAndStatusOne) {
   TempDir dir;
   const std::string debug = DebugLine("Broadcast addresses: []");
+  const std::string none = WarnLine("No unit answered discovery.");
   struct Case {
     std::vector<std::string> args;
     std::string out;
   };
   const Case cases[] = {
-      {{"status"}, Intro()},
-      {{"on"}, Intro()},
-      {{"off"}, Intro()},
-      {{"status", "-v"}, Intro() + debug},
-      {{"on", "--verbose", "--mode", "4"}, Intro() + debug},
-      {{"status", "-qv"}, debug},
-      {{"off", "-q"}, ""},
+      {{"status"}, Intro() + none},
+      {{"on"}, Intro() + none},
+      {{"off"}, Intro() + none},
+      {{"status", "-v"}, Intro() + debug + none},
+      {{"on", "--verbose", "--mode", "4"}, Intro() + debug + none},
+      {{"status", "-qv"}, debug + none},
+      {{"off", "-q"}, none},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args.size() > 1 ? c.args[0] + " " + c.args[1] : c.args[0]);
     auto r = Brisko(c.args, dir, /*netns=*/true);
     EXPECT_EQ(r.out, c.out);
     EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.exit_code, 1);
   }
 }
 

@@ -30,19 +30,23 @@ class SeveralUnitsTest : public SimNetworkTest {
 
 TEST_F(SeveralUnitsTest, AFailedReadSkipsOneUnitAndEveryRefusedWriteIsReported) {
   auto status = InClient({"status", "-q"});
-  EXPECT_EQ(status.exit_code, 0);
-  EXPECT_EQ(status.err, ErrorLine("device returned error ret=NG"));
+  EXPECT_EQ(status.exit_code, 1);
+  EXPECT_EQ(status.err, ErrorLine(Unit(1) + ": device returned error ret=NG"));
   EXPECT_EQ(Count(status.out, "Current "), 2u) << status.out;
   for (int k : {2, 3}) {
     EXPECT_EQ(Count(status.out, FixedUnitBlock(Unit(k))), 1u) << Unit(k) << "\n" << status.out;
   }
 
   // The units are switched side by side: both that could be read are written,
-  // and each refusal is its own line.
+  // and each refusal is its own line, naming its unit; no switching line for
+  // a refused write.
   auto off = InClient({"off", "-q"});
   EXPECT_EQ(off.exit_code, 1);
-  EXPECT_EQ(Count(off.err, ErrorLine("device returned error ret=NG")), 1u) << off.err;
-  EXPECT_EQ(Count(off.err, ErrorLine("device returned error ret=PARAM NG")), 2u) << off.err;
+  EXPECT_EQ(Count(off.err, ErrorLine(Unit(1) + ": device returned error ret=NG")), 1u) << off.err;
+  for (int k : {2, 3}) {
+    EXPECT_EQ(Count(off.err, ErrorLine(Unit(k) + ": device returned error ret=PARAM NG")), 1u)
+        << off.err;
+  }
   EXPECT_EQ(Count(off.err, "\n"), 3u) << off.err;
   for (int k = 1; k <= 3; ++k) {
     size_t writes = 0;
@@ -50,7 +54,7 @@ TEST_F(SeveralUnitsTest, AFailedReadSkipsOneUnitAndEveryRefusedWriteIsReported) 
       writes += request.find("/aircon/set_control_info?") != std::string::npos;
     }
     EXPECT_EQ(writes, k == 1 ? 0u : 1u) << Unit(k);
-    EXPECT_EQ(Count(off.out, "Switching " + Unit(k) + " off\n"), k == 1 ? 0u : 1u) << off.out;
+    EXPECT_EQ(Count(off.out, "Switching " + Unit(k) + " off\n"), 0u) << off.out;
   }
 }
 

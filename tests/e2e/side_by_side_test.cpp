@@ -5,12 +5,13 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
-#include "cmd/brisko/run_driver.hpp"
 #include "tests/e2e/fake_units.hpp"
 #include "tests/e2e/harness.hpp"
 
@@ -19,6 +20,8 @@ namespace {
 
 const std::vector<std::string> kReads = {"/common/basic_info", "/aircon/get_control_info",
                                          "/aircon/get_sensor_info", "/aircon/get_day_power_ex"};
+// What a switch reads before it writes.
+const std::vector<std::string> kSwitchReads = {"/common/basic_info", "/aircon/get_control_info"};
 
 std::string blockOf(const std::string& address) {
   return "Current " + address +
@@ -66,6 +69,25 @@ class Gate {
   std::condition_variable opened_;
   int count_;
   int arrived_ = 0;
+};
+
+// Work that a unit's answer starts on a thread of its own, once, and that
+// the test waits for.
+class Later {
+ public:
+  ~Later() { Join(); }
+  void Start(std::function<void()> work) {
+    std::lock_guard lock(mu_);
+    if (!thread_.joinable()) thread_ = std::thread(std::move(work));
+  }
+  void Join() {
+    std::lock_guard lock(mu_);
+    if (thread_.joinable()) thread_.join();
+  }
+
+ private:
+  std::mutex mu_;
+  std::thread thread_;
 };
 
 class SideBySideTest : public ::testing::Test {
@@ -130,9 +152,10 @@ TEST_F(SideBySideTest, AUnitIsReadWhileDiscoveryGoesOn) {
   EXPECT_EQ(linesOf(r.out), linesOf(blockOf(units.Address(1)) + blockOf(units.Address(2))));
 }
 
-// A unit whose control settings cannot be read is not switched, one whose
-// energy cannot be read is; a refused write is an error of its own. Each
-// failure is one whole line, and the run ends with status 1.
+// A unit whose control settings cannot be read is not switched; a refused
+// write is an error of its own, and the units under way are still
+// switched. Each failure is one whole line naming its unit, the switching
+// lines name the units switched, and the run ends with status 1.
 TEST_F(SideBySideTest, FailuresAmongUnitsBeingSwitched) {
   FakeUnits units(3, [](int unit, const std::string& target) {
     std::string path = pathOf(target);
@@ -142,67 +165,77 @@ TEST_F(SideBySideTest, FailuresAmongUnitsBeingSwitched) {
     if (unit == 2 && path == "/aircon/set_control_info") {
       return support::Step::Reply(support::HttpReply("ret=PARAM NG"));
     }
-    if (unit == 3 && path == "/aircon/get_day_power_ex") {
-      return support::Step::Reply(support::HttpReply("ret=NG"));
-    }
     return FakeUnits::Answer(target);
   });
   auto r = units.Brisko({"off", "-q"});
   EXPECT_EQ(r.exit_code, 1);
-  EXPECT_EQ(linesOf(r.err), (std::multiset<std::string>{
-                                ErrorLine("device returned error ret=NG"),
-                                ErrorLine("device returned error ret=NG"),
-                                ErrorLine("device returned error ret=PARAM NG"),
-                            }))
+  EXPECT_EQ(linesOf(r.err),
+            (std::multiset<std::string>{
+                ErrorLine(units.Address(1) + ": device returned error ret=NG"),
+                ErrorLine(units.Address(2) + ": device returned error ret=PARAM NG"),
+            }))
       << r.err;
-  EXPECT_EQ(linesOf(r.out), (std::multiset<std::string>{
-                                "Switching " + units.Address(2) + " off\n",
-                                "Switching " + units.Address(3) + " off\n",
-                            }))
-      << r.out;
+  EXPECT_EQ(r.out, "Switching " + units.Address(3) + " off\n");
 
   auto requests = requestsByUnit(units, 3);
-  EXPECT_EQ(requests[1], std::vector<std::string>(kReads.begin(), kReads.begin() + 2));
+  EXPECT_EQ(requests[1], kSwitchReads);
   for (int k : {2, 3}) {
-    std::vector<std::string> expected = kReads;
+    std::vector<std::string> expected = kSwitchReads;
     expected.push_back("/aircon/set_control_info");
     EXPECT_EQ(requests[size_t(k)], expected) << k;
   }
 }
 
-// When every unit refuses the write, the first refusal leaves the units that
-// wait untouched, while those under way are switched to their end. The units
-// first asked answer only when as many as may be are under way.
-TEST_F(SideBySideTest, AFailedSwitchStartsNoUnitThatWaits) {
-  constexpr int kCount = kUnitsAtOnce + 4;
-  Gate allUnderWay(kUnitsAtOnce);
-  FakeUnits units(kCount, [&](int, const std::string& target) {
-    if (pathOf(target) == "/common/basic_info") allUnderWay.Pass();
-    if (pathOf(target) == "/aircon/set_control_info") {
-      return support::Step::Reply(support::HttpReply("ret=PARAM NG"));
-    }
-    return FakeUnits::Answer(target);
-  });
-  auto r = units.Brisko({"off", "-q"});
-  EXPECT_EQ(r.exit_code, 1);
+// Unit 1 fails at `path` with `reply`; unit 2 answers discovery only once
+// unit 1's connection has closed, which unit 1's turn does after the failure.
+// Runs `brisko off` and gives what it printed and the units' requests.
+struct AfterAFailure {
+  support::ProcessResult run;
+  std::vector<std::vector<std::string>> requests;
+  std::string unit1, unit2;
+};
 
-  auto requests = requestsByUnit(units, kCount);
-  std::vector<std::string> whole = kReads;
-  whole.push_back("/aircon/set_control_info");
-  std::multiset<std::string> out, err;
-  int untouched = 0;
-  for (int k = 1; k <= kCount; ++k) {
-    if (requests[size_t(k)].empty()) {
-      ++untouched;
-      continue;
-    }
-    EXPECT_EQ(requests[size_t(k)], whole) << k;
-    out.insert("Switching " + units.Address(k) + " off\n");
-    err.insert(ErrorLine("device returned error ret=PARAM NG"));
-  }
-  EXPECT_EQ(untouched, kCount - kUnitsAtOnce);
-  EXPECT_EQ(linesOf(r.out), out) << r.out;
-  EXPECT_EQ(linesOf(r.err), err) << r.err;
+AfterAFailure offWithALateUnit(const std::string& path, const std::string& reply) {
+  std::atomic<FakeUnits*> self = nullptr;
+  Later announcer;
+  FakeUnits units(
+      2,
+      [&](int unit, const std::string& target) {
+        if (unit == 1 && pathOf(target) == path) {
+          announcer.Start([&] {
+            FakeUnits& all = *self.load();
+            if (all.Peer(1).WaitForClosed(1, std::chrono::seconds(10))) all.Announce(2);
+          });
+          return support::Step::Reply(support::HttpReply(reply));
+        }
+        return FakeUnits::Answer(target);
+      },
+      /*silent=*/1);
+  self = &units;
+  auto run = units.Brisko({"off", "-q"});
+  announcer.Join();
+  return {run, requestsByUnit(units, 2), units.Address(1), units.Address(2)};
+}
+
+// A refused write starts no unit that discovery finds after it.
+TEST_F(SideBySideTest, AFailedSwitchStartsNoUnitFoundAfterIt) {
+  auto r = offWithALateUnit("/aircon/set_control_info", "ret=PARAM NG");
+  EXPECT_EQ(r.run.exit_code, 1);
+  EXPECT_EQ(r.run.err, ErrorLine(r.unit1 + ": device returned error ret=PARAM NG"));
+  EXPECT_EQ(r.run.out, "");
+  EXPECT_TRUE(r.requests[2].empty());
+}
+
+// A unit that cannot be read fails only itself: a unit that discovery finds
+// after the failure is still read and switched.
+TEST_F(SideBySideTest, AFailedReadStopsNoUnitFoundAfterIt) {
+  auto r = offWithALateUnit("/aircon/get_control_info", "ret=NG");
+  EXPECT_EQ(r.run.exit_code, 1);
+  EXPECT_EQ(r.run.err, ErrorLine(r.unit1 + ": device returned error ret=NG"));
+  EXPECT_EQ(r.run.out, "Switching " + r.unit2 + " off\n");
+  std::vector<std::string> switched = kSwitchReads;
+  switched.push_back("/aircon/set_control_info");
+  EXPECT_EQ(r.requests[2], switched);
 }
 
 }  // namespace

@@ -87,16 +87,21 @@ std::string readSome(int fd, size_t n) {
 // write(2), holding the output's or the console log's lock. A signal still
 // ends the run, with status 0; the watcher's line is left out.
 TEST(SignalTest, ASignalEndsTheRunWhileOutputIsBlocked) {
+#if defined(__SANITIZE_THREAD__)
+  // ThreadSanitizer holds a signal back while the thread it hits is inside
+  // write(2), which is the very case built here.
+  GTEST_SKIP() << "signal handlers are deferred during write(2) under ThreadSanitizer";
+#endif
   struct Case {
     std::string name;
     std::vector<std::string> args;
     std::string redirect;
-    bool sensorFails;
+    bool readFails;
   };
   const Case cases[] = {
       {"status block on standard output", {"status"}, ">\"$FIFO\"", false},
-      // The failed sensor read is an error line, written under the log's lock.
-      {"error line on standard error", {"on"}, ">\"$FIFO\" 2>&1", true},
+      // The failed read is an error line, on standard error.
+      {"error line on standard error", {"status"}, ">\"$FIFO\" 2>&1", true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -107,7 +112,7 @@ TEST(SignalTest, ASignalEndsTheRunWhileOutputIsBlocked) {
       for (int i = 0; i < 100 && !filled; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
       }
-      if (c.sensorFails && target == "/aircon/get_sensor_info") {
+      if (c.readFails && target == "/aircon/get_control_info") {
         return support::Step::Reply(support::HttpReply("ret=NG"));
       }
       return FakeUnits::Answer(target);
@@ -141,8 +146,10 @@ TEST(SignalTest, ASignalEndsTheRunWhileOutputIsBlocked) {
     }
     EXPECT_TRUE(blocked);
 
+    // The bound is a second and a half; the wait allows for a loaded machine,
+    // not for a watcher that waits much longer.
     brisko.Signal(SIGTERM);
-    auto r = brisko.Wait(std::chrono::seconds(10));
+    auto r = brisko.Wait(std::chrono::seconds(3));
     EXPECT_FALSE(r.timed_out);
     EXPECT_EQ(r.exit_code, 0);
     EXPECT_EQ(r.term_signal, 0);

@@ -36,13 +36,15 @@ TEST(TerminalTest, ControlCharactersFromTheNetworkAreEscapedOnATerminal) {
   EXPECT_EQ(onTerminal.exit_code, 0);
 
   auto pipedError = Brisko({"status", "-q", "--address", failing.address()}, dir);
-  EXPECT_EQ(pipedError.err, ErrorLine("device returned error ret=\x1b[31mNG\x7f"));
+  EXPECT_EQ(pipedError.err,
+            ErrorLine(failing.address() + ": device returned error ret=\x1b[31mNG\x7f"));
   auto terminalError = BriskoOnTerminal({"status", "-q", "--address", failing.address()}, dir);
   EXPECT_EQ(terminalError.out, "");
   // The level tag keeps its colour; only the message is escaped, and the
   // field is filled after the escaped text.
-  EXPECT_EQ(terminalError.err, ErrorLine("device returned error ret=\\x1b[31mNG\\x7f"));
-  EXPECT_EQ(terminalError.exit_code, 0);
+  EXPECT_EQ(terminalError.err,
+            ErrorLine(failing.address() + ": device returned error ret=\\x1b[31mNG\\x7f"));
+  EXPECT_EQ(terminalError.exit_code, 1);
 }
 
 }  // namespace

@@ -59,8 +59,9 @@ TEST(ConfigFaults, AFileInUtf16NamesTheUnit) {
   for (char c : text) utf16 += {c, '\0'};
   std::string path = dir.Write("config.yaml", utf16);
   auto run = RunBrisko({"status", "--quiet", "--config", path}, dir);
-  EXPECT_EQ(run.result.exit_code, 0);
-  EXPECT_EQ(run.result.err, e2e::ErrorLine("device returned error ret=PARAM NG"));
+  EXPECT_EQ(run.result.exit_code, 1);
+  EXPECT_EQ(run.result.err,
+            e2e::ErrorLine(peer.Address() + ": device returned error ret=PARAM NG"));
   EXPECT_EQ(peer.Connections(), 1u);
 }
 

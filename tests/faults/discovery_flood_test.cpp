@@ -47,7 +47,8 @@ TEST(DiscoveryFlood, TakesAsManyUnitsAsTheTableHoldsAndEndsAfterTheFlood) {
   auto r = brisko.Wait(60s);
   auto after = std::chrono::steady_clock::now() - stopped;
 
-  EXPECT_EQ(r.exit_code, 0);
+  // The flood's senders fill the table, and none of them answers a read.
+  EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(r.out, daikin::testing::Warn("More than 256 units answer, skipping the rest."));
   size_t read = 0;
   for (const auto& ip : lan.Hosts()) {

@@ -29,7 +29,8 @@ std::string getFailed(const std::string& address, const std::string& cause) {
 }
 
 // A peer that misbehaves on its first request: brisko reports that read as
-// the one error line of the run, prints nothing for the unit, ends with 0.
+// the one error line of the run, naming the unit, prints nothing for it, and
+// ends with 1.
 TEST(UnitFaults, EachBrokenReplyIsOneClearErrorLine) {
   struct Case {
     const char* name;
@@ -67,7 +68,7 @@ TEST(UnitFaults, EachBrokenReplyIsOneClearErrorLine) {
                    std::uint64_t{1} << 40),
        "reply body larger than 1048576 bytes"},
       {"a binary body", Step::Reply(HttpReply(std::string("\x00\x01\"\xff", 4))),
-       "parse error on line 1, column 3: bare \" in non-quoted-field", true},
+       "ADDR: parse error on line 1, column 3: bare \" in non-quoted-field", true},
       // Refused at the classic path, brisko tries the JSON one of newer units.
       {"an adapter without this interface", Step::Reply(HttpReply("Not Found", "404 Not Found")),
        "ADDR answers neither the classic nor the JSON interface: Get "
@@ -75,7 +76,7 @@ TEST(UnitFaults, EachBrokenReplyIsOneClearErrorLine) {
        "404 Not Found",
        true},
       {"a body of no pairs", Step::Reply(HttpReply("\x1b]0;owned\x07")),
-       "not a unit reply, no key=value field in \"\\x1b]0;owned\\a\"", true},
+       "ADDR: not a unit reply, no key=value field in \"\\x1b]0;owned\\a\"", true},
   };
   for (const auto& [name, step] : support::EndlessFraming()) {
     cases.push_back({name, step, "reply larger than 2097152 bytes"});
@@ -94,7 +95,7 @@ TEST(UnitFaults, EachBrokenReplyIsOneClearErrorLine) {
     e2e::TempDir dir;
     auto run = RunBrisko({"status", "--quiet", "--address", peer.Address()}, dir);
     const auto& r = run.result;
-    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.exit_code, 1);
     EXPECT_EQ(r.out, "");
     std::string cause = c.cause;
     for (size_t at; (at = cause.find("ADDR")) != std::string::npos;) {
@@ -137,7 +138,7 @@ TEST(UnitFaults, AReplyThatTakesTooLongRunsIntoTheRequestsTimeLimit) {
   for (auto& thread : threads) thread.join();
   for (std::size_t i = 0; i < kCases; ++i) {
     SCOPED_TRACE(cases[i].name);
-    EXPECT_EQ(runs[i].result.exit_code, 0);
+    EXPECT_EQ(runs[i].result.exit_code, 1);
     EXPECT_EQ(runs[i].result.out, "");
     EXPECT_EQ(runs[i].result.err, getFailed(peers[i]->Address(), "timed out after 10s"));
     EXPECT_LT(peers[i]->BytesSent(), reply.size());
@@ -156,7 +157,7 @@ TEST(UnitFaults, AHangingUnitDoesNotKeepTheNextFromBeingRead) {
   e2e::TempDir dir;
 
   auto run = RunBrisko({"status", "--quiet"}, dir);
-  EXPECT_EQ(run.result.exit_code, 0);
+  EXPECT_EQ(run.result.exit_code, 1);
   EXPECT_EQ(run.result.out, e2e::FixedUnitBlock(units[1]));
   EXPECT_EQ(run.result.err, getFailed(units[0], "timed out after 10s"));
   EXPECT_GE(answers.Requests().size(), 1u);
@@ -231,7 +232,7 @@ TEST(UnitFaults, ANameThatDoesNotResolveIsOneErrorLine) {
     if (c.server) server.emplace(*c.server);
     auto run =
         RunBrisko({"status", "--quiet", "--address", "nosuch.invalid:8080"}, dir, 40s, ownNames);
-    EXPECT_EQ(run.result.exit_code, 0);
+    EXPECT_EQ(run.result.exit_code, 1);
     EXPECT_EQ(run.result.out, "");
     EXPECT_EQ(run.result.err, getFailed("nosuch.invalid:8080", c.cause));
     if (server) {

@@ -15,6 +15,7 @@
 #include "api/discovery/broadcast_addresses.hpp"
 #include "api/discovery/interfaces.hpp"
 #include "api/discovery/net.hpp"
+#include "tests/support/await.hpp"
 
 namespace {
 
@@ -41,7 +42,7 @@ int main(int argc, char** argv) {
   }
   bool verbose = argc > 2 && std::strcmp(argv[2], "-v") == 0;
   auto [network, err] = daikin::NewNetwork({daikin::DebugOption(verbose)});
-  if (!err) err = network->Discover();
+  if (!err) err = support::Await(network->Discover());
   if (err) {
     std::fprintf(stderr, "%s\n", err.Message().c_str());
     return 1;

@@ -14,12 +14,15 @@
 
 #include "api/discovery/net.hpp"
 #include "tests/net/console_capture.hpp"
+#include "tests/support/await.hpp"
 #include "tests/support/peer_link.hpp"
 #include "tests/support/process.hpp"
 #include "tests/support/udp.hpp"
 
 namespace daikin {
 namespace {
+
+using support::Await;
 
 using namespace std::chrono_literals;
 using support::UdpAnswerer;
@@ -58,7 +61,7 @@ struct Outcome {
 
 Outcome Discover(DaikinNetwork& network) {
   CapturedStdout out;
-  Error err = network.Discover();
+  Error err = Await(network.Discover());
   return {err, out.Finish()};
 }
 
@@ -128,7 +131,7 @@ TEST_F(DiscoverTest, KeepsTheUnitsOfAnEarlierRun) {
   auto network = Verbose();
   {
     UdpAnswerer unit(lan, {"first run"}, {"10.213.9.11"});
-    ASSERT_FALSE(network->Discover());
+    ASSERT_FALSE(Await(network->Discover()));
   }
   Outcome second = Discover(*network);
   EXPECT_FALSE(second.err);
@@ -217,7 +220,7 @@ TEST_F(DiscoverTest, EndsAtTheTimeLimitWhileAnswersKeepComing) {
       std::this_thread::sleep_for(200ms);
     }
   });
-  Error discovered = network->Discover();
+  Error discovered = Await(network->Discover());
   int sentBeforeTheEnd = sent;
   stop = true;
   answering.join();
@@ -256,7 +259,7 @@ TEST(DiscoverStreamTest, ASteadyStreamReachesEveryWorker) {
       }
     }
   });
-  Error discovered = network->Discover();
+  Error discovered = Await(network->Discover());
   stop = true;
   stream.join();
   for (int fd : senders) close(fd);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "tests/support/await.hpp"
+
 #include <string>
 #include <vector>
 
@@ -8,6 +10,8 @@
 
 namespace daikin {
 namespace {
+
+using support::Await;
 
 using detail::NetworkInternals;
 
@@ -60,7 +64,7 @@ TEST(DiscoverTest, WithAFixedAddressTouchesNothing) {
   });
   for (std::int64_t count : {0, -1}) {
     network->PollCount = count;
-    EXPECT_FALSE(network->Discover());
+    EXPECT_FALSE(Await(network->Discover()));
   }
   EXPECT_EQ(listings, 0);
   ASSERT_EQ(network->Devices.size(), 1u);

@@ -8,7 +8,6 @@
 #include <chrono>
 #include <fstream>
 #include <iterator>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <unordered_map>
@@ -18,6 +17,7 @@
 #include "api/discovery/net.hpp"
 #include "api/discovery/polling_worker.hpp"
 #include "tests/net/console_capture.hpp"
+#include "tests/support/await.hpp"
 #include "tests/support/count.hpp"
 #include "tests/support/peer_link.hpp"
 #include "tests/support/udp.hpp"
@@ -27,6 +27,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using detail::DiscoverySocket;
+using support::Await;
 using support::Count;
 using support::UdpAnswerer;
 using testing::CapturedStdout;
@@ -77,13 +78,13 @@ class PollingWorkerTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_FALSE(HasFatalFailure());
-    ASSERT_FALSE(socket.Open(0));
+    ASSERT_FALSE(socket.Open(0, detail::kDiscoveryReceiveBuffer));
   }
 
   // Runs one worker to its end and gives what it logged.
   std::string RunWorker(const Ipv4Address& broadcast) {
     CapturedStdout out;
-    detail::pollingWorker(poller, broadcast);
+    Await(detail::pollingWorker(poller, broadcast));
     return out.Finish();
   }
 
@@ -110,15 +111,13 @@ class PollingWorkerTest : public ::testing::Test {
 
   support::PeerLink lan{
       "nv0", "10.213.9.1/24", {"10.213.9.11/24", "10.213.9.12/24", "10.213.9.13/24"}};
-  DiscoverySocket socket;
+  DiscoverySocket socket{support::TestLoop().get_executor()};
   detail::SenderFilter senders{{{{10, 213, 9, 0}, {255, 255, 255, 0}}}, {{10, 213, 9, 1}}};
   std::unordered_map<std::string, Daikin> devices;
-  std::mutex tableLock;
   detail::Poller poller{
       .socket = socket,
       .senders = senders,
       .devices = devices,
-      .tableLock = tableLock,
       .maxUnits = kMaxUnits,
       .interval = 200ms,
       .count = 1,
@@ -141,7 +140,9 @@ TEST_F(PollingWorkerTest, TheSocketHoldsAFullTableOfAnswersSentAtOnce) {
   close(unit);
   std::size_t received = 0;
   char buffer[detail::kAnswerSize];
-  while (socket.Receive(buffer, 100ms).outcome == DiscoverySocket::Received::kDatagram) ++received;
+  while (Await(socket.Receive(buffer, 100ms)).outcome == DiscoverySocket::Received::kDatagram) {
+    ++received;
+  }
   EXPECT_EQ(received, kMaxUnits);
 }
 
@@ -204,7 +205,7 @@ TEST_F(PollingWorkerTest, AReadThatKeepsFailingEndsThePoll) {
   poller.interval = 10s;  // never the reason the poll ends
   UdpAnswerer sink({});
   CapturedStdout out;
-  std::thread worker([&] { detail::pollingWorker(poller, kLoopback); });
+  std::thread worker([&] { Await(detail::pollingWorker(poller, kLoopback)); });
   EXPECT_TRUE(AwaitRequest(sink));
   for (int i = 1; i <= detail::kReadFailuresEndingAPoll; ++i) {
     FailNextRead();
@@ -232,7 +233,7 @@ TEST_F(PollingWorkerTest, AnAnswerBetweenFailedReadsKeepsThePollGoing) {
       Debug("6 bytes from 10.213.9.11:" + std::to_string(PortOf(unit)) + ": answer");
 
   CapturedStdout out;
-  std::thread worker([&] { detail::pollingWorker(poller, kBroadcast); });
+  std::thread worker([&] { Await(detail::pollingWorker(poller, kBroadcast)); });
   constexpr int kRounds = detail::kReadFailuresEndingAPoll + 2;
   bool followed = AwaitRequest(sink);
   for (int i = 1; i <= kRounds && followed; ++i) {
@@ -271,6 +272,9 @@ TEST_F(PollingWorkerTest, QuietWithoutVerboseAndNeverWaitsForEverWithoutInterval
   poller.interval = 0ns;  // a socket time-out of zero would wait for ever
   UdpAnswerer unit(lan, {"answer"});
   EXPECT_EQ(RunWorker(kBroadcast), "");
+  // The request went out before the poll ended; the answerer reads it on
+  // its own thread.
+  EXPECT_TRUE(AwaitRequest(unit));
   EXPECT_EQ(unit.Requests().size(), 1u);
 }
 

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "cmd/brisko-sim/energy_record.hpp"
 #include "cmd/brisko-sim/faults.hpp"
 
 namespace sim {
@@ -26,6 +27,7 @@ Unit makeUnit(const std::string& state = "") {
 json post(Unit& unit, const json& requests) {
   Answer answer = Handle(unit, "POST", "/dsiot/multireq", json{{"requests", requests}}.dump());
   EXPECT_EQ(answer.status, 200u);
+  EXPECT_EQ(answer.content_type, "application/json");
   EXPECT_TRUE(answer.body);
   return json::parse(answer.body.value_or("null"));
 }
@@ -106,6 +108,67 @@ TEST(DsiotEndpoint, AnswersEachReadWithItsTree) {
   EXPECT_EQ(valueAt(week, {"datas2"}).size(), 7u);
 }
 
+// What a read gets of each property: the kind of every node, and with md
+// what each value may be, as real units give them.
+TEST(DsiotEndpoint, ReadsGetTheFieldsTheFilterNames) {
+  Unit unit = makeUnit("pow=1&mode=3&stemp=24.0");
+  auto powerLeaf = [&](const std::string& query) {
+    json answer = read(unit, "/dsiot/edge/adr_0100.dgc_status" + query);
+    EXPECT_EQ(answer["fr"], "/dsiot/edge/adr_0100.dgc_status");
+    return answer["pc"]["pch"][0]["pch"][0]["pch"][0];
+  };
+  const json power = {{"pn", "p_01"}, {"pt", 2}, {"pv", "01"}};
+  const json meta = {{"pt", "b"}, {"st", 1}, {"mi", "00"}, {"mx", "01"}};
+  EXPECT_EQ(powerLeaf(""), power);
+  json all = power;
+  all["md"] = meta;
+  EXPECT_EQ(powerLeaf("?filter=pv,pt,md"), all);
+  EXPECT_EQ(powerLeaf("?filter=pv"), (json{{"pn", "p_01"}, {"pv", "01"}}));
+  EXPECT_EQ(powerLeaf("?filter=md,pt"), (json{{"pn", "p_01"}, {"pt", 2}, {"md", meta}}));
+  EXPECT_EQ(powerLeaf("?filter="), (json{{"pn", "p_01"}}));
+  EXPECT_EQ(powerLeaf("?filter=%"), power);
+
+  json tree = read(unit, "/dsiot/edge/adr_0100.dgc_status?filter=pt,md")["pc"];
+  EXPECT_EQ(tree["pt"], 1);
+  const json& modes = tree["pch"][0]["pch"][1];
+  EXPECT_EQ(modes["pt"], 1);
+  for (const json& leaf : modes["pch"]) {
+    SCOPED_TRACE(leaf.dump());
+    EXPECT_EQ(leaf["pt"], 2);
+    EXPECT_EQ(leaf["md"]["pt"], "b");
+  }
+  // Cool takes 18 to 32 degrees, in half degrees.
+  EXPECT_EQ(valueAt(read(unit, "/dsiot/edge/adr_0100.dgc_status?filter=pv,pt,md"),
+                    {"e_1002", "e_3001", "p_02"}),
+            "30");
+  json cool;
+  for (const json& leaf : modes["pch"]) {
+    if (leaf["pn"] == "p_02") cool = leaf["md"];
+  }
+  EXPECT_EQ(cool, (json{{"pt", "b"}, {"st", 245}, {"mi", "24"}, {"mx", "40"}}));
+  for (const json& reading : tree["pch"][0]["pch"][2]["pch"]) EXPECT_EQ(reading["pt"], 3);
+}
+
+// The week and the year as pydaikin reads them: today's minutes on, the
+// week's Wh oldest first, cooling apart, the months in kWh.
+TEST(DsiotEndpoint, EnergyAsPydaikinReadsIt) {
+  Unit unit = makeUnit();
+  json week = read(unit, "/dsiot/edge/adr_0100.i_power.week_power?filter=pv,pt,md");
+  EXPECT_EQ(valueAt(week, {"today_runtime"}), std::to_string(unit.climate().RuntimeMinutesToday()));
+  json all = valueAt(week, {"datas"});
+  json cooling = valueAt(week, {"datas2"});
+  ASSERT_EQ(all.size(), 7u);
+  ASSERT_EQ(cooling.size(), 7u);
+  EXPECT_EQ(all[6], EnergyOfDay(unit, 0).Total() * 100);
+  EXPECT_EQ(cooling[6], EnergyOfDay(unit, 0).cool * 100);
+  EXPECT_EQ(all[0], EnergyOfDay(unit, 6).Total() * 100);
+
+  json year = read(unit, "/dsiot/edge/adr_0100.i_power.year_power");
+  EXPECT_EQ(valueAt(year, {"previous_year"}).size(), 12u);
+  // The unit's clock starts on a day of June.
+  EXPECT_EQ(valueAt(year, {"this_year"}).size(), 6u);
+}
+
 TEST(DsiotEndpoint, ReportsNoOutsideTemperatureWhileOff) {
   Unit on = makeUnit("pow=1");
   EXPECT_TRUE(valueAt(read(on, "/dsiot/edge/adr_0200.dgc_status"), {"e_1003", "e_A00D", "p_01"})
@@ -127,24 +190,67 @@ TEST(DsiotEndpoint, WritesChangeTheStateOrNothing) {
 
   const ControlSettings before = unit.settings();
   const std::vector<std::vector<std::pair<std::string, std::string>>> refused = {
-      {{"power", "02"}},
-      {{"p_01", "0400"}},
-      {{"p_02", "41"}},  // cool is 18 to 32 degrees
-      {{"p_03", "13"}},  // heat is 10 to 31 degrees
-      {{"p_03", "2e0"}},
-      {{"p_27", "0300"}},  // dehumidifying, the fan is the unit's
-      {{"p_05", "0F00"}},
-      {{"p_1F", "00"}},
-      {{"power", "00"}, {"p_09", "0900"}},  // all or nothing
+      {{"power", "02"}}, {{"p_01", "0400"}},
+      {{"p_02", "41"}},                       // cool is 18 to 32 degrees
+      {{"p_03", "13"}},                       // heat is 10 to 31 degrees
+      {{"p_03", "2e0"}}, {{"p_27", "0300"}},  // dehumidifying, the fan is the unit's
+      {{"p_1F", "00"}},  {{"power", "00"}, {"p_09", "0900"}},  // all or nothing
   };
   for (const auto& settings : refused) {
     SCOPED_TRACE(settings.front().first + "=" + settings.front().second);
     EXPECT_EQ(write(unit, settings)["responses"][0]["rsc"], 4000);
     EXPECT_EQ(unit.settings(), before);
   }
+  // A louvre takes three or four bytes on either leaf.
+  struct Louvre {
+    std::string leaf, value;
+    int fan_dir;
+  };
+  const Louvre louvres[] = {
+      {"p_05", "0F000000", 1}, {"p_05", "0F0000", 1},   {"p_05", "000000", 0},
+      {"p_06", "0f0000", 2},   {"p_06", "0F000000", 2}, {"p_06", "00000000", 0},
+  };
+  for (const auto& l : louvres) {
+    SCOPED_TRACE(l.leaf + "=" + l.value);
+    Unit cooling = makeUnit("pow=1&mode=3&f_dir=0");
+    EXPECT_EQ(write(cooling, {{l.leaf, l.value}})["responses"][0]["rsc"], 2004);
+    EXPECT_EQ(cooling.settings().Current().fan_dir, l.fan_dir);
+  }
+  for (const char* code : {"0F00", "0F00000000", "FF0000", "0F0001"}) {
+    SCOPED_TRACE(code);
+    EXPECT_EQ(write(unit, {{"p_05", code}})["responses"][0]["rsc"], 4000);
+    EXPECT_EQ(unit.settings(), before);
+  }
+
   json elsewhere = {
       {"op", 3}, {"pc", {{"pn", "adp_d"}, {"pch", json::array()}}}, {"to", "/dsiot/edge.adp_d"}};
   EXPECT_EQ(post(unit, json::array({elsewhere}))["responses"][0]["rsc"], 4000);
+}
+
+// pydaikin's own sample write: cool at 26 degrees, fan auto, both louvres
+// swinging, each given in three bytes.
+TEST(DsiotEndpoint, TakesPydaikinsWrite) {
+  Unit unit = makeUnit("pow=0&mode=4&f_dir=0");
+  EXPECT_EQ(write(unit, {{"power", "01"},
+                         {"p_01", "0200"},
+                         {"p_02", "34"},
+                         {"p_09", "0A00"},
+                         {"p_05", "0F0000"},
+                         {"p_06", "0F0000"}})["responses"][0]["rsc"],
+            2004);
+  EXPECT_EQ(unit.settings().power, 1);
+  EXPECT_EQ(unit.settings().mode, kModeCool);
+  EXPECT_EQ(unit.settings().Current(), (ModeMemory{260, 0, "A", 3}));
+}
+
+TEST(DsiotEndpoint, RefusesMoreRequestsThanClientsSend) {
+  Unit unit = makeUnit();
+  json requests = json::array();
+  for (int i = 0; i < 32; ++i) requests.push_back({{"op", 2}, {"to", "/dsiot/edge.adp_i"}});
+  EXPECT_EQ(post(unit, requests)["responses"].size(), 32u);
+  requests.push_back({{"op", 2}, {"to", "/dsiot/edge.adp_i"}});
+  Answer answer = Handle(unit, "POST", "/dsiot/multireq", json{{"requests", requests}}.dump());
+  EXPECT_EQ(answer.status, 400u);
 }
 
 TEST(DsiotEndpoint, AnswersDiscoveryAsAnAdapterOfTheNewerFirmware) {

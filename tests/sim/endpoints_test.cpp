@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <map>
+#include <numeric>
 #include <set>
 #include <string>
 #include <vector>
@@ -21,7 +24,7 @@ Unit makeUnit(const std::string& state = "", bool placeholders = true) {
 }
 
 // The reply as a map, after checking that it is one line of unique
-// key=value pairs that a reader of comma-separated records takes as is.
+// key=value pairs that a reader of comma-separated rows takes as is.
 std::map<std::string, std::string> pairsOf(const std::string& text) {
   EXPECT_EQ(text.find_first_of("\r\n\""), std::string::npos) << text;
   std::map<std::string, std::string> pairs;
@@ -70,6 +73,16 @@ TEST(Endpoints, EveryReplyIsOneLineOfPairs) {
        {"ret", "curr_day_heat", "prev_1day_heat", "curr_day_cool", "prev_1day_cool"}},
       {"/aircon/get_day_power_ex?days=2", {"ret", "curr_day_cool"}},
       {"/aircon/get_model_info", {"ret", "model", "type", "pv", "cpv", "s_fdir", "en_frate"}},
+      {"/aircon/get_week_power", {"ret", "today_runtime", "datas"}},
+      {"/aircon/get_week_power_ex", {"ret", "s_dayw", "week_heat", "week_cool"}},
+      {"/aircon/get_year_power", {"ret", "previous_year", "this_year"}},
+      {"/aircon/get_year_power_ex",
+       {"ret", "curr_year_heat", "prev_year_heat", "curr_year_cool", "prev_year_cool"}},
+      {"/aircon/get_demand_control", {"ret", "type", "en_demand", "mode", "max_pow"}},
+      {"/common/get_datetime", {"ret", "sta", "cur", "reg", "dst", "zone"}},
+      {"/common/get_datetime?cur=", {"ret", "cur"}},
+      {"/common/get_remote_method", {"ret", "method", "notice_ip_int", "notice_sync_int"}},
+      {"/aircon/get_remote_method", {"ret", "method", "notice_ip_int", "notice_sync_int"}},
   };
   Unit unit = makeUnit();
   for (const auto& c : cases) {
@@ -83,6 +96,75 @@ TEST(Endpoints, EveryReplyIsOneLineOfPairs) {
   for (const char* key : {"curr_day_heat", "prev_1day_heat", "curr_day_cool", "prev_1day_cool"}) {
     EXPECT_TRUE(isDayPower(power[key])) << key << "=" << power[key];
   }
+}
+
+// The parts of a "/"-separated series, as numbers.
+std::vector<int> seriesOf(const std::string& text) {
+  std::vector<int> values;
+  size_t start = 0;
+  while (start <= text.size()) {
+    size_t slash = std::min(text.find('/', start), text.size());
+    values.push_back(std::stoi(text.substr(start, slash - start)));
+    start = slash + 1;
+  }
+  return values;
+}
+
+int sum(const std::vector<int>& values) { return std::accumulate(values.begin(), values.end(), 0); }
+
+TEST(Endpoints, ClockAsUnitsWriteIt) {
+  Unit unit = makeUnit();
+  unit.SetClock({std::chrono::year(2023) / 8 / 27, 21, 54, 1});
+  EXPECT_EQ(Handle(unit, "GET", "/common/get_datetime").reply.Text(),
+            "ret=OK,sta=2,cur=2023/8/27 21:54:1,reg=eu,dst=1,zone=313");
+}
+
+// Every energy reply reads the one record: on 2 March the week reaches back
+// into February, and March so far is yesterday and today.
+TEST(Endpoints, EnergyRepliesAgree) {
+  Unit unit = makeUnit();
+  unit.SetClock({std::chrono::year(2024) / 3 / 2, 14, 0, 0});
+  auto day = get(unit, "/aircon/get_day_power_ex");
+  int today_heat = sum(seriesOf(day["curr_day_heat"]));
+  int today_cool = sum(seriesOf(day["curr_day_cool"]));
+  int yesterday = sum(seriesOf(day["prev_1day_heat"])) + sum(seriesOf(day["prev_1day_cool"]));
+
+  auto week = get(unit, "/aircon/get_week_power");
+  EXPECT_EQ(week["today_runtime"], std::to_string(unit.climate().RuntimeMinutesToday()));
+  std::vector<int> datas = seriesOf(week["datas"]);
+  ASSERT_EQ(datas.size(), 7u);
+  EXPECT_EQ(datas[6], (today_heat + today_cool) * 100);
+  EXPECT_EQ(datas[5], yesterday * 100);
+
+  auto week_ex = get(unit, "/aircon/get_week_power_ex");
+  EXPECT_EQ(week_ex["s_dayw"], "6");  // a Saturday
+  std::vector<int> heat = seriesOf(week_ex["week_heat"]);
+  std::vector<int> cool = seriesOf(week_ex["week_cool"]);
+  ASSERT_EQ(heat.size(), 14u);
+  ASSERT_EQ(cool.size(), 14u);
+  EXPECT_EQ(heat[0], today_heat);
+  EXPECT_EQ(cool[0], today_cool);
+  for (size_t ago = 0; ago < 7; ++ago) {
+    EXPECT_EQ((heat[ago] + cool[ago]) * 100, datas[6 - ago]) << ago;
+  }
+
+  auto year = get(unit, "/aircon/get_year_power");
+  EXPECT_EQ(seriesOf(year["previous_year"]).size(), 12u);
+  std::vector<int> this_year = seriesOf(year["this_year"]);
+  ASSERT_EQ(this_year.size(), 3u);
+  EXPECT_EQ(this_year[2], (datas[5] + datas[6] + 500) / 1000);
+
+  auto year_ex = get(unit, "/aircon/get_year_power_ex");
+  std::vector<int> year_heat = seriesOf(year_ex["curr_year_heat"]);
+  std::vector<int> year_cool = seriesOf(year_ex["curr_year_cool"]);
+  ASSERT_EQ(year_heat.size(), 12u);
+  ASSERT_EQ(year_cool.size(), 12u);
+  EXPECT_EQ(year_heat[2] + year_cool[2], (datas[5] + datas[6]) / 100);
+  // 25 to 29 February are in the week and in February.
+  EXPECT_GE(year_heat[1] + year_cool[1],
+            (datas[0] + datas[1] + datas[2] + datas[3] + datas[4]) / 100);
+  for (size_t month = 3; month < 12; ++month) EXPECT_EQ(year_heat[month] + year_cool[month], 0);
+  EXPECT_EQ(seriesOf(year_ex["prev_year_cool"]).size(), 12u);
 }
 
 TEST(Endpoints, IdentityAsUnitsSendIt) {

@@ -21,7 +21,11 @@ Parsed parse(const std::vector<std::string>& args, Options& options) {
   Parsed parsed;
   std::ostringstream out;
   std::ostringstream err;
-  parsed.status = cli::Execute(SimCommand(options, [&] { parsed.ran = true; }), args, out, err);
+  auto run = [&] {
+    parsed.ran = true;
+    return 0;
+  };
+  parsed.status = cli::Execute(SimCommand(options, run), args, out, err);
   parsed.out = out.str();
   parsed.err = err.str();
   return parsed;
@@ -70,6 +74,28 @@ TEST(Options, ReadsEveryOption) {
   EXPECT_EQ(options.faults.For("/x").delay, std::chrono::milliseconds(10));
   EXPECT_TRUE(options.faults.For("/x").hang);
   EXPECT_TRUE(options.verbose);
+}
+
+// The JSON interface came with firmware 2.8; a given version wins wherever
+// it stands.
+TEST(Options, FirmwareFollowsTheProtocolUnlessGiven) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string firmware;
+  };
+  const Case cases[] = {
+      {{}, "1_14_88"},
+      {{"--protocol", "dsiot"}, "2_8_0"},
+      {{"--firmware", "3.12.3", "--protocol", "dsiot"}, "3_12_3"},
+      {{"--protocol", "dsiot", "--firmware", "2.9.1"}, "2_9_1"},
+      {{"--firmware", "1.2.51"}, "1_2_51"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    Options options;
+    EXPECT_TRUE(parse(c.args, options).ran);
+    EXPECT_EQ(options.identity.firmware, c.firmware);
+  }
 }
 
 TEST(Options, RefusesWithAMessageNamingTheOption) {

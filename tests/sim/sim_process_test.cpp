@@ -325,6 +325,42 @@ TEST(SimProcess, ServesOneRequestAtATime) {
   EXPECT_NE(basic, std::string::npos) << result.err;
 }
 
+// A request waits for the unit only once it has arrived whole: a client that
+// sends a byte and waits holds up nobody, and is dropped after the short
+// arrival limit, not the idle one.
+TEST(SimProcess, ARequestThatTricklesInHoldsUpNoOther) {
+  Sim sim({});
+  Client slow(sim.port);
+  ASSERT_TRUE(slow.Send("G"));
+  Client quick(sim.port);
+  EXPECT_TRUE(bodyOf(quick.Get("/common/basic_info")).starts_with("ret=OK,"));
+  EXPECT_TRUE(bodyOf(quick.Get("/aircon/get_sensor_info")).starts_with("ret=OK,"));
+  // Still open: the quick one was served before the slow one's time ran out.
+  EXPECT_FALSE(slow.ClosedWithin(milliseconds(0)));
+  EXPECT_TRUE(slow.ClosedWithin(milliseconds(10000)));
+  EXPECT_EQ(slow.ReadRaw(1, milliseconds(0)), "");
+}
+
+TEST(SimProcess, JsonUnitAnswersInJson) {
+  Sim sim({"--protocol", "dsiot"});
+  Client client(sim.port);
+  const std::string body = R"({"requests":[{"op":2,"to":"/dsiot/edge.adp_i"}]})";
+  ASSERT_TRUE(
+      client.Send("POST /dsiot/multireq HTTP/1.1\r\nHost: x\r\nContent-Type: "
+                  "application/json\r\nContent-Length: " +
+                  std::to_string(body.size()) + "\r\n\r\n" + body));
+  auto response = client.Read();
+  ASSERT_TRUE(response);
+  EXPECT_EQ(response->status, 200);
+  EXPECT_EQ(response->headers["content-type"], "application/json");
+  EXPECT_NE(response->body.find(R"({"pn":"ver","pt":3,"pv":"2_8_0"})"), std::string::npos)
+      << response->body;
+  auto classic = client.Get("/common/basic_info");
+  ASSERT_TRUE(classic);
+  EXPECT_EQ(classic->status, 404);
+  EXPECT_EQ(classic->body, "");
+}
+
 TEST(SimProcess, ConnectionEndsWhenTheClientAsks) {
   const char* requests[] = {
       "GET /common/basic_info HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n",

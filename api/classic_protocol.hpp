@@ -1,0 +1,16 @@
+#pragma once
+
+#include <memory>
+
+#include "api/protocol.hpp"
+#include "api/transport.hpp"
+
+namespace daikin {
+
+// The classic interface: one GET per record (/common/basic_info,
+// /aircon/get_control_info, /aircon/get_sensor_info,
+// /aircon/get_day_power_ex), each a key=value reply, and the control
+// settings written back as the query of /aircon/set_control_info.
+std::unique_ptr<Protocol> NewClassicProtocol(http::Transport& transport);
+
+}  // namespace daikin

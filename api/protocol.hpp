@@ -1,0 +1,51 @@
+#pragma once
+
+// What every kind of unit implements: its records read, its control
+// settings written.
+
+// Asio needs <utility> first with g++ 12 in C++20 mode.
+#include <utility>
+
+#include <boost/asio/awaitable.hpp>
+
+#include "api/error.hpp"
+#include "api/records.hpp"
+
+namespace daikin {
+
+// The kinds of units by the interface they speak: classic key=value replies
+// over plain HTTP, and the JSON interface of firmware 2.8 and later.
+enum class UnitKind { kUnknown, kClassic, kDsiot };
+
+// How a read through one protocol went, for a unit whose kind is not known
+// yet: the error, and what the first reply said of the unit's interface.
+struct ReadResult {
+  enum class Verdict {
+    kSpeaks,   // the unit answered in this protocol's terms (an error included)
+    kOther,    // an HTTP error status without a reply of this protocol: it speaks another
+    kUnknown,  // no reply, or one that tells nothing
+  };
+  Error err;
+  Verdict verdict = Verdict::kUnknown;
+};
+
+// How one kind of unit is read and written, over its transport. The handle
+// asks; each kind of unit is one implementation.
+class Protocol {
+ public:
+  virtual ~Protocol() = default;
+
+  virtual UnitKind Kind() const = 0;
+
+  // Reads the wanted records, in the order of RecordSet, into records. A
+  // record whose request gets any reply is put in place anew before the
+  // reply is read into it, so after a failed read it may be empty or partly
+  // filled; after a failed request it is as it was. The first failure ends
+  // the read.
+  virtual boost::asio::awaitable<ReadResult> Read(RecordSet wanted, Records& records) = 0;
+
+  // Writes records.ControlInfo back; the unit must confirm it.
+  virtual boost::asio::awaitable<Error> WriteControl(const Records& records) = 0;
+};
+
+}  // namespace daikin

@@ -1,0 +1,42 @@
+#pragma once
+
+// Coroutines that run side by side on one event loop, and one that waits
+// for all of them.
+
+// Asio needs <utility> first with g++ 12 in C++20 mode.
+#include <utility>
+
+#include <boost/asio/any_io_executor.hpp>
+#include <boost/asio/awaitable.hpp>
+#include <boost/asio/steady_timer.hpp>
+
+#include <cstddef>
+#include <exception>
+
+namespace loop {
+
+class TaskGroup {
+ public:
+  explicit TaskGroup(const boost::asio::any_io_executor& executor);
+  TaskGroup(const TaskGroup&) = delete;
+  TaskGroup& operator=(const TaskGroup&) = delete;
+
+  // Starts task on the group's executor; it counts as running until it ends.
+  void Spawn(boost::asio::awaitable<void> task);
+
+  // Ends once no task of the group runs, those spawned while it waits
+  // included. The group must outlive its tasks.
+  boost::asio::awaitable<void> Wait();
+
+  // The first exception that ended a task, if any: tasks are meant to give
+  // their failures as values, so one is a fault of the caller's.
+  std::exception_ptr Failure() const { return failure_; }
+
+ private:
+  boost::asio::any_io_executor executor_;
+  std::size_t running_ = 0;
+  boost::asio::steady_timer idle_;
+  std::exception_ptr failure_;
+};
+
+}  // namespace loop
