@@ -44,6 +44,20 @@ std::string Daikin::String() const {
   return text;
 }
 
+std::vector<std::string> Daikin::Lines() const {
+  std::vector<std::string> lines;
+  auto add = [&lines](const auto& record) {
+    if (!record) return;
+    auto more = record->Lines();
+    lines.insert(lines.end(), more.begin(), more.end());
+  };
+  add(BasicInfo);
+  add(ControlInfo);
+  add(SensorInfo);
+  add(PowerInfo);
+  return lines;
+}
+
 void Daikin::CloseConnection() {
   if (transport_) transport_->Close();
 }

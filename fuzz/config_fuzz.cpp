@@ -1,7 +1,7 @@
 // The configuration loader on any file content. Each input is written to a
-// file of its own and read back through read_yaml_config; inputs without
-// aliases are also decoded through yaml-cpp's node tree, which must agree on
-// refusal and on the address.
+// file of its own and read back through LoadConfig; inputs without aliases
+// are also decoded through yaml-cpp's node tree, which must agree on refusal
+// and on the address.
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -19,6 +19,7 @@
 #include <utility>
 
 #include "cmd/brisko/config.hpp"
+#include "cmd/brisko/unit_address.hpp"
 #include "fuzz/fuzz_check.hpp"
 
 namespace {
@@ -133,20 +134,52 @@ bool hasDuplicateKeys(const YAML::Node& node) {
   return false;
 }
 
+bool isMergeKey(const YAML::Node& key) {
+  return key.IsScalar() && key.Scalar() == "<<" && key.Tag() == "?";
+}
+
+// A mapping with an address key, or a list or merge that brings one in.
+bool carriesAddress(const YAML::Node& node) {
+  if (node.IsSequence()) {
+    for (const YAML::Node& item : node) {
+      if (carriesAddress(item)) return true;
+    }
+  }
+  if (!node.IsMap()) return false;
+  for (const auto& pair : node) {
+    if (pair.first.IsScalar() && pair.first.Scalar() == "address") return true;
+    if (isMergeKey(pair.first) && carriesAddress(pair.second)) return true;
+  }
+  return false;
+}
+
+// Text as a plain or quoted scalar, or with !!str written out.
+bool isText(const YAML::Node& scalar) {
+  const std::string& tag = scalar.Tag();
+  return tag == "?" || tag == "!" || tag == "tag:yaml.org,2002:str";
+}
+
 // The address by yaml-cpp's node tree, or nothing for a refused document.
+std::optional<std::string> addressByNodeTree(const YAML::Node& doc) {
+  if (!doc.IsDefined() || doc.IsNull()) return "";
+  if (!allText(doc)) return std::nullopt;
+  if (!doc.IsMap() || hasDuplicateKeys(doc) || depth(doc) > 64) return std::nullopt;
+  std::string address;
+  for (const auto& pair : doc) {
+    if (isMergeKey(pair.first) && carriesAddress(pair.second)) return std::nullopt;
+    if (!pair.first.IsScalar() || pair.first.Scalar() != "address") continue;
+    if (pair.second.IsNull()) continue;
+    if (!pair.second.IsScalar() || !isText(pair.second)) return std::nullopt;
+    address = pair.second.Scalar();
+  }
+  // Empty is no address; any other must name a unit.
+  if (!address.empty() && CheckUnitAddress(address)) return std::nullopt;
+  return address;
+}
+
 std::optional<std::string> byNodeTree(const std::string& content) {
   try {
-    YAML::Node doc = YAML::Load(content);
-    if (!doc.IsDefined() || doc.IsNull()) return "";
-    if (!allText(doc)) return std::nullopt;
-    if (!doc.IsMap() || hasDuplicateKeys(doc) || depth(doc) > 64) return std::nullopt;
-    for (const auto& pair : doc) {
-      if (!pair.first.IsScalar() || pair.first.Scalar() != "address") continue;
-      if (pair.second.IsNull()) return "";
-      if (!pair.second.IsScalar()) return std::nullopt;
-      return pair.second.Scalar();
-    }
-    return "";
+    return addressByNodeTree(YAML::Load(content));
   } catch (const std::exception&) {
     return std::nullopt;
   }
@@ -157,12 +190,20 @@ std::optional<std::string> byNodeTree(const std::string& content) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string content(fuzz::AsText(data, size));
   writeFile(scratchPath(), content);
-  auto [address, err] = read_yaml_config(scratchPath());
+  auto [loaded, err] = LoadConfig(scratchPath(), ConfigPresence::kOptional);
+  const std::string& address = loaded.config.Address;
   if (err) {
-    FUZZ_CHECK(err.Message().starts_with("Unmarshal error: "));
-    FUZZ_CHECK(address.empty());
+    FUZZ_CHECK(err.Message().starts_with("Unmarshal error: ") ||
+               err.Message().starts_with("address \""));
+    FUZZ_CHECK(address.empty() && loaded.warnings.empty());
+  } else {
+    FUZZ_CHECK(address.empty() || !CheckUnitAddress(address));
   }
-  if (content.find('*') == std::string::npos) {
+  // yaml-cpp's tree takes a quote left open at the end of the file as text,
+  // and follows aliases (which the loader reads from events) into
+  // exponential walks.
+  bool neverClosed = err.Message().ends_with("the quoted text is never closed");
+  if (content.find('*') == std::string::npos && !neverClosed) {
     std::optional<std::string> want = byNodeTree(content);
     FUZZ_CHECK(want.has_value() == !err);
     if (want) FUZZ_CHECK(address == *want);

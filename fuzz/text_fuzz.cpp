@@ -63,11 +63,12 @@ void checkQuote(std::string_view input) {
   FUZZ_CHECK(back == input);
 }
 
-void checkTerminal(std::string_view input) {
-  std::string shown = text::EscapeForTerminal(input);
+// A block keeps its line feeds; one line of it keeps none.
+void checkTerminal(std::string_view input, bool line) {
+  std::string shown = line ? text::EscapeLineForTerminal(input) : text::EscapeForTerminal(input);
   for (std::size_t i = 0; i < shown.size(); ++i) {
     auto b = static_cast<unsigned char>(shown[i]);
-    FUZZ_CHECK(b == '\n' || !controlByte(b));
+    FUZZ_CHECK((b == '\n' && !line) || !controlByte(b));
     bool c1 = b == 0xC2 && i + 1 < shown.size() &&
               static_cast<unsigned char>(shown[i + 1]) >= 0x80 &&
               static_cast<unsigned char>(shown[i + 1]) <= 0x9F;
@@ -80,6 +81,7 @@ void checkTerminal(std::string_view input) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view input = fuzz::AsText(data, size);
   checkQuote(input);
-  checkTerminal(input);
+  checkTerminal(input, false);
+  checkTerminal(input, true);
   return 0;
 }

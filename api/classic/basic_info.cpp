@@ -1,5 +1,8 @@
 #include "api/classic/basic_info.hpp"
 
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+
 #include <array>
 
 #include "api/classic/fill.hpp"
@@ -28,9 +31,11 @@ Error BasicInfo::populate(const ReplyMap& reply) {
   return detail::fill<BasicInfo>(*this, reply, kRules);
 }
 
-std::string BasicInfo::String() const {
-  return "Name: " + Name.String() + "\nType: " + Type.Text() +
-         "\nFirmware Version: " + Version.String() + "\nRevision: " + Revision.Text();
+std::vector<std::string> BasicInfo::Lines() const {
+  return {"Name: " + Name.String(), "Type: " + Type.Text(), "Firmware Version: " + Version.String(),
+          "Revision: " + Revision.Text()};
 }
+
+std::string BasicInfo::String() const { return fmt::format("{}", fmt::join(Lines(), "\n")); }
 
 }  // namespace daikin

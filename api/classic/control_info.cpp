@@ -1,6 +1,7 @@
 #include "api/classic/control_info.hpp"
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include <algorithm>
 #include <array>
@@ -104,11 +105,16 @@ Error ControlInfo::Apply(const ControlChanges& changes) {
   return {};
 }
 
-std::string ControlInfo::String() const {
-  return "Power: " + Power.String() + "\nMode: " + Mode.String() +
-         "\nSet temperature: " + Temperature.String() + "\nSet humidity: " + Humidity.String() +
-         "\nFan speed: " + Fan.String() + "\nFan louvre: " + FanDir.String();
+std::vector<std::string> ControlInfo::Lines() const {
+  return {"Power: " + Power.String(),
+          "Mode: " + Mode.String(),
+          "Set temperature: " + Temperature.String(),
+          "Set humidity: " + Humidity.String(),
+          "Fan speed: " + Fan.String(),
+          "Fan louvre: " + FanDir.String()};
 }
+
+std::string ControlInfo::String() const { return fmt::format("{}", fmt::join(Lines(), "\n")); }
 
 Error ControlInfo::checkWritable() const {
   constexpr std::string_view kRefusal = "cannot write back the control settings: the unit reported";

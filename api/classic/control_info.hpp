@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "api/classic/reply.hpp"
 #include "api/error.hpp"
@@ -73,6 +74,9 @@ struct ControlInfo {
   // brings back the new mode's memory for every setting that the changes
   // leave alone, as the unit's own remote does.
   Error Apply(const ControlChanges& changes);
+  // The record's display lines, without line feeds; String() joins them
+  // with line feeds.
+  std::vector<std::string> Lines() const;
   std::string String() const;
   // Fails unless the unit reported its power and its mode: without them the
   // record is no basis for a write.

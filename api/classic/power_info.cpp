@@ -1,6 +1,7 @@
 #include "api/classic/power_info.hpp"
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include <array>
 #include <cstddef>
@@ -23,10 +24,12 @@ Error PowerInfo::populate(const ReplyMap& reply) {
   return detail::fill<PowerInfo>(*this, reply, kRules);
 }
 
-std::string PowerInfo::String() const {
-  return "Power consumption cooling: " + DayCool.String() +
-         " kWh\nPower consumption heating: " + DayHeat.String() + " kWh";
+std::vector<std::string> PowerInfo::Lines() const {
+  return {"Power consumption cooling: " + DayCool.String() + " kWh",
+          "Power consumption heating: " + DayHeat.String() + " kWh"};
 }
+
+std::string PowerInfo::String() const { return fmt::format("{}", fmt::join(Lines(), "\n")); }
 
 namespace detail {
 

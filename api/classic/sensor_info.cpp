@@ -1,5 +1,8 @@
 #include "api/classic/sensor_info.hpp"
 
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+
 #include <array>
 
 #include "api/classic/fill.hpp"
@@ -20,10 +23,12 @@ Error SensorInfo::populate(const ReplyMap& reply) {
   return detail::fill<SensorInfo>(*this, reply, kRules);
 }
 
-std::string SensorInfo::String() const {
-  return "Inside temperature: " + HomeTemperature.String() +
-         "\nInside humidity: " + Humidity.String() +
-         "\nOutside temperature: " + OutsideTemperature.String();
+std::vector<std::string> SensorInfo::Lines() const {
+  return {"Inside temperature: " + HomeTemperature.String(),
+          "Inside humidity: " + Humidity.String(),
+          "Outside temperature: " + OutsideTemperature.String()};
 }
+
+std::string SensorInfo::String() const { return fmt::format("{}", fmt::join(Lines(), "\n")); }
 
 }  // namespace daikin

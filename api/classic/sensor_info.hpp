@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "api/classic/reply.hpp"
 #include "api/error.hpp"
@@ -16,6 +17,9 @@ struct SensorInfo {
   daikin::Humidity Humidity;
 
   Error populate(const ReplyMap& reply);
+  // The record's display lines, without line feeds; String() joins them
+  // with line feeds.
+  std::vector<std::string> Lines() const;
   std::string String() const;
 };
 

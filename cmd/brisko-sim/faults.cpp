@@ -85,8 +85,7 @@ brisko::Error Faults::Add(std::string_view fault) {
   std::string_view endpoint = fault.substr(0, eq);
   if (eq == std::string_view::npos || endpoint.empty() ||
       (endpoint != "*" && endpoint.front() != '/')) {
-    return brisko::Error::New(
-        fmt::format("invalid fault \"{}\": want ENDPOINT=KIND, ENDPOINT a path or *", fault));
+    return brisko::Error::New("want ENDPOINT=KIND, ENDPOINT a path or *");
   }
   FaultSet added;
   if (auto err = addKind(added, fault.substr(eq + 1))) return err;

@@ -132,9 +132,7 @@ bool allOf(std::string_view text, auto accept) {
 }
 
 Error parseListen(std::string_view text, Options& options) {
-  auto bad = [&] {
-    return Error::New(fmt::format("invalid --listen \"{}\": want HOST:PORT", text));
-  };
+  auto bad = [] { return Error::New("want HOST:PORT"); };
   size_t colon = text.rfind(':');
   if (colon == std::string_view::npos) return bad();
   std::string host(text.substr(0, colon));
@@ -153,7 +151,7 @@ Error parseListen(std::string_view text, Options& options) {
 
 Error parseUdpPort(std::string_view text, Options& options) {
   auto port = parseUnsigned<uint16_t>(text);
-  if (!port) return Error::New(fmt::format("invalid --udp-port \"{}\"", text));
+  if (!port) return Error::New("want a port, 0 to 65535");
   options.udp = true;
   options.udp_port = *port;
   return {};
@@ -167,7 +165,7 @@ Error parseName(std::string_view text, Options& options) {
 Error parseFirmware(std::string_view text, Options& options) {
   if (!allOf(text,
              [](unsigned char c) { return std::isalnum(c) || c == '.' || c == '_' || c == '-'; })) {
-    return Error::New(fmt::format("invalid --firmware \"{}\"", text));
+    return Error::New("want letters, digits, \".\", \"_\" or \"-\"");
   }
   std::string version(text);
   std::replace(version.begin(), version.end(), '.', '_');
@@ -178,7 +176,7 @@ Error parseFirmware(std::string_view text, Options& options) {
 
 Error parseRevision(std::string_view text, Options& options) {
   if (!allOf(text, [](unsigned char c) { return std::isalnum(c) != 0; })) {
-    return Error::New(fmt::format("invalid --revision \"{}\"", text));
+    return Error::New("want letters and digits");
   }
   options.identity.revision = std::string(text);
   return {};
@@ -191,7 +189,7 @@ Error parseMac(std::string_view text, Options& options) {
     mac += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   }
   if (mac.size() != 12 || !allOf(mac, [](unsigned char c) { return std::isxdigit(c) != 0; })) {
-    return Error::New(fmt::format("invalid --mac \"{}\": want twelve hex digits", text));
+    return Error::New("want twelve hex digits");
   }
   options.identity.mac = mac;
   return {};
@@ -199,13 +197,13 @@ Error parseMac(std::string_view text, Options& options) {
 
 Error parseSeed(std::string_view text, Options& options) {
   options.seed = parseUnsigned<uint64_t>(text);
-  if (!options.seed) return Error::New(fmt::format("invalid --seed \"{}\"", text));
+  if (!options.seed) return Error::New("want a decimal number below 2^64");
   return {};
 }
 
 Error parsePlaceholders(std::string_view text, Options& options) {
   if (text != "on" && text != "off") {
-    return Error::New(fmt::format("invalid --mode-placeholders \"{}\": want on or off", text));
+    return Error::New("want on or off");
   }
   options.placeholders = text == "on";
   return {};
@@ -213,7 +211,7 @@ Error parsePlaceholders(std::string_view text, Options& options) {
 
 Error parseProtocol(std::string_view text, Options& options) {
   if (text != "classic" && text != "dsiot") {
-    return Error::New(fmt::format("invalid --protocol \"{}\": want classic or dsiot", text));
+    return Error::New("want classic or dsiot");
   }
   options.identity.protocol = text == "dsiot" ? Protocol::kDsiot : Protocol::kClassic;
   return {};
@@ -222,7 +220,7 @@ Error parseProtocol(std::string_view text, Options& options) {
 Error parseState(std::string_view text, Options& options) {
   auto query = ParseQuery(text);
   if (!query || !ApplyControl(options.settings, *query, Missing::kKeep)) {
-    return Error::New(fmt::format("invalid --state \"{}\"", text));
+    return Error::New("want a set_control_info query of settings the unit takes");
   }
   return {};
 }

@@ -5,6 +5,7 @@
 
 #include "cmd/brisko/run_driver.hpp"
 #include "cmd/brisko/settings.hpp"
+#include "cmd/brisko/unit_address.hpp"
 #include "cmd/brisko/version.hpp"
 
 namespace {
@@ -45,16 +46,32 @@ cli::Option FreeTextFlag(std::string name, char shorthand, std::string usage, st
   return option;
 }
 
-// `-a "$AC"` with AC unset must not turn into "every unit on the LAN".
+// `-a "$AC"` with AC unset must not turn into "every unit on the LAN", nor
+// `-a 10.1` into a connection to 10.0.0.1.
 cli::Option AddressFlag(std::string* target) {
   cli::Option option = FreeTextFlag("address", 'a', "Daikin aircon address", target);
   option.take = [target](std::string_view address) {
     if (address.empty()) {
-      return brisko::Error::New(
-          R"(invalid argument "" for "-a, --address" flag: empty address (leave out --address )"
-          "to discover units)");
+      return brisko::Error::New("empty address (leave out --address to discover units)");
     }
+    if (auto err = CheckUnitAddress(address)) return err;
     *target = address;
+    return brisko::Error();
+  };
+  return option;
+}
+
+// `-c "$CFG"` with CFG unset must not fall back to "no file": that is
+// discovery, every unit on the LAN. A path given is a file that must exist.
+cli::Option ConfigFlag(Settings& s) {
+  cli::Option option = cli::TextOption("config", 'c', "configuration file", &s.configFile);
+  option.take = [&s](std::string_view path) {
+    if (path.empty()) {
+      return brisko::Error::New("empty path (leave out --config to read " +
+                                std::string(kDefaultConfigFile) + ")");
+    }
+    s.configFile = path;
+    s.configFileGiven = true;
     return brisko::Error();
   };
   return option;
@@ -72,7 +89,7 @@ cli::Command briskoCmd() {
       .inherited_options =
           {
               AddressFlag(&s.address),
-              cli::TextOption("config", 'c', "configuration file", &s.configFile),
+              ConfigFlag(s),
               cli::BoolOption("quiet", 'q', "don't print any informative messages", &s.Quiet),
               cli::BoolOption("verbose", 'v', "become really verbose in printing messages",
                               &s.Verbose),

@@ -2,6 +2,7 @@
 
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "pkg/error/error.hpp"
 
@@ -11,8 +12,25 @@ struct ConfigType {
   std::string Address;
 };
 
-// Reads the YAML configuration file at path. A file that does not exist is no
-// error and gives an empty address; any other read failure gives
-// `Cannot read "PATH": reason`, a document that is no mapping of unique keys
-// `Unmarshal error: reason`.
-std::pair<std::string, brisko::Error> read_yaml_config(const std::string& path);
+// Whether the file must exist: the default one may be missing, a path the
+// user named may not.
+enum class ConfigPresence { kOptional, kRequired };
+
+// A file's record, and a line for each top-level key the tool does not read
+// (a typo of a key must not pass unnoticed).
+struct LoadedConfig {
+  ConfigType config;
+  std::vector<std::string> warnings;
+};
+
+// Reads the YAML configuration file at path. A missing optional file gives
+// an empty record; any other read failure gives `Cannot read "PATH": reason`,
+// a document that is no mapping of unique keys, or an `address` that is not
+// plain text, `Unmarshal error: reason`, and an address that names no unit
+// `address "TEXT" is not ...`.
+std::pair<LoadedConfig, brisko::Error> LoadConfig(const std::string& path, ConfigPresence presence);
+
+// LoadConfig for the run: gives the address, and writes each warning as a
+// WARN line of the console log.
+std::pair<std::string, brisko::Error> read_yaml_config(
+    const std::string& path, ConfigPresence presence = ConfigPresence::kOptional);

@@ -7,8 +7,13 @@
 
 namespace output {
 
-int Print(int fd, std::string_view text) {
-  std::string shown = text::IsTerminal(fd) ? text::EscapeForTerminal(text) : std::string(text);
+int Print(int fd, std::span<const std::string> lines) {
+  bool terminal = text::IsTerminal(fd);
+  std::string shown;
+  for (const std::string& line : lines) {
+    shown += terminal ? text::EscapeLineForTerminal(line) : line;
+    shown += '\n';
+  }
   return console::Write(fd, shown);
 }
 

@@ -125,7 +125,8 @@ int runUnits(int action, const Settings& s) {
 int runBriskoCmd(int action) {
   Settings& s = settings();
   if (!s.Quiet) logger::Infof("Read yaml config {}\n", text::Quote(s.configFile));
-  auto [fileAddress, configErr] = read_yaml_config(s.configFile);
+  auto [fileAddress, configErr] = read_yaml_config(
+      s.configFile, s.configFileGiven ? ConfigPresence::kRequired : ConfigPresence::kOptional);
   if (configErr) logger::Fatalf("Could not load config: {}", configErr);
   if (s.address.empty() && !fileAddress.empty()) s.address = fileAddress;
   if (!s.Quiet) logger::Infof("Brisko {}\n", kVersion);

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "cmd/brisko/output.hpp"
 #include "cmd/brisko/unit_error.hpp"
@@ -23,8 +24,8 @@ void reportFailure(const daikin::Daikin& unit, const daikin::Error& err) {
 
 // A status text or switching line that cannot be written is a failure of the
 // run, not a silent loss.
-bool print(const std::string& address, const std::string& text) {
-  int err = output::Print(1, text);
+bool print(const std::string& address, const std::vector<std::string>& lines) {
+  int err = output::Print(1, lines);
   if (err == 0) return true;
   logger::Error(fmt::format("Could not write output for {}: write /dev/stdout: {}", address,
                             std::strerror(err)));
@@ -36,7 +37,11 @@ asio::awaitable<TurnOutcome> showStatus(daikin::Daikin& unit) {
     reportFailure(unit, err);
     co_return TurnOutcome::kFailed;
   }
-  bool printed = print(unit.Address, fmt::format("Current {}:\n{}\n", unit.Address, unit.String()));
+  // "Current ADDR:", the unit's lines, an empty line.
+  std::vector<std::string> block = {fmt::format("Current {}:", unit.Address)};
+  for (std::string& line : unit.Lines()) block.push_back(std::move(line));
+  block.emplace_back();
+  bool printed = print(unit.Address, block);
   co_return printed ? TurnOutcome::kDone : TurnOutcome::kFailed;
 }
 
@@ -64,7 +69,7 @@ asio::awaitable<TurnOutcome> switchUnit(int action, daikin::Daikin& unit, const 
   // the units that were switched.
   bool on = action == kPowerOn;
   bool printed =
-      print(unit.Address, fmt::format("Switching {} {}\n", unit.Address, on ? "on" : "off"));
+      print(unit.Address, {fmt::format("Switching {} {}", unit.Address, on ? "on" : "off")});
   co_return printed ? TurnOutcome::kDone : TurnOutcome::kFailed;
 }
 

@@ -35,7 +35,8 @@ struct Option {
   std::string default_text{};   // shown in help when not empty
   // Called with each value of a text option in place of storing it in
   // `text`, so that an option may check its value or be given more than
-  // once; an error ends parsing as a command-line error.
+  // once. Its error, the reason, ends parsing as the command-line error
+  // `invalid argument "VALUE" for "-s, --name" flag: reason`.
   std::function<brisko::Error(std::string_view)> take{};
   std::string value_name{};  // names the value in help; empty: "string"
   ValueCompletion completes = ValueCompletion::kFiles;

@@ -1,6 +1,7 @@
 #include "pkg/cli/execute.hpp"
 
 #include <streambuf>
+#include <string_view>
 #include <utility>
 
 #include "pkg/cli/builtins.hpp"
@@ -8,6 +9,7 @@
 #include "pkg/cli/help.hpp"
 #include "pkg/cli/option_set.hpp"
 #include "pkg/cli/parser.hpp"
+#include "pkg/error/system_reason.hpp"
 #include "pkg/io/write_all.hpp"
 
 namespace cli {
@@ -26,23 +28,33 @@ int Fail(const Command& command, const brisko::Error& error, std::ostream& err) 
 }
 
 // Hands every text straight to write(2): a handler may end the process with
-// _exit, and nothing written before may be lost.
+// _exit, and nothing written before may be lost. Keeps the errno of the
+// first write that failed.
 class UnbufferedFd : public std::streambuf {
  public:
   explicit UnbufferedFd(int fd) : fd_(fd) {}
 
+  int error() const { return error_; }
+
  protected:
   std::streamsize xsputn(const char* s, std::streamsize n) override {
-    return io::WriteAll(fd_, {s, static_cast<size_t>(n)}) == 0 ? n : 0;
+    return write({s, static_cast<size_t>(n)}) ? n : 0;
   }
   int_type overflow(int_type c) override {
     if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
     char ch = traits_type::to_char_type(c);
-    return io::WriteAll(fd_, {&ch, 1}) == 0 ? c : traits_type::eof();
+    return write({&ch, 1}) ? c : traits_type::eof();
   }
 
  private:
+  bool write(std::string_view text) {
+    int err = io::WriteAll(fd_, text);
+    if (err != 0 && error_ == 0) error_ = err;
+    return err == 0;
+  }
+
   int fd_;
+  int error_ = 0;
 };
 
 }  // namespace
@@ -92,7 +104,14 @@ int ExecuteArgs(Command root, int argc, char** argv) {
   std::ostream err(&err_buffer);
   std::vector<std::string> words;
   for (int i = 1; i < argc; ++i) words.emplace_back(argv[i]);
-  return Execute(std::move(root), words, out, err);
+  int status = Execute(std::move(root), words, out, err);
+  // Help, a version or a script that did not arrive is no success: a
+  // script that saves `completion bash` to a full disk must learn of it.
+  if (int failed = out_buffer.error()) {
+    err << "Error: write /dev/stdout: " + brisko::SystemReason(failed) + "\n";
+    return 1;
+  }
+  return status;
 }
 
 }  // namespace cli

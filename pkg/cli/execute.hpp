@@ -19,7 +19,9 @@ int Execute(Command root, const std::vector<std::string>& words, std::ostream& o
             std::ostream& err);
 
 // Execute for a process: argv after the program's name, standard output and
-// standard error written through write(2) as each text is complete.
+// standard error written through write(2) as each text is complete. Output
+// that cannot be written (a full disk) is the error line
+// "Error: write /dev/stdout: reason" on standard error and exit status 1.
 int ExecuteArgs(Command root, int argc, char** argv);
 
 }  // namespace cli

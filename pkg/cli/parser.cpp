@@ -30,17 +30,23 @@ std::string DisplayName(const Option& option) {
   return fmt::format("-{}, --{}", option.shorthand, option.name);
 }
 
+// Every refused value reads the same, whichever option refused it.
+Error InvalidArgument(const Option& option, std::string_view value, std::string_view reason) {
+  return Error::New(fmt::format("invalid argument {} for {} flag: {}", text::Quote(value),
+                                text::Quote(DisplayName(option)), reason));
+}
+
 Error SetValue(const Option& option, std::string_view value) {
   if (option.kind == OptionKind::kText) {
-    if (option.take) return option.take(value);
+    if (option.take) {
+      Error refused = option.take(value);
+      return refused ? InvalidArgument(option, value, refused.Message()) : Error();
+    }
     if (option.text != nullptr) *option.text = value;
     return Error();
   }
   std::optional<bool> on = ParseBool(value);
-  if (!on) {
-    return Error::New(fmt::format("invalid argument {} for {} flag: expected true or false",
-                                  text::Quote(value), text::Quote(DisplayName(option))));
-  }
+  if (!on) return InvalidArgument(option, value, "expected true or false");
   if (option.flag != nullptr) *option.flag = *on;
   return Error();
 }

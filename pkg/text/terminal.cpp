@@ -9,14 +9,12 @@ namespace {
 
 using detail::appendHexByte;
 
-}  // namespace
-
-std::string EscapeForTerminal(std::string_view s) {
+std::string escape(std::string_view s, bool keepLineFeeds) {
   std::string out;
   out.reserve(s.size());
   for (size_t i = 0; i < s.size(); ++i) {
     auto b = static_cast<unsigned char>(s[i]);
-    bool c0 = (b < 0x20 && b != '\n') || b == 0x7F;
+    bool c0 = (b < 0x20 && !(b == '\n' && keepLineFeeds)) || b == 0x7F;
     // A C1 control in UTF-8 is the byte C2 followed by 80 to 9F.
     bool c1 = b == 0xC2 && i + 1 < s.size() && static_cast<unsigned char>(s[i + 1]) >= 0x80 &&
               static_cast<unsigned char>(s[i + 1]) <= 0x9F;
@@ -31,6 +29,12 @@ std::string EscapeForTerminal(std::string_view s) {
   }
   return out;
 }
+
+}  // namespace
+
+std::string EscapeForTerminal(std::string_view s) { return escape(s, true); }
+
+std::string EscapeLineForTerminal(std::string_view line) { return escape(line, false); }
 
 bool IsTerminal(int fd) { return isatty(fd) == 1; }
 

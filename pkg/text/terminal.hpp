@@ -10,6 +10,10 @@ namespace text {
 // network cannot drive a terminal through escape sequences.
 std::string EscapeForTerminal(std::string_view s);
 
+// The same for one line of a block: a line feed inside it is escaped too, so
+// that text from the network cannot forge lines of its own.
+std::string EscapeLineForTerminal(std::string_view line);
+
 // Whether the file descriptor is a terminal.
 bool IsTerminal(int fd);
 

@@ -101,9 +101,35 @@ TEST(BriskoHelp, Version) {
   }
 }
 
+// Help, a version or a completion script that cannot be written (a full
+// disk) is no success: one error line, status 1.
+TEST(BriskoHelp, OutputThatCannotBeWrittenIsAnError) {
+  const std::vector<Words> commands = {
+      {support::BriskoPath(), "--version"},
+      {support::BriskoPath(), "--help"},
+      {support::BriskoPath()},
+      {support::BriskoPath(), "help", "on"},
+      {support::BriskoPath(), "completion"},
+      {support::BriskoPath(), "completion", "bash"},
+      {support::BriskoPath(), "__complete", "st"},
+      {support::SimPath(), "--version"},
+  };
+  for (const Words& command : commands) {
+    SCOPED_TRACE(Joined(command));
+    support::ProcessOptions options;
+    options.argv = {"/bin/sh", "-c", R"(exec "$0" "$@" >/dev/full)"};
+    options.argv.insert(options.argv.end(), command.begin(), command.end());
+    support::ProcessResult result = support::Run(options);
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_EQ(result.err, "Error: write /dev/stdout: no space left on device\n");
+  }
+}
+
 TEST(BriskoHelp, CommandLineErrors) {
   const std::string kEmptyAddress =
       R"(invalid argument "" for "-a, --address" flag: empty address (leave out --address to discover units))";
+  const std::string kEmptyConfig =
+      R"(invalid argument "" for "-c, --config" flag: empty path (leave out --config to read config.yaml))";
   struct Case {
     Words words;
     std::string message;
@@ -124,6 +150,9 @@ TEST(BriskoHelp, CommandLineErrors) {
       {{"--address=", "on"}, kEmptyAddress, "on"},
       {{"status", "-a="}, kEmptyAddress, "status"},
       {{"-qa", ""}, kEmptyAddress, "root"},
+      // An empty path would mean no file, and so discovery.
+      {{"off", "-c", ""}, kEmptyConfig, "off"},
+      {{"--config=", "status"}, kEmptyConfig, "status"},
       {{"off", "---quiet"}, "bad flag syntax: ---quiet", "off"},
       {{"off", "--=1"}, "bad flag syntax: --=1", "off"},
       {{"status", "extra"}, "accepts 0 arg(s), received 1", "status"},

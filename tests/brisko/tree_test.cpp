@@ -26,6 +26,7 @@ using Words = std::vector<std::string>;
 struct Want {
   std::string address{};
   std::string configFile = "config.yaml";
+  bool configFileGiven = false;
   bool Quiet = false;
   bool Verbose = false;
   std::string newTemperature{};
@@ -67,8 +68,13 @@ TEST(BriskoTree, HandlersGetTheirActionAndTheSettings) {
       {{"status", "--quiet=false", "-v=true"}, kStatus, {.Verbose = true}},
       {{"--address", "192.168.1.20", "status"}, kStatus, {.address = "192.168.1.20"}},
       {{"status", "-a192.168.1.20"}, kStatus, {.address = "192.168.1.20"}},
-      {{"-c", "other.yaml", "off"}, kPowerOff, {.configFile = "other.yaml"}},
-      {{"on", "--config=", "--"}, kPowerOn, {.configFile = ""}},
+      {{"-c", "other.yaml", "off"},
+       kPowerOff,
+       {.configFile = "other.yaml", .configFileGiven = true}},
+      // Named, the default file must exist too.
+      {{"on", "--config=config.yaml", "--"},
+       kPowerOn,
+       {.configFile = "config.yaml", .configFileGiven = true}},
       // A text option takes the word after it, so the search stays at the root.
       {{"-a", "status"}, 0, {.address = "status"}},
       {{"-v"}, 0, {.Verbose = true}},
@@ -86,6 +92,7 @@ TEST(BriskoTree, HandlersGetTheirActionAndTheSettings) {
     const Settings& got = settings();
     EXPECT_EQ(got.address, c.want.address);
     EXPECT_EQ(got.configFile, c.want.configFile);
+    EXPECT_EQ(got.configFileGiven, c.want.configFileGiven);
     EXPECT_EQ(got.Quiet, c.want.Quiet);
     EXPECT_EQ(got.Verbose, c.want.Verbose);
     EXPECT_EQ(got.newTemperature, c.want.newTemperature);

@@ -203,7 +203,7 @@ TEST(Parser, HelpAndVersionComeBeforeTheHandler) {
 TEST(Parser, TakingOptionGetsEveryValueAndMayRefuse) {
   std::vector<std::string> taken;
   auto take = [&](std::string_view value) {
-    if (value == "bad") return brisko::Error::New("bad value for --add");
+    if (value == "bad") return brisko::Error::New("not an item");
     taken.emplace_back(value);
     return brisko::Error();
   };
@@ -229,7 +229,9 @@ TEST(Parser, TakingOptionGetsEveryValueAndMayRefuse) {
   ran = false;
   EXPECT_EQ(cli::Execute(tree(), {"--add", "a", "--add", "bad", "--add", "c"}, out, err), 1);
   EXPECT_EQ(Joined(taken), "[a]");
-  EXPECT_TRUE(err.str().starts_with("Error: bad value for --add\nUsage:\n  tool [flags]\n"))
+  // The option gives the reason; the parser says which value and option.
+  EXPECT_TRUE(err.str().starts_with(
+      "Error: invalid argument \"bad\" for \"--add\" flag: not an item\nUsage:\n  tool [flags]\n"))
       << err.str();
   EXPECT_FALSE(ran);
 }

@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <tuple>
+#include <vector>
 
 namespace {
 
@@ -27,6 +29,11 @@ class ConfigTest : public ::testing::Test {
     std::string path = (dir_ / "config.yaml").string();
     std::ofstream(path, std::ios::binary) << content;
     return path;
+  }
+
+  // Loads like the run, for the default file.
+  std::pair<LoadedConfig, brisko::Error> Load(const std::string& content) {
+    return LoadConfig(File(content), ConfigPresence::kOptional);
   }
 
   fs::path dir_;
@@ -48,18 +55,20 @@ TEST_F(ConfigTest, DecodesTheAddress) {
       {"address: 192.168.1.20:8080\n", "192.168.1.20:8080"},
       {"address: \"10.0.0.1\"\n", "10.0.0.1"},
       {"{address: 10.0.0.2}\n", "10.0.0.2"},
-      {"address: 8080\n", "8080"},
-      {"address: 0x1F\n", "0x1F"},
+      {"address: !!str 10.0.0.7\n", "10.0.0.7"},
+      {"address: &a ! unit.lan\n", "unit.lan"},
       {"address: true\n", "true"},
-      {"address: 1.50\n", "1.50"},
       {"address:\n", ""},
       {"address: ~\n", ""},
       {"address: null\n", ""},
       {"address: ''\n", ""},
-      {"address: '~'\n", "~"},
       {"other: 1\nlist: [a, b]\nmap: {address: nested}\n", ""},
       {"other: 1\naddress: unit.local\n", "unit.local"},
-      {"base: &a 10.0.0.3\naddress: *a\n", "10.0.0.3"},
+      // Quotes that are closed, in the ways each kind of quote allows.
+      {"o: 'it''s' # '\naddress: unit.lan\n", "unit.lan"},
+      {"o: \"a\\\"b\" # \"\naddress: unit.lan\n", "unit.lan"},
+      {"o: !!str &q 'x'\naddress: unit.lan\n", "unit.lan"},
+      {"o: don't\naddress: unit.lan\n", "unit.lan"},
       {"? address\n: 10.0.0.4\n", "10.0.0.4"},
       {"? [address]\n: x\naddress: 10.0.0.5\n", "10.0.0.5"},
       // Only the first document counts.
@@ -70,13 +79,15 @@ TEST_F(ConfigTest, DecodesTheAddress) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.content);
-    auto [address, err] = read_yaml_config(File(c.content));
+    auto [loaded, err] = Load(c.content);
     EXPECT_FALSE(err) << err.Message();
-    EXPECT_EQ(address, c.address);
+    EXPECT_EQ(loaded.config.Address, c.address);
   }
 }
 
-TEST_F(ConfigTest, RefusesWhatIsNoMappingOfUniqueKeys) {
+TEST_F(ConfigTest, RefusesWhatNamesNoUnitPlainly) {
+  const std::string kNotAnAddress =
+      "not a host name, an IPv4 address of four parts or a bracketed IPv6 address";
   struct Case {
     std::string content;
     std::string error;
@@ -109,7 +120,56 @@ TEST_F(ConfigTest, RefusesWhatIsNoMappingOfUniqueKeys) {
       {"address:\n  host: 10.0.0.1\n",
        "Unmarshal error: line 2, column 3: address is a mapping, not a scalar"},
       {"l: &l [x]\naddress: *l\n",
-       "Unmarshal error: line 2, column 10: address is a list, not a scalar"},
+       "Unmarshal error: line 2, column 10: address is an alias: write the address itself"},
+      // Only plain text names the unit: `!!int 127` and `!!binary` reached
+      // hosts no one meant, and an alias or a merge hides what is read.
+      {"address: !!int 127\n",
+       "Unmarshal error: line 1, column 10: address is tagged !!int, not !!str"},
+      {"address: !!binary MTAuMC4wLjE=\n",
+       "Unmarshal error: line 1, column 10: address is tagged !!binary, not !!str"},
+      {"address: !!null\n",
+       "Unmarshal error: line 1, column 10: address is tagged !!null, not !!str"},
+      {"address: !host 10.0.0.1\n",
+       "Unmarshal error: line 1, column 10: address is tagged !host, not !!str"},
+      {"base: &a 10.0.0.3\naddress: *a\n",
+       "Unmarshal error: line 2, column 10: address is an alias: write the address itself"},
+      {"<<: {address: 10.0.0.1}\n",
+       "Unmarshal error: line 1, column 1: address under a merge key (<<) is not read: write it "
+       "at the top level"},
+      {"b: &b {address: 10.0.0.1}\n<<: *b\n",
+       "Unmarshal error: line 2, column 1: address under a merge key (<<) is not read: write it "
+       "at the top level"},
+      {"b: &b {address: 10.0.0.1}\nname: x\n<<: [{name: y}, *b]\n",
+       "Unmarshal error: line 3, column 1: address under a merge key (<<) is not read: write it "
+       "at the top level"},
+      {"<<: {<<: {address: 10.0.0.1}}\n",
+       "Unmarshal error: line 1, column 1: address under a merge key (<<) is not read: write it "
+       "at the top level"},
+      // yaml-cpp takes a quote left open up to the end of the file as text.
+      {"address: 'x\n", "Unmarshal error: line 1, column 10: the quoted text is never closed"},
+      {"address: \"x\\\"\n\n",
+       "Unmarshal error: line 1, column 10: the quoted text is never closed"},
+      {"address: 'x''\n", "Unmarshal error: line 1, column 10: the quoted text is never closed"},
+      {"address: !!str &a\n  'x\n",
+       "Unmarshal error: line 1, column 10: the quoted text is never closed"},
+      {"a: 1\n'address: x\n", "Unmarshal error: line 2, column 1: the quoted text is never closed"},
+      {"address: 'x", "Unmarshal error: line 1, column 12: illegal EOF in scalar"},
+      // What the C library would read as an IPv4 number, or an address that
+      // is no unit's, is refused before any request; empty still means
+      // discovery.
+      {"address: 8080\n", "address \"8080\" is " + kNotAnAddress},
+      {"address: 10.1\n", "address \"10.1\" is " + kNotAnAddress},
+      {"address: 0x7f.1\n", "address \"0x7f.1\" is " + kNotAnAddress},
+      {"address: 1.50\n", "address \"1.50\" is " + kNotAnAddress},
+      {"address: '~'\n", "address \"~\" is " + kNotAnAddress},
+      {"address: \"unit\\n.lan\"\n", "address \"unit\\n.lan\" is " + kNotAnAddress},
+      {"address: 0.0.0.0:80\n",
+       "address \"0.0.0.0:80\" is not a unit's address (0.0.0.0/8 is this network)"},
+      {"address: 239.255.255.250\n",
+       "address \"239.255.255.250\" is not a unit's address (multicast)"},
+      {"address: 255.255.255.255\n",
+       "address \"255.255.255.255\" is not a unit's address (the broadcast address)"},
+
       {"other: [\n", "Unmarshal error: line 2, column 1: end of sequence flow not found"},
       {"address: *nowhere\n",
        "Unmarshal error: line 1, column 10: the referenced anchor is not defined"},
@@ -129,10 +189,43 @@ TEST_F(ConfigTest, RefusesWhatIsNoMappingOfUniqueKeys) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.content);
-    auto [address, err] = read_yaml_config(File(c.content));
+    auto [loaded, err] = Load(c.content);
     EXPECT_TRUE(err);
     EXPECT_EQ(err.Message(), c.error);
-    EXPECT_EQ(address, "");
+    EXPECT_EQ(loaded.config.Address, "");
+  }
+}
+
+// A typo of a key must not pass unnoticed: one line for each top-level key
+// that is not read, nested keys aside.
+TEST_F(ConfigTest, NamesEachUnknownTopLevelKey) {
+  struct Case {
+    std::string content;
+    std::vector<std::string> warnings;
+  };
+  const std::string known = "; the keys brisko reads: address";
+  const Case cases[] = {
+      {"address: 10.0.0.1\n", {}},
+      {"adress: 10.0.0.1\nx: {a: 1, b: 2}\n",
+       {"Ignoring unknown key \"adress\" at line 1, column 1 of ",
+        "Ignoring unknown key \"x\" at line 2, column 1 of "}},
+      {"Address: x\n~: 1\n[a]: 2\n{b: 1}: 3\n\"\\e\": 4\n'<<': 5\n",
+       {"Ignoring unknown key \"Address\" at line 1, column 1 of ",
+        "Ignoring unknown key null at line 2, column 1 of ",
+        "Ignoring unknown key (a list) at line 3, column 1 of ",
+        "Ignoring unknown key (a mapping) at line 4, column 1 of ",
+        "Ignoring unknown key \"\\x1b\" at line 5, column 1 of ",
+        "Ignoring unknown key \"<<\" at line 6, column 1 of "}},
+      {"<<: {name: x}\n", {"Ignoring unknown key \"<<\" at line 1, column 1 of "}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.content);
+    std::string path = File(c.content);
+    auto [loaded, err] = LoadConfig(path, ConfigPresence::kOptional);
+    EXPECT_FALSE(err) << err.Message();
+    std::vector<std::string> want;
+    for (const std::string& start : c.warnings) want.push_back(start + "\"" + path + "\"" + known);
+    EXPECT_EQ(loaded.warnings, want);
   }
 }
 
@@ -159,21 +252,26 @@ TEST_F(ConfigTest, DeepNestingIsRefusedWhereItGoesTooDeep) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    auto [address, err] = read_yaml_config(File(c.content));
+    auto [loaded, err] = Load(c.content);
     EXPECT_EQ(err.Message(), c.error);
-    EXPECT_EQ(address, "");
+    EXPECT_EQ(loaded.config.Address, "");
   }
 }
 
-TEST_F(ConfigTest, OnlyAMissingFileIsSilent) {
-  for (std::string missing : {"nothing.yaml", "no/such/dir/config.yaml"}) {
+// Only the default file may be missing: a path the user named that does not
+// exist is an error like any other read failure.
+TEST_F(ConfigTest, OnlyAMissingOptionalFileIsSilent) {
+  fs::create_symlink(dir_ / "absent", dir_ / "dangling");
+  for (std::string missing : {"nothing.yaml", "no/such/dir/config.yaml", "dangling"}) {
     SCOPED_TRACE(missing);
-    auto [address, err] = read_yaml_config((dir_ / missing).string());
+    std::string path = (dir_ / missing).string();
+    auto [address, err] = read_yaml_config(path);
     EXPECT_FALSE(err) << err.Message();
     EXPECT_EQ(address, "");
+    std::tie(address, err) = read_yaml_config(path, ConfigPresence::kRequired);
+    EXPECT_EQ(err.Message(), "Cannot read \"" + path + "\": no such file or directory");
+    EXPECT_EQ(address, "");
   }
-  fs::create_symlink(dir_ / "absent", dir_ / "dangling");
-  EXPECT_FALSE(read_yaml_config((dir_ / "dangling").string()).second);
 
   std::string file = File("address: 10.0.0.1\n");
   fs::create_symlink(dir_ / "loop-b", dir_ / "loop-a");
@@ -183,11 +281,11 @@ TEST_F(ConfigTest, OnlyAMissingFileIsSilent) {
     std::string reason;
   };
   const Case unreadable[] = {
-      {dir_.string(), "Is a directory"},
-      {file + "/inner.yaml", "Not a directory"},
-      {(dir_ / "loop-a").string(), "Too many levels of symbolic links"},
+      {dir_.string(), "is a directory"},
+      {file + "/inner.yaml", "not a directory"},
+      {(dir_ / "loop-a").string(), "too many levels of symbolic links"},
       // Read up to a cap, not until memory runs out.
-      {"/dev/zero", "File too large"},
+      {"/dev/zero", "file too large"},
   };
   for (const auto& c : unreadable) {
     SCOPED_TRACE(c.path);
@@ -206,7 +304,7 @@ TEST_F(ConfigTest, ReadsAtMostOneMebibyte) {
 
   std::string path = File(full + " ");
   EXPECT_EQ(read_yaml_config(path).second.Message(),
-            "Cannot read \"" + path + "\": File too large");
+            "Cannot read \"" + path + "\": file too large");
 }
 
 TEST_F(ConfigTest, AnUnreadableFileIsAnError) {
@@ -230,7 +328,7 @@ TEST_F(ConfigTest, AnUnreadableFileIsAnError) {
   int status = 0;
   ASSERT_EQ(waitpid(pid, &status, 0), pid);
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-  EXPECT_EQ(message, "Cannot read \"" + path + "\": Permission denied");
+  EXPECT_EQ(message, "Cannot read \"" + path + "\": permission denied");
 }
 
 }  // namespace

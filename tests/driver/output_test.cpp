@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -25,11 +26,16 @@ std::string Drain(int fd) {
   return data;
 }
 
-const std::string kHostile =
-    "Current 10.0.0.1:\nName: \x1b]0;owned\x07 \x7f\xc2\x9b"
-    "2J é\n";
+// A block whose second line holds escape sequences and whose third holds
+// line feeds that would make a block of another unit.
+const std::vector<std::string> kHostile = {
+    "Current 10.0.0.1:",
+    "Name: \x1b]0;owned\x07 \x7f\xc2\x9b"
+    "2J é",
+    "Type: aircon\r\n\nCurrent 10.0.0.2:",
+};
 
-TEST(OutputTest, PrintEscapesControlsOnlyOnATerminal) {
+TEST(OutputTest, PrintEscapesControlsAndLineFeedsInALineOnlyOnATerminal) {
   int master = -1, slave = -1;
   ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
   termios raw{};
@@ -39,7 +45,7 @@ TEST(OutputTest, PrintEscapesControlsOnlyOnATerminal) {
   EXPECT_EQ(output::Print(slave, kHostile), 0);
   EXPECT_EQ(Drain(master),
             "Current 10.0.0.1:\nName: \\x1b]0;owned\\x07 \\x7f\\xc2\\x9b"
-            "2J é\n");
+            "2J é\nType: aircon\\x0d\\x0a\\x0aCurrent 10.0.0.2:\n");
   close(slave);
   close(master);
 
@@ -47,7 +53,9 @@ TEST(OutputTest, PrintEscapesControlsOnlyOnATerminal) {
   ASSERT_EQ(pipe(fds), 0);
   EXPECT_EQ(output::Print(fds[1], kHostile), 0);
   close(fds[1]);
-  EXPECT_EQ(Drain(fds[0]), kHostile);
+  EXPECT_EQ(Drain(fds[0]),
+            "Current 10.0.0.1:\nName: \x1b]0;owned\x07 \x7f\xc2\x9b"
+            "2J é\nType: aircon\r\n\nCurrent 10.0.0.2:\n");
   close(fds[0]);
 }
 

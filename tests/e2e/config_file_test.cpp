@@ -38,25 +38,78 @@ TEST(ConfigFileTest, Cases) {
     int exit_code;
   };
   const std::string readDefault = InfoLine("Read yaml config \"config.yaml\"");
+  const std::string version = InfoLine("Brisko 0.3.0");
   // What a run prints that discovers, in a namespace of its own, no unit.
   const std::string none = WarnLine("No unit answered discovery.");
+  auto unknownKey = [](const std::string& key, int line) {
+    return WarnLine("Ignoring unknown key \"" + key + "\" at line " + std::to_string(line) +
+                    ", column 1 of \"config.yaml\"; the keys brisko reads: address");
+  };
   const Case cases[] = {
       {"missing default file", "-", {"status"}, Intro() + none, 1},
+      // A path given must name a file: a mistyped one is no "no file", which
+      // would switch every unit on the LAN.
       {"missing --config file",
        "-",
-       {"status", "--config", "elsewhere.yaml"},
-       Intro("elsewhere.yaml") + none,
+       {"off", "--config", "bedrom.yaml"},
+       InfoLine("Read yaml config \"bedrom.yaml\"") +
+           FatalLine("Could not load config: Cannot read \"bedrom.yaml\": no such file or "
+                     "directory"),
+       1},
+      {"missing --config file of the default name",
+       "-",
+       {"off", "-qc", "config.yaml"},
+       FatalLine("Could not load config: Cannot read \"config.yaml\": no such file or directory"),
        1},
       {"directory",
        "-",
        {"status", "-c", "."},
        InfoLine("Read yaml config \".\"") +
-           FatalLine("Could not load config: Cannot read \".\": Is a directory"),
+           FatalLine("Could not load config: Cannot read \".\": is a directory"),
        1},
       {"empty", "", {"status"}, Intro() + none, 1},
       // Unlike an empty --address, an empty address here means discovery.
       {"empty address", "address: ''\n", {"status"}, Intro() + none, 1},
-      {"unknown keys only", "name: living\nport: 80\n", {"status"}, Intro() + none, 1},
+      {"unknown keys only",
+       "name: living\nport: 80\n",
+       {"status"},
+       readDefault + unknownKey("name", 1) + unknownKey("port", 2) + version + none,
+       1},
+      {"a typo of address, quiet",
+       "adress: {sim}\n",
+       {"status", "-q"},
+       unknownKey("adress", 1) + none,
+       1},
+      {"address the C library reads as a number",
+       "address: 8080\n",
+       {"off"},
+       readDefault + FatalLine("Could not load config: address \"8080\" is not a host name, an "
+                               "IPv4 address of four parts or a bracketed IPv6 address"),
+       1},
+      {"address tagged as a number",
+       "address: !!int 127\n",
+       {"off"},
+       readDefault + FatalLine("Could not load config: Unmarshal error: line 1, column 10: "
+                               "address is tagged !!int, not !!str"),
+       1},
+      {"address under a merge key",
+       "<<: {address: {sim}}\n",
+       {"off"},
+       readDefault + FatalLine("Could not load config: Unmarshal error: line 1, column 1: address "
+                               "under a merge key (<<) is not read: write it at the top level"),
+       1},
+      {"address as an alias",
+       "unit: &u {sim}\naddress: *u\n",
+       {"off"},
+       readDefault + FatalLine("Could not load config: Unmarshal error: line 2, column 10: "
+                               "address is an alias: write the address itself"),
+       1},
+      {"quote never closed",
+       "address: '{sim}\n",
+       {"off"},
+       readDefault + FatalLine("Could not load config: Unmarshal error: line 1, column 10: the "
+                               "quoted text is never closed"),
+       1},
       {"duplicate key",
        "address: {sim}\naddress: {sim}\n",
        {"status"},

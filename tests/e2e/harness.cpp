@@ -50,10 +50,10 @@ Terminal openTerminal() {
 }  // namespace
 
 std::string InfoLine(std::string_view message) { return logLine("INFO", 36, message); }
+std::string WarnLine(std::string_view message) { return logLine("WARN", 33, message); }
 std::string ErrorLine(std::string_view message) { return logLine("ERRO", 31, message); }
 std::string FatalLine(std::string_view message) { return logLine("FATA", 31, message); }
 std::string DebugLine(std::string_view message) { return logLine("DEBU", 37, message); }
-std::string WarnLine(std::string_view message) { return logLine("WARN", 33, message); }
 
 std::string Intro(std::string_view config) {
   return InfoLine("Read yaml config \"" + std::string(config) + "\"") + InfoLine("Brisko 0.3.0");

@@ -14,10 +14,10 @@ namespace e2e {
 
 // Console-log lines as brisko writes them.
 std::string InfoLine(std::string_view message);
+std::string WarnLine(std::string_view message);
 std::string ErrorLine(std::string_view message);
 std::string FatalLine(std::string_view message);
 std::string DebugLine(std::string_view message);
-std::string WarnLine(std::string_view message);
 
 using support::Count;
 

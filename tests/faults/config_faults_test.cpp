@@ -34,7 +34,7 @@ TEST(ConfigFaults, AFileThatIsNoUtf8YamlIsFatal) {
        "Unmarshal error: line 2, column 10: the text is not valid UTF-8"},
       {"a lone byte in a key", "\xc3: 1\n",
        "Unmarshal error: line 1, column 1: the text is not valid UTF-8"},
-      {"endless", "", "Cannot read \"/dev/zero\": File too large"},
+      {"endless", "", "Cannot read \"/dev/zero\": file too large"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

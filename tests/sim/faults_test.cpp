@@ -13,10 +13,9 @@ TEST(Faults, RefusesMalformedFaults) {
     std::string fault, message;
   };
   const Case cases[] = {
-      {"hang", "invalid fault \"hang\": want ENDPOINT=KIND, ENDPOINT a path or *"},
-      {"=hang", "invalid fault \"=hang\": want ENDPOINT=KIND, ENDPOINT a path or *"},
-      {"common/basic_info=hang",
-       "invalid fault \"common/basic_info=hang\": want ENDPOINT=KIND, ENDPOINT a path or *"},
+      {"hang", "want ENDPOINT=KIND, ENDPOINT a path or *"},
+      {"=hang", "want ENDPOINT=KIND, ENDPOINT a path or *"},
+      {"common/basic_info=hang", "want ENDPOINT=KIND, ENDPOINT a path or *"},
       {"/a=", "invalid fault kind \"\""},
       {"/a=nope", "invalid fault kind \"nope\""},
       {"/a=hang=1", "invalid fault kind \"hang=1\""},

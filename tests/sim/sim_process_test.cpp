@@ -475,11 +475,13 @@ TEST(SimProcess, CommandLine) {
       {{"--fault", "/x=sometimes"},
        1,
        "",
-       "Error: invalid fault kind \"sometimes\"\nUsage:\n  brisko-sim [flags]\n"},
+       "Error: invalid argument \"/x=sometimes\" for \"--fault\" flag: invalid fault kind "
+       "\"sometimes\"\nUsage:\n  brisko-sim [flags]\n"},
       {{"--listen", "127.0.0.1:99999"},
        1,
        "",
-       "Error: invalid --listen \"127.0.0.1:99999\": want HOST:PORT\nUsage:\n"},
+       "Error: invalid argument \"127.0.0.1:99999\" for \"--listen\" flag: want "
+       "HOST:PORT\nUsage:\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args.front());

@@ -27,4 +27,10 @@ TEST(EscapeForTerminal, KeepsTextAndLineFeedsEscapesControls) {
   }
 }
 
+// Within one line a line feed is a control like any other.
+TEST(EscapeLineForTerminal, EscapesLineFeedsToo) {
+  EXPECT_EQ(text::EscapeLineForTerminal("Kitchen\n\nCurrent 10.0.0.2:\r\x1b[2J é"),
+            R"(Kitchen\x0a\x0aCurrent 10.0.0.2:\x0d\x1b[2J é)");
+}
+
 }  // namespace

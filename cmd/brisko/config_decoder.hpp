@@ -1,0 +1,33 @@
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "pkg/error/error.hpp"
+
+// The configuration file's YAML, decoded from the parser's events.
+namespace config {
+
+// The top-level keys the tool reads, in the order the warning lists them.
+std::span<const std::string_view> KnownKeys();
+
+struct Decoded {
+  std::string address;  // empty when the file names none
+  // Where each top-level key that the tool does not read stands.
+  struct UnknownKey {
+    std::string name;   // quoted text, or what kind of key it is
+    std::string where;  // "line L, column C"
+  };
+  std::vector<UnknownKey> unknown_keys;
+};
+
+// Decodes the first document of content, which must be a mapping of unique
+// keys (or empty, or null) of at most 64 levels. `address` must be plain
+// text: a scalar without a tag other than !!str, written out rather than an
+// alias, and not brought in by a merge key (<<). The error is
+// "line L, column C: reason", or yaml-cpp's description.
+brisko::Error Decode(std::string_view content, Decoded& decoded);
+
+}  // namespace config
