@@ -1,14 +1,20 @@
-// The quoting that error messages put around bytes from the network, and the
-// escaping of log lines on a terminal: quoted text reads back to the bytes
-// it came from and holds no control byte; escaped text drives no terminal.
+// The quoting that error messages put around bytes from the network, the
+// escaping of log lines on a terminal, the replacement of bytes that are no
+// UTF-8 in the JSON output, and the durations of the command line: quoted
+// text reads back to the bytes it came from and holds no control byte;
+// escaped text drives no terminal; replaced text is UTF-8 and keeps what
+// was; a duration read is within its bound.
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "fuzz/fuzz_check.hpp"
+#include "pkg/text/duration.hpp"
 #include "pkg/text/quote.hpp"
 #include "pkg/text/terminal.hpp"
+#include "pkg/text/utf8.hpp"
 
 namespace {
 
@@ -76,6 +82,22 @@ void checkTerminal(std::string_view input, bool line) {
   }
 }
 
+void checkReplaced(std::string_view input) {
+  std::string replaced = text::ReplaceInvalidUtf8(input);
+  FUZZ_CHECK(text::IsValidUtf8(replaced));
+  FUZZ_CHECK(text::CharacterCount(replaced) == text::CharacterCount(input));
+  if (text::IsValidUtf8(input)) FUZZ_CHECK(replaced == input);
+}
+
+void checkDuration(std::string_view input) {
+  std::chrono::milliseconds got{-1};
+  if (text::ParseDuration(input, got)) {
+    FUZZ_CHECK(got.count() == -1);
+  } else {
+    FUZZ_CHECK(got.count() >= 0 && got <= text::kLongestDuration);
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -83,5 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   checkQuote(input);
   checkTerminal(input, false);
   checkTerminal(input, true);
+  checkReplaced(input);
+  checkDuration(input);
   return 0;
 }

@@ -11,7 +11,7 @@ namespace daikin {
 
 Error BasicInfo::populate(const ReplyMap& reply) {
   using Rule = detail::KeyRule<BasicInfo>;
-  static constexpr std::array<Rule, 6> kRules = {{
+  static constexpr std::array<Rule, 7> kRules = {{
       {"ret", detail::checkRet<BasicInfo>},
       {"name",
        [](BasicInfo& r, std::string_view k, std::string_view v) { return r.Name.decode(k, v); }},
@@ -21,6 +21,8 @@ Error BasicInfo::populate(const ReplyMap& reply) {
                  std::string_view v) { return r.Revision.decode(k, v); }},
       {"type",
        [](BasicInfo& r, std::string_view k, std::string_view v) { return r.Type.decode(k, v); }},
+      {"mac",
+       [](BasicInfo& r, std::string_view k, std::string_view v) { return r.Mac.decode(k, v); }},
       // Any other value is taken as the usual 0: the flag refuses nothing.
       {"lpw_flag",
        [](BasicInfo& r, std::string_view, std::string_view v) {

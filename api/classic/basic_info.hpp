@@ -17,6 +17,8 @@ struct BasicInfo {
   daikin::Version Version;
   daikin::String Revision;
   daikin::String Type;
+  // The adapter's MAC address as the unit writes it (12 hex digits).
+  daikin::String Mac;
   // lpw_flag=1: the unit refuses a write without an lpw= pair ("LPW NG").
   bool NeedsLpw = false;
 

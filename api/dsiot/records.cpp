@@ -212,7 +212,7 @@ std::span<const std::string> readLeaves() {
         std::string(kPower), std::string(kMode), std::string(kInsideTemperature),
         std::string(kInsideHumidity), std::string(kOutsideTemperature),
         // The identity's and the energy's, at the top of their trees.
-        "ver", "rev", "name", "type", "datas", "datas2"};
+        "ver", "rev", "mac", "name", "type", "datas", "datas2"};
     for (const ModeSettings& mode : allModes()) {
       for (std::string_view name : {mode.temperature, mode.fan, mode.vertical, mode.horizontal}) {
         if (!name.empty()) leaves.push_back(settingOf(name));
@@ -228,6 +228,7 @@ Error fillBasicInfo(const std::vector<Answer>& answers, BasicInfo& record) {
   if (auto err = answerFrom(answers, kAdapterInfo, adapter)) return err;
   if (auto err = putText(*adapter, "ver", "ver", record.Version)) return err;
   if (auto err = putText(*adapter, "rev", "rev", record.Revision)) return err;
+  if (auto err = putText(*adapter, "mac", "mac", record.Mac)) return err;
   // The name comes as it is shown, not percent-encoded as a classic one.
   const Answer* settings = findAnswer(answers, kAdapterSettings);
   if (settings != nullptr && Succeeded(settings->rsc)) {

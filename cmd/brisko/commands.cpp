@@ -1,5 +1,6 @@
 #include "cmd/brisko/commands.hpp"
 
+#include <cstdlib>
 #include <string_view>
 #include <utility>
 
@@ -7,6 +8,7 @@
 #include "cmd/brisko/settings.hpp"
 #include "cmd/brisko/unit_address.hpp"
 #include "cmd/brisko/version.hpp"
+#include "pkg/text/duration.hpp"
 
 namespace {
 
@@ -61,6 +63,75 @@ cli::Option AddressFlag(std::string* target) {
   return option;
 }
 
+brisko::Error takeOutput(OutputFormat* target, std::string_view name) {
+  std::optional<OutputFormat> format = OutputFormatNamed(name);
+  if (!format) return brisko::Error::New("want text, json or prometheus");
+  *target = *format;
+  return {};
+}
+
+cli::Option OutputFlag(OutputFormat* target) {
+  cli::Option option =
+      cli::TakingOption("output", "", "output format: text, json or prometheus",
+                        [target](std::string_view name) { return takeOutput(target, name); });
+  option.shorthand = 'o';
+  option.default_text = "text";
+  option.completes = cli::ValueCompletion::kChoices;
+  option.choices = {{"text", "status blocks and switching lines"},
+                    {"json", "one JSON object per unit"},
+                    {"prometheus", "the Prometheus text exposition (status only)"}};
+  return option;
+}
+
+// Some adapters fail when polled too often.
+constexpr std::chrono::seconds kShortestWatch{5};
+
+// The shortest watch: 5s, or for the tests what BRISKO_TEST_WATCH_FLOOR says
+// (a duration of at least 1ms), so that they need not wait five seconds a
+// round.
+std::chrono::milliseconds shortestWatch(std::string& shown) {
+  shown = "5s";
+  const char* floor = std::getenv("BRISKO_TEST_WATCH_FLOOR");
+  std::chrono::milliseconds lowered{0};
+  if (floor == nullptr || text::ParseDuration(floor, lowered) ||
+      lowered < std::chrono::milliseconds(1)) {
+    return kShortestWatch;
+  }
+  shown = floor;
+  return lowered;
+}
+
+brisko::Error takeWatch(std::optional<std::chrono::milliseconds>* target, std::string_view text) {
+  std::chrono::milliseconds every{0};
+  if (auto err = text::ParseDuration(text, every)) return err;
+  std::string shown;
+  if (every < shortestWatch(shown)) return brisko::Error::New("at least " + shown);
+  *target = every;
+  return {};
+}
+
+cli::Option WatchFlag(std::optional<std::chrono::milliseconds>* target) {
+  cli::Option option =
+      cli::TakingOption("watch", "duration", "read again every DURATION, at least 5s",
+                        [target](std::string_view text) { return takeWatch(target, text); });
+  option.completes = cli::ValueCompletion::kNothing;
+  return option;
+}
+
+// on and off take no words, and write no Prometheus exposition: that is of
+// readings, and a switch has none.
+cli::ArgumentRule SwitchArgs() {
+  return [](const cli::Command& command, const std::vector<std::string>& words) {
+    if (auto err = cli::ExactArgs(0)(command, words)) return err;
+    if (settings().output == OutputFormat::kPrometheus) {
+      return brisko::Error::New(
+          R"(invalid argument "prometheus" for "-o, --output" flag: the prometheus output )"
+          "is for status only");
+    }
+    return brisko::Error();
+  };
+}
+
 // `-c "$CFG"` with CFG unset must not fall back to "no file": that is
 // discovery, every unit on the LAN. A path given is a file that must exist.
 cli::Option ConfigFlag(Settings& s) {
@@ -90,6 +161,8 @@ cli::Command briskoCmd() {
           {
               AddressFlag(&s.address),
               ConfigFlag(s),
+              FreeTextFlag("name", '\0', "only the units with this name", &s.name),
+              OutputFlag(&s.output),
               cli::BoolOption("quiet", 'q', "don't print any informative messages", &s.Quiet),
               cli::BoolOption("verbose", 'v', "become really verbose in printing messages",
                               &s.Verbose),
@@ -108,6 +181,7 @@ cli::Command DevStatusCmd() {
       .summary = "Current status of daikin aircon",
       .args = cli::ExactArgs(0),
       .run = devStatus,
+      .options = {WatchFlag(&settings().watch)},
   };
 }
 
@@ -116,7 +190,7 @@ cli::Command PowerOnCmd() {
   return cli::Command{
       .use = "on",
       .summary = "Power on daikin aircon",
-      .args = cli::ExactArgs(0),
+      .args = SwitchArgs(),
       .run = powerOn,
       .options =
           {
@@ -131,7 +205,7 @@ cli::Command PowerOffCmd() {
   return cli::Command{
       .use = "off",
       .summary = "Power off daikin aircon",
-      .args = cli::ExactArgs(0),
+      .args = SwitchArgs(),
       .run = powerOff,
   };
 }

@@ -83,14 +83,21 @@ std::pair<LoadedConfig, brisko::Error> LoadConfig(const std::string& path,
   }
   LoadedConfig loaded;
   loaded.config.Address = decoded.address;
+  loaded.config.Name = decoded.name;
   for (const auto& key : decoded.unknown_keys) loaded.warnings.push_back(warning(key, path));
   return {std::move(loaded), {}};
 }
 
+std::pair<ConfigType, brisko::Error> ReadConfigForRun(const std::string& path,
+                                                      ConfigPresence presence) {
+  auto [loaded, err] = LoadConfig(path, presence);
+  if (err) return {{}, err};
+  for (const std::string& line : loaded.warnings) logger::Warnf("{}", line);
+  return {std::move(loaded.config), {}};
+}
+
 std::pair<std::string, brisko::Error> read_yaml_config(const std::string& path,
                                                        ConfigPresence presence) {
-  auto [loaded, err] = LoadConfig(path, presence);
-  if (err) return {"", err};
-  for (const std::string& line : loaded.warnings) logger::Warnf("{}", line);
-  return {loaded.config.Address, {}};
+  auto [config, err] = ReadConfigForRun(path, presence);
+  return {config.Address, err};
 }

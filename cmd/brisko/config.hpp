@@ -10,6 +10,8 @@
 // empty when the file names none.
 struct ConfigType {
   std::string Address;
+  // Only the units of this name (as --name); empty: every unit.
+  std::string Name;
 };
 
 // Whether the file must exist: the default one may be missing, a path the
@@ -30,7 +32,11 @@ struct LoadedConfig {
 // `address "TEXT" is not ...`.
 std::pair<LoadedConfig, brisko::Error> LoadConfig(const std::string& path, ConfigPresence presence);
 
-// LoadConfig for the run: gives the address, and writes each warning as a
+// LoadConfig for the run: gives the record, and writes each warning as a
 // WARN line of the console log.
+std::pair<ConfigType, brisko::Error> ReadConfigForRun(const std::string& path,
+                                                      ConfigPresence presence);
+
+// ReadConfigForRun's address.
 std::pair<std::string, brisko::Error> read_yaml_config(
     const std::string& path, ConfigPresence presence = ConfigPresence::kOptional);

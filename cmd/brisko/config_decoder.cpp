@@ -22,9 +22,10 @@ namespace config {
 namespace {
 
 // One list, so that the warning and the decoder cannot disagree.
-constexpr std::array<std::string_view, 1> kKnownKeys = {"address"};
+constexpr std::array<std::string_view, 2> kKnownKeys = {"address", "name"};
 
 constexpr std::string_view kAddress = "address";
+constexpr std::string_view kName = "name";
 constexpr std::string_view kMergeKey = "<<";
 
 // The file needs one level; yaml-cpp's own guard trips near 500 levels with
@@ -235,6 +236,7 @@ class ConfigDecoder : public YAML::EventHandler {
     if (parent.kind != NodeKind::Mapping) return;
     if (parent.expect_key) return key(parent, mark, n);
     if (parent.top && parent.current_key == kAddress) address(mark, n);
+    if (parent.top && parent.current_key == kName) name(mark, n);
   }
 
   // A node ended: in a mapping, keys and values take turns; what it carries
@@ -305,6 +307,21 @@ class ConfigDecoder : public YAML::EventHandler {
         return;
       default:
         refuse(mark, std::string("address is ") + kindName(n.kind) + ", not a scalar");
+    }
+  }
+
+  // A name is only compared with the units' names, never sent anywhere: any
+  // scalar is taken as written.
+  void name(const YAML::Mark& mark, const Node& n) {
+    switch (n.kind) {
+      case NodeKind::Null:
+        decoded_.name.clear();
+        return;
+      case NodeKind::Scalar:
+        decoded_.name = n.text;
+        return;
+      default:
+        refuse(mark, std::string("name is ") + kindName(n.kind) + ", not a scalar");
     }
   }
 

@@ -15,6 +15,7 @@ std::span<const std::string_view> KnownKeys();
 
 struct Decoded {
   std::string address;  // empty when the file names none
+  std::string name;     // the units' name; empty when the file names none
   // Where each top-level key that the tool does not read stands.
   struct UnknownKey {
     std::string name;   // quoted text, or what kind of key it is

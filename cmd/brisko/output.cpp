@@ -1,8 +1,12 @@
 #include "cmd/brisko/output.hpp"
 
+#include <fmt/format.h>
+
+#include <cstring>
 #include <string>
 
 #include "pkg/io/console.hpp"
+#include "pkg/logger/logger.hpp"
 #include "pkg/text/terminal.hpp"
 
 namespace output {
@@ -15,6 +19,15 @@ int Print(int fd, std::span<const std::string> lines) {
     shown += '\n';
   }
   return console::Write(fd, shown);
+}
+
+bool Emit(std::string_view address, std::span<const std::string> lines) {
+  int err = Print(1, lines);
+  if (err == 0) return true;
+  std::string what = address.empty() ? "" : fmt::format(" for {}", address);
+  logger::Error(
+      fmt::format("Could not write output{}: write /dev/stdout: {}", what, std::strerror(err)));
+  return false;
 }
 
 }  // namespace output

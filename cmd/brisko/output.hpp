@@ -2,10 +2,12 @@
 
 #include <span>
 #include <string>
+#include <string_view>
 
-// The tool's plain output (status blocks, switching lines), written by the
-// console writer so that nothing waits in a buffer when the process ends by
-// _exit, and no console-log line lands inside a block.
+// The tool's plain output (status blocks, switching lines, JSON lines, the
+// Prometheus exposition), written by the console writer so that nothing
+// waits in a buffer when the process ends by _exit, and no console-log line
+// lands inside a block.
 namespace output {
 
 // Writes the lines to fd in one piece, each followed by a line feed. On a
@@ -13,5 +15,10 @@ namespace output {
 // \xHH: unit names and other texts from the network must neither drive it
 // nor forge lines. Gives 0, or the errno of the write that failed.
 [[nodiscard]] int Print(int fd, std::span<const std::string> lines);
+
+// Prints the lines on standard output as Print does; lines that cannot be
+// written are an error line naming the unit they were for (when address is
+// not empty), not a silent loss. Gives whether they were written.
+bool Emit(std::string_view address, std::span<const std::string> lines);
 
 }  // namespace output

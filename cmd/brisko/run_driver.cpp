@@ -5,16 +5,21 @@
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/io_context.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/use_awaitable.hpp>
 
 #include <chrono>
 #include <exception>
 #include <memory>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "api/discovery/net.hpp"
 #include "api/http.hpp"
 #include "api/values/temperature.hpp"
 #include "cmd/brisko/config.hpp"
+#include "cmd/brisko/report.hpp"
 #include "cmd/brisko/settings.hpp"
 #include "cmd/brisko/signal_watcher.hpp"
 #include "cmd/brisko/unit_error.hpp"
@@ -26,35 +31,90 @@
 namespace {
 
 namespace asio = boost::asio;
+using Clock = std::chrono::steady_clock;
 
-// One run over the units, on the event loop: every unit's turn starts as
-// soon as the unit is known (the one of --address at once, the others as
-// discovery finds them) and they all go on side by side.
+// The runs over the units, on the event loop: one, or with --watch one a
+// round until a signal. In a round every unit's turn starts as soon as the
+// unit is known (the one of --address at once, the others as discovery
+// finds them) and they all go on side by side.
 class UnitRun {
  public:
-  UnitRun(int action, const Settings& settings, daikin::DaikinNetwork& network,
+  UnitRun(int action, const Settings& settings, Report& report,
           const asio::any_io_executor& executor)
-      : action_(action), settings_(settings), network_(network), turns_(executor) {}
+      : action_(action), settings_(settings), report_(report), turns_(executor) {}
 
   asio::awaitable<void> Run() {
-    for (auto& entry : network_.Devices) start(entry.second);
-    network_.OnFound = [this](daikin::Daikin& unit) { start(unit); };
-    if (auto err = co_await network_.Discover()) logger::Fatalf("Discover Error: {}", err);
-    if (network_.Devices.empty()) {
+    if (!settings_.watch) co_return co_await round();
+    asio::steady_timer pause(co_await asio::this_coro::executor);
+    for (;;) {
+      // Start to start: a round longer than the watch starts the next at once.
+      auto next = Clock::now() + *settings_.watch;
+      co_await round();
+      pause.expires_at(next);
+      co_await pause.async_wait(asio::use_awaitable);
+    }
+  }
+
+  // Whether a unit was not read or switched, no unit found, or output lost.
+  // A watch ends by a signal only, with 0.
+  int ExitStatus() const { return failed_ ? 1 : 0; }
+
+ private:
+  asio::awaitable<void> round() {
+    auto [network, netErr] = daikin::NewNetwork(
+        {daikin::DebugOption(settings_.Verbose), daikin::AddressOption(settings_.address)});
+    if (netErr) logger::Fatalf("Error: {}", netErr);
+    named_ = 0;
+    seen_.clear();
+    for (auto& entry : network->Devices) start(entry.second);
+    network->OnFound = [this](daikin::Daikin& unit) { start(unit); };
+    if (auto err = co_await network->Discover()) discoveryFailed(err);
+    if (network->Devices.empty()) {
       // Not an informative line: a script must see that nothing was done.
       logger::Warnf("No unit answered discovery.");
       failed_ = true;
     }
     co_await turns_.Wait();
     if (turns_.Failure()) failed_ = true;
+    noneNamed(network->Devices.empty());
+    if (!report_.EndRound()) failed_ = true;
+    forgetGone();
   }
 
-  int ExitStatus() const { return failed_ ? 1 : 0; }
+  void discoveryFailed(const daikin::Error& err) {
+    // A watch goes on: the next round tries again.
+    if (!settings_.watch) logger::Fatalf("Discover Error: {}", err);
+    logger::Error(fmt::format("Discover Error: {}", err.Message()));
+    failed_ = true;
+  }
 
- private:
+  // Units answered, but none of them has the name asked for.
+  void noneNamed(bool noUnit) {
+    if (settings_.name.empty() || !settings_.address.empty() || noUnit || named_ > 0) return;
+    logger::Error(fmt::format("No unit named {} answered discovery.", text::Quote(settings_.name)));
+    failed_ = true;
+  }
+
+  // The handle that a unit keeps from round to round, and its connection
+  // with it, where the unit keeps that alive. A unit new to the run brings
+  // its handle over as discovery made it, with all it set there.
+  daikin::Daikin& keep(daikin::Daikin& found) {
+    seen_.insert(found.Address);
+    if (auto it = kept_.find(found.Address); it != kept_.end()) return it->second;
+    std::string address = found.Address;
+    return kept_.try_emplace(std::move(address), std::move(found)).first->second;
+  }
+
+  // Units that did not answer this round are forgotten, so that a watch of
+  // a house whose units come and go holds only those it saw last.
+  void forgetGone() {
+    std::erase_if(kept_, [this](const auto& entry) { return !seen_.contains(entry.first); });
+  }
+
   // After a failed switch no unit is started; those under way finish.
-  void start(daikin::Daikin& unit) {
+  void start(daikin::Daikin& found) {
     if (switchFailed_) return;
+    daikin::Daikin& unit = keep(found);
     if (settings_.Verbose) {
       unit.Retries.onRetry = [address = unit.Address](const daikin::Error& failure,
                                                       std::chrono::milliseconds pause) {
@@ -66,15 +126,19 @@ class UnitRun {
   }
 
   asio::awaitable<void> turn(daikin::Daikin& unit) {
-    TurnOutcome outcome = co_await takeTurn(action_, unit, settings_);
-    if (outcome != TurnOutcome::kDone) failed_ = true;
+    TurnOutcome outcome = co_await takeTurn(action_, unit, settings_, report_);
+    if (outcome != TurnOutcome::kOtherName) ++named_;
+    if (outcome == TurnOutcome::kFailed || outcome == TurnOutcome::kSwitchFailed) failed_ = true;
     if (outcome == TurnOutcome::kSwitchFailed) switchFailed_ = true;
   }
 
   const int action_;
   const Settings& settings_;
-  daikin::DaikinNetwork& network_;
+  Report& report_;
   loop::TaskGroup turns_;
+  std::unordered_map<std::string, daikin::Daikin> kept_;
+  std::unordered_set<std::string> seen_;
+  std::size_t named_ = 0;
   bool failed_ = false;
   bool switchFailed_ = false;
 };
@@ -104,10 +168,8 @@ int runUnits(int action, const Settings& s) {
   auto io = std::make_unique<asio::io_context>(1);
   int status = 0;
   {
-    auto [network, netErr] =
-        daikin::NewNetwork({daikin::DebugOption(s.Verbose), daikin::AddressOption(s.address)});
-    if (netErr) logger::Fatalf("Error: {}", netErr);
-    UnitRun run(action, s, *network, io->get_executor());
+    std::unique_ptr<Report> report = NewReport(s.output, action);
+    UnitRun run(action, s, *report, io->get_executor());
     asio::co_spawn(*io, run.Run(), [&](std::exception_ptr e) {
       if (e) status = 1;
       // What is left on the loop is a lookup given up at its deadline.
@@ -124,11 +186,15 @@ int runUnits(int action, const Settings& s) {
 
 int runBriskoCmd(int action) {
   Settings& s = settings();
+  // Standard output carries the units alone; the log goes beside it.
+  if (s.output != OutputFormat::kText) logger::MoveOutputLinesToStandardError();
   if (!s.Quiet) logger::Infof("Read yaml config {}\n", text::Quote(s.configFile));
-  auto [fileAddress, configErr] = read_yaml_config(
+  auto [file, configErr] = ReadConfigForRun(
       s.configFile, s.configFileGiven ? ConfigPresence::kRequired : ConfigPresence::kOptional);
   if (configErr) logger::Fatalf("Could not load config: {}", configErr);
-  if (s.address.empty() && !fileAddress.empty()) s.address = fileAddress;
+  // Each option wins over its key of the file.
+  if (s.address.empty() && !file.Address.empty()) s.address = file.Address;
+  if (s.name.empty() && !file.Name.empty()) s.name = file.Name;
   if (!s.Quiet) logger::Infof("Brisko {}\n", kVersion);
 
   noteRoundedTarget(action, s);

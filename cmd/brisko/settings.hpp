@@ -1,7 +1,11 @@
 #pragma once
 
+#include <chrono>
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "cmd/brisko/output_format.hpp"
 
 // The tool's process-wide settings: written by the command line before any
 // handler runs, read afterwards (the run driver alone may fill `address` from
@@ -19,6 +23,11 @@ struct Settings {
   std::string newTemperature;
   std::string newMode;
   std::string newFan;
+  OutputFormat output = OutputFormat::kText;
+  // Only the units of this name; empty: every unit.
+  std::string name;
+  // status reads again every so often until a signal; empty: once.
+  std::optional<std::chrono::milliseconds> watch;
 };
 
 Settings& settings();

@@ -30,17 +30,18 @@ static_assert(kTextBound + kLineBound < kShutdownBound);
 // Made before any signal can come: a handler may not allocate.
 std::array<char, 256> line{};
 std::size_t lineSize = 0;
+int lineStream = STDOUT_FILENO;
 std::atomic<bool> caught = false;
 
 // What follows is async-signal-safe: atomics, poll, write, setitimer, _exit.
 
 void writeLine() {
   if (lineSize == 0) return;
-  pollfd out{STDOUT_FILENO, POLLOUT, 0};
+  pollfd out{lineStream, POLLOUT, 0};
   if (poll(&out, 1, static_cast<int>(kLineBound.count())) != 1) return;
   if ((out.revents & POLLOUT) == 0) return;
   // A pipe or terminal that polls writable takes a line this short whole.
-  (void)!write(STDOUT_FILENO, line.data(), lineSize);
+  (void)!write(lineStream, line.data(), lineSize);
 }
 
 [[noreturn]] void endRun() {
@@ -76,7 +77,9 @@ void handle(int signal, void (*handler)(int), int flags) {
 
 void StartSignalWatcher(bool quiet) {
   if (!quiet) {
-    std::string text = logger::FormatLine(logger::Level::Info, STDOUT_FILENO,
+    // Where the log's informative lines go.
+    lineStream = logger::StreamFor(STDOUT_FILENO);
+    std::string text = logger::FormatLine(logger::Level::Info, lineStream,
                                           "Terminated via Signal. Shutting down...");
     lineSize = std::min(text.size(), line.size());
     std::copy_n(text.begin(), lineSize, line.begin());

@@ -8,6 +8,7 @@
 #include <boost/asio/awaitable.hpp>
 
 #include "api/daikin.hpp"
+#include "cmd/brisko/report.hpp"
 #include "cmd/brisko/settings.hpp"
 
 // What the run driver does with each unit.
@@ -18,10 +19,12 @@ enum class TurnOutcome {
   kDone,
   kFailed,        // exit status 1; the other units go on
   kSwitchFailed,  // exit status 1; no unit is started after it
+  kOtherName,     // a discovered unit not of the name asked for, left alone
 };
 
-// One unit's turn, as a coroutine of the run's event loop: reads what the
-// action needs, prints its block or switches it, and closes its connection.
-// Errors are written to the console log as they come.
+// One unit's turn, as a coroutine of the run's event loop: with a name asked
+// for, reads the unit's identity and goes on only with a unit of that name;
+// reads what the action needs, then tells report of its reading or switch,
+// or of its failure.
 boost::asio::awaitable<TurnOutcome> takeTurn(int action, daikin::Daikin& unit,
-                                             const Settings& settings);
+                                             const Settings& settings, Report& report);

@@ -1,5 +1,6 @@
 #include "pkg/logger/logger.hpp"
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -12,6 +13,8 @@ namespace logger {
 namespace {
 
 constexpr size_t kMessageWidth = 44;
+
+std::atomic<bool> outputLinesMoved = false;
 
 struct LevelStyle {
   const char* tag;
@@ -58,7 +61,12 @@ std::string FormatLine(Level level, int fd, std::string_view message) {
   return line;
 }
 
+void MoveOutputLinesToStandardError() { outputLinesMoved = true; }
+
+int StreamFor(int fd) { return outputLinesMoved ? 2 : fd; }
+
 void Write(Level level, int fd, std::string_view message) {
+  fd = StreamFor(fd);
   if (int err = console::Write(fd, FormatLine(level, fd, message)); err != 0) {
     std::string report = fmt::format("Failed to write to log, write /dev/{}: {}\n",
                                      fd == 2 ? "stderr" : "stdout", std::strerror(err));
@@ -67,7 +75,8 @@ void Write(Level level, int fd, std::string_view message) {
 }
 
 void WriteFatal(std::string_view message) {
-  console::WriteLast(1, FormatLine(Level::Fatal, 1, message), 1);
+  int fd = StreamFor(1);
+  console::WriteLast(fd, FormatLine(Level::Fatal, fd, message), 1);
 }
 
 }  // namespace logger

@@ -16,9 +16,16 @@ namespace logger {
 
 enum class Level { Fatal, Error, Warning, Info, Debug };
 
-// Writes one line of the level to fd (1 or 2). One trailing line feed of
-// message is dropped.
+// Writes one line of the level to fd (1 or 2), or to 2 once lines have been
+// moved there. One trailing line feed of message is dropped.
 void Write(Level level, int fd, std::string_view message);
+
+// From now on, lines meant for standard output go to standard error, so
+// that standard output carries a program's own output alone.
+void MoveOutputLinesToStandardError();
+
+// Where a line meant for fd goes: 2 once lines have been moved, else fd.
+int StreamFor(int fd);
 
 // The line Write would write to fd, for a caller that must have it ready
 // before it may write it (a signal handler).

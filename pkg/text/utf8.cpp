@@ -48,4 +48,21 @@ size_t CharacterCount(std::string_view s) {
   return count;
 }
 
+std::string ReplaceInvalidUtf8(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  char32_t cp;
+  for (size_t at = 0; at < s.size();) {
+    size_t len = Utf8SequenceAt(s, at, cp);
+    if (len == 0) {
+      out += "\xef\xbf\xbd";
+      ++at;
+    } else {
+      out.append(s, at, len);
+      at += len;
+    }
+  }
+  return out;
+}
+
 }  // namespace text

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace text {
@@ -16,5 +17,9 @@ bool IsValidUtf8(std::string_view s);
 // Characters, not bytes: each well-formed sequence counts once, and so does
 // each byte that is not part of one.
 size_t CharacterCount(std::string_view s);
+
+// The text with U+FFFD in place of each byte that is not part of a
+// well-formed sequence (the bytes CharacterCount counts one by one).
+std::string ReplaceInvalidUtf8(std::string_view s);
 
 }  // namespace text

@@ -582,6 +582,10 @@ TEST(DsiotRecords, TakeTheIdentityWhereTheUnitHasIt) {
                               answer(kAdapterSettings, "adp_d", {{"name", "x"}}, 4041)}));
   EXPECT_FALSE(fillBasicInfo(answers, basic));
   EXPECT_EQ(basic.String(), "Name: \nType: \nFirmware Version: 2.8.0\nRevision: ");
+  EXPECT_EQ(basic.Mac.value, "");
+  answers = parsed(body({identity(kAdapterInfo, {{"mac", "9C50D14D1922"}})}));
+  EXPECT_FALSE(fillBasicInfo(answers, basic));
+  EXPECT_EQ(basic.Mac.value, "9C50D14D1922");
   // Shown as sent: the name is no percent-encoded text here.
   answers =
       parsed(body({identity(kAdapterInfo, {}), identity(kAdapterSettings, {{"name", "50%"}})}));

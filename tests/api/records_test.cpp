@@ -39,9 +39,11 @@ std::string written(const ControlInfo& info, bool withLpw = false) {
 }
 
 TEST(BasicInfo, FillsAndShowsTheIdentity) {
-  auto info =
-      filled<BasicInfo>("ret=OK,type=aircon,ver=1_2_54,rev=1A2B3C,name=%4C%69%76%69%6E%67,pow=1");
+  auto info = filled<BasicInfo>(
+      "ret=OK,type=aircon,ver=1_2_54,rev=1A2B3C,name=%4C%69%76%69%6E%67,pow=1,"
+      "mac=409F38D107AC");
   EXPECT_EQ(info.Name.value, "Living");
+  EXPECT_EQ(info.Mac.value, "409F38D107AC");  // kept, but not in the block
   EXPECT_EQ(info.Version.value, "1.2.54");
   EXPECT_EQ(info.Revision.value, "1A2B3C");
   EXPECT_EQ(info.Type.value, "aircon");

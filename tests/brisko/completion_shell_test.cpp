@@ -18,8 +18,9 @@ namespace {
 
 using Words = std::vector<std::string>;
 
-const Words kOptionWords = {"--address", "--config", "--help", "--quiet", "--verbose", "--version",
-                            "-a",        "-c",       "-h",     "-q",      "-v"};
+const Words kOptionWords = {"--address", "--config",  "--help",    "--name", "--output",
+                            "--quiet",   "--verbose", "--version", "-a",     "-c",
+                            "-h",        "-o",        "-q",        "-v"};
 
 // The lines to complete and the candidates each must give, in any order.
 struct Expected {
@@ -33,9 +34,14 @@ const Expected kCases[] = {
     {"brisko on --mode ", {"0", "2", "3", "4", "6"}},
     {"brisko on -f ", {"A", "B", "3", "4", "5", "6", "7"}},
     {"brisko -q on -m 3", {"3"}},
-    // No file name is an address or a temperature.
+    {"brisko -o ", {"text", "json", "prometheus"}},
+    {"brisko status -o j", {"json"}},
+    // No file name is an address, a temperature, a name or a duration; and
+    // completing a name never discovers units.
     {"brisko -a ", {}},
     {"brisko on --temperature ", {}},
+    {"brisko --name ", {}},
+    {"brisko status --watch ", {}},
 };
 
 // A home of its own, so that no shell reads or writes the user's files.

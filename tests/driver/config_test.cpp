@@ -203,7 +203,7 @@ TEST_F(ConfigTest, NamesEachUnknownTopLevelKey) {
     std::string content;
     std::vector<std::string> warnings;
   };
-  const std::string known = "; the keys brisko reads: address";
+  const std::string known = "; the keys brisko reads: address, name";
   const Case cases[] = {
       {"address: 10.0.0.1\n", {}},
       {"adress: 10.0.0.1\nx: {a: 1, b: 2}\n",
@@ -226,6 +226,29 @@ TEST_F(ConfigTest, NamesEachUnknownTopLevelKey) {
     std::vector<std::string> want;
     for (const std::string& start : c.warnings) want.push_back(start + "\"" + path + "\"" + known);
     EXPECT_EQ(loaded.warnings, want);
+  }
+}
+
+// name: as --name: any scalar as written, null for none, nothing else.
+TEST_F(ConfigTest, ReadsTheNameOfTheUnitsToWorkOn) {
+  struct Case {
+    std::string content;
+    std::string name;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"name: Chambre à coucher\n", "Chambre à coucher", ""},
+      {"address: 10.0.0.1\nname: 'Bed room'\n", "Bed room", ""},
+      {"name: 42\n", "42", ""},
+      {"name:\n", "", ""},
+      {"name: [Bedroom]\n", "", "Unmarshal error: line 1, column 7: name is a list, not a scalar"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.content);
+    auto [loaded, err] = LoadConfig(File(c.content), ConfigPresence::kOptional);
+    EXPECT_EQ(err.Message(), c.error);
+    EXPECT_EQ(loaded.config.Name, c.name);
+    EXPECT_TRUE(loaded.warnings.empty());
   }
 }
 

@@ -43,7 +43,7 @@ TEST(ConfigFileTest, Cases) {
   const std::string none = WarnLine("No unit answered discovery.");
   auto unknownKey = [](const std::string& key, int line) {
     return WarnLine("Ignoring unknown key \"" + key + "\" at line " + std::to_string(line) +
-                    ", column 1 of \"config.yaml\"; the keys brisko reads: address");
+                    ", column 1 of \"config.yaml\"; the keys brisko reads: address, name");
   };
   const Case cases[] = {
       {"missing default file", "-", {"status"}, Intro() + none, 1},
@@ -71,9 +71,9 @@ TEST(ConfigFileTest, Cases) {
       // Unlike an empty --address, an empty address here means discovery.
       {"empty address", "address: ''\n", {"status"}, Intro() + none, 1},
       {"unknown keys only",
-       "name: living\nport: 80\n",
+       "room: living\nport: 80\n",
        {"status"},
-       readDefault + unknownKey("name", 1) + unknownKey("port", 2) + version + none,
+       readDefault + unknownKey("room", 1) + unknownKey("port", 2) + version + none,
        1},
       {"a typo of address, quiet",
        "adress: {sim}\n",
@@ -123,7 +123,7 @@ TEST(ConfigFileTest, Cases) {
                                "document is a list, not a mapping"),
        1},
       {"malformed",
-       "name: [\n",
+       "room: [\n",
        {"status"},
        readDefault +
            FatalLine(

@@ -54,6 +54,9 @@ class SimNetworkTest : public ::testing::Test {
     return support::Run(options);
   }
 
+  // The words that run a program in the network's client.
+  std::vector<std::string> InClientArgv() const { return member("client"); }
+
   // Unit k's address, k from 1.
   std::string Unit(int k) const { return subnet_ + "." + std::to_string(10 + k); }
 

@@ -1,0 +1,36 @@
+#include "cmd/brisko/text_report.hpp"
+
+#include <fmt/format.h>
+
+#include <string>
+#include <vector>
+
+#include "cmd/brisko/output.hpp"
+#include "pkg/logger/logger.hpp"
+
+namespace {
+
+class TextReport final : public Report {
+ public:
+  bool Read(const daikin::Daikin& unit) override {
+    // "Current ADDR:", the unit's lines, an empty line.
+    std::vector<std::string> block = {fmt::format("Current {}:", unit.Address)};
+    for (std::string& line : unit.Lines()) block.push_back(std::move(line));
+    block.emplace_back();
+    return output::Emit(unit.Address, block);
+  }
+
+  bool Switched(const daikin::Daikin& unit, bool on) override {
+    std::vector<std::string> line = {
+        fmt::format("Switching {} {}", unit.Address, on ? "on" : "off")};
+    return output::Emit(unit.Address, line);
+  }
+
+  void Failed(const daikin::Daikin&, std::string_view error) override { logger::Error(error); }
+
+  bool EndRound() override { return true; }
+};
+
+}  // namespace
+
+std::unique_ptr<Report> NewTextReport() { return std::make_unique<TextReport>(); }

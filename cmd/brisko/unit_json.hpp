@@ -1,0 +1,36 @@
+#pragma once
+
+// The members of a unit's JSON object: every value its records hold, typed.
+// Readings are numbers, or null where the unit gave none; coded settings
+// are their code beside its name; unit texts are UTF-8 (see PutText).
+
+#include <nlohmann/json_fwd.hpp>
+
+#include <string_view>
+
+#include "api/daikin.hpp"
+
+namespace unit_json {
+
+using Object = nlohmann::ordered_json;
+
+// Puts a text of the unit under key. A text that is not UTF-8 gets U+FFFD
+// for each bad byte, and its bytes as hex digits under key + "_hex".
+void PutText(Object& object, std::string_view key, std::string_view raw);
+
+// kind, and what the identity record holds: name, type, firmware, revision,
+// mac.
+void PutIdentity(Object& object, const daikin::Daikin& unit);
+// How a control setting the unit did not report is shown: null beside the
+// others (a status), or left out (what a switch wrote, which sends only
+// what the unit reported).
+enum class Unreported { kNull, kLeftOut };
+
+// power, mode, target_temperature, target_humidity, fan, louvre.
+void PutControl(Object& object, const daikin::ControlInfo& control, Unreported unreported);
+// inside_temperature, inside_humidity, outside_temperature.
+void PutSensors(Object& object, const daikin::SensorInfo& sensors);
+// energy_today: cooling and heating, in kWh.
+void PutEnergy(Object& object, const daikin::PowerInfo& energy);
+
+}  // namespace unit_json

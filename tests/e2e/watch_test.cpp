@@ -1,0 +1,184 @@
+// status --watch against simulated units on loopback, with the test-only
+// short duration (BRISKO_TEST_WATCH_FLOOR): rounds keep coming, a signal
+// between or during them ends the watch with whole blocks and lines only,
+// and memory stays flat over many rounds.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/e2e/harness.hpp"
+#include "tests/e2e/units.hpp"
+#include "tests/support/process.hpp"
+
+namespace e2e {
+namespace {
+
+using std::chrono::milliseconds;
+using Words = std::vector<std::string>;
+
+// brisko in the background, its watch allowed down to a millisecond; under
+// AddressSanitizer without the quarantine, which would hold freed memory
+// and so hide whether the program's own stays flat.
+std::unique_ptr<support::Background> watching(const Words& args, const TempDir& dir) {
+  support::ProcessOptions options;
+  options.argv = {"/usr/bin/env", "BRISKO_TEST_WATCH_FLOOR=1ms",
+                  "ASAN_OPTIONS=quarantine_size_mb=0:thread_local_quarantine_size_kb=0",
+                  support::BriskoPath()};
+  options.argv.insert(options.argv.end(), args.begin(), args.end());
+  options.cwd = dir.path().string();
+  return std::make_unique<support::Background>(options);
+}
+
+long rssKib(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string word;
+  while (status >> word) {
+    if (word == "VmRSS:") {
+      long kib = 0;
+      status >> kib;
+      return kib;
+    }
+  }
+  return -1;
+}
+
+TEST(Watch, RoundsComeUntilASignalEndsTheWatch) {
+  TempDir dir;
+  Sim sim(FixedUnit());
+  auto brisko =
+      watching({"-q", "-o", "json", "status", "--watch", "20ms", "-a", sim.address()}, dir);
+  std::vector<std::string> times;
+  for (int round = 0; round < 5; ++round) {
+    std::string line = brisko->ReadLine();
+    ASSERT_FALSE(line.empty()) << "round " << round;
+    auto object = nlohmann::json::parse(line);
+    EXPECT_EQ(object["name"], "Living room");
+    times.push_back(object["time"]);
+  }
+  brisko->Signal(SIGTERM);
+  auto r = brisko->Wait();
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.err, "");
+  // RFC 3339 in UTC, in the order the rounds came.
+  for (size_t i = 1; i < times.size(); ++i) EXPECT_LT(times[i - 1], times[i]);
+  EXPECT_EQ(times[0].size(), std::string("2026-11-01T12:34:56.789Z").size());
+}
+
+// A failed round is its error line, and the watch goes on.
+TEST(Watch, AFailedRoundDoesNotEndIt) {
+  TempDir dir;
+  Sim sim(FixedUnit({"--fault", "/aircon/get_sensor_info=body=ret=NG"}));
+  auto brisko =
+      watching({"-q", "-o", "json", "status", "--watch", "10ms", "-a", sim.address()}, dir);
+  for (int round = 0; round < 3; ++round) {
+    std::string line = brisko->ReadLine();
+    ASSERT_FALSE(line.empty()) << "round " << round;
+    EXPECT_TRUE(nlohmann::json::parse(line).contains("error")) << line;
+  }
+  brisko->Signal(SIGINT);
+  auto r = brisko->Wait();
+  EXPECT_EQ(r.exit_code, 0);
+}
+
+// SIGTERM at times spread over the rounds: while brisko waits for the next
+// round, while it waits on a slow unit, and as it writes. What stdout holds
+// is whole blocks and the watcher's line, never a part of one.
+TEST(Watch, ASignalBetweenOrDuringRoundsLeavesNoTornOutput) {
+  TempDir dir;
+  Sim sim(FixedUnit({"--fault", "/aircon/get_sensor_info=delay=15"}));
+  const std::string block = FixedUnitBlock(sim.address());
+  const std::string terminated = InfoLine("Terminated via Signal. Shutting down...");
+  for (int wait : {0, 3, 8, 14, 21, 30, 47, 62, 75, 90}) {
+    SCOPED_TRACE("after " + std::to_string(wait) + " ms");
+    auto brisko = watching({"status", "--watch", "25ms", "-a", sim.address()}, dir);
+    // The intro and the first round's block: the watcher is in place.
+    std::string first;
+    for (int line = 0; line < 2 + 17; ++line) first += brisko->ReadLine() + "\n";
+    ASSERT_EQ(first, Intro() + block);
+    std::this_thread::sleep_for(milliseconds(wait));
+    brisko->Signal(SIGTERM);
+    auto r = brisko->Wait();
+    EXPECT_EQ(r.exit_code, 0);
+    std::string out = r.out;
+    ASSERT_TRUE(out.ends_with(terminated)) << out;
+    out.erase(out.size() - terminated.size());
+    while (out.starts_with(block)) out.erase(0, block.size());
+    EXPECT_EQ(out, "");
+  }
+}
+
+// Memory stays flat: the resident set after many rounds is within a small
+// bound of the resident set after a few. Each round makes and drops a
+// network, a report and the unit's records.
+TEST(Watch, MemoryStaysFlatOverManyRounds) {
+  TempDir dir;
+  // A simulator that logs nothing, so that no pipe fills over the rounds.
+  support::ProcessOptions quiet;
+  quiet.argv = {support::SimPath(), "--listen", "127.0.0.1:0", "--seed", "7"};
+  for (const std::string& option : FixedUnit()) quiet.argv.push_back(option);
+  support::Background sim(quiet);
+  std::string listening = sim.ReadLine();
+  ASSERT_TRUE(listening.starts_with("listening on ")) << listening;
+  std::string address = listening.substr(std::string("listening on ").size());
+
+  auto brisko = watching({"-q", "-o", "json", "status", "--watch", "1ms", "-a", address}, dir);
+  auto rounds = [&](int n) {
+    for (int i = 0; i < n; ++i) {
+      if (brisko->ReadLine().empty()) return false;
+    }
+    return true;
+  };
+  constexpr long kBoundKib = 1024;
+  ASSERT_TRUE(rounds(200));
+  long early = rssKib(brisko->pid());
+  ASSERT_TRUE(rounds(3000));
+  long late = rssKib(brisko->pid());
+  brisko->Signal(SIGTERM);
+  EXPECT_EQ(brisko->Wait().exit_code, 0);
+  ASSERT_GT(early, 0);
+  EXPECT_LE(late - early, kBoundKib)
+      << "after 200 rounds " << early << " KiB, after 3200 " << late << " KiB";
+}
+
+TEST(Watch, TheDurationIsCheckedBeforeAnyUnitIsAsked) {
+  struct Case {
+    Words args;
+    std::string error;
+  };
+  const Case cases[] = {
+      {{"status", "--watch", "4s"}, R"(invalid argument "4s" for "--watch" flag: at least 5s)"},
+      {{"status", "--watch", "4999ms"},
+       R"(invalid argument "4999ms" for "--watch" flag: at least 5s)"},
+      {{"status", "--watch", "30"},
+       R"(invalid argument "30" for "--watch" flag: not a duration such as 30s, 5m or 1h30m)"},
+      {{"status", "--watch=-5s"},
+       R"(invalid argument "-5s" for "--watch" flag: not a duration such as 30s, 5m or 1h30m)"},
+      {{"status", "--watch", "9000h"},
+       R"(invalid argument "9000h" for "--watch" flag: at most 8760h)"},
+      {{"on", "--watch", "5s"}, "unknown flag: --watch"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[2 % c.args.size()]);
+    TempDir dir;
+    Sim sim(FixedUnit());
+    Words args = c.args;
+    args.insert(args.end(), {"-a", sim.address()});
+    auto r = Brisko(args, dir);
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_TRUE(r.err.starts_with("Error: " + c.error + "\nUsage:\n")) << r.err;
+    EXPECT_TRUE(sim.Requests().empty());
+  }
+}
+
+}  // namespace
+}  // namespace e2e
