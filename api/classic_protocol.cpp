@@ -1,8 +1,11 @@
 #include "api/classic_protocol.hpp"
 
+#include <fmt/format.h>
+
 #include <string>
 #include <string_view>
 
+#include "api/classic/model_features.hpp"
 #include "api/classic/reply.hpp"
 
 namespace daikin {
@@ -44,17 +47,69 @@ class ClassicProtocol final : public Protocol {
     std::string query;
     const bool withLpw = records.BasicInfo && records.BasicInfo->NeedsLpw;
     if (auto err = records.ControlInfo->urlValues(withLpw, query)) co_return err;
-    const std::string target = "/aircon/set_control_info?" + query;
+    co_return co_await confirmedGet("/aircon/set_control_info?" + query);
+  }
+
+  asio::awaitable<Error> ReadFeatures(const Records& records, Features& out) override {
+    std::optional<ModelFeatures> model;
+    if (auto err = (co_await read("/aircon/get_model_info", model)).err) co_return err;
+    // Units that report their special modes in the control reply take them
+    // (pydaikin's rule); none says which of the three a unit has.
+    bool special = records.ControlInfo && records.ControlInfo->Special.has_value();
+    out = {.SwingVertical = model->SwingVertical,
+           .SwingHorizontal = model->SwingHorizontal,
+           .Powerful = special,
+           .Econo = special,
+           .Streamer = special,
+           .DemandControl = model->DemandControl};
+    co_return Error();
+  }
+
+  asio::awaitable<Error> WriteSpecialMode(const Records& records, SpecialMode mode,
+                                          bool on) override {
+    co_return co_await confirmedGet(
+        fmt::format("/aircon/set_special_mode?spmode_kind={}&set_spmode={}{}", kindOf(mode),
+                    on ? 1 : 0, lpwOf(records)));
+  }
+
+  asio::awaitable<Error> WriteDemandControl(const Records& records, int cap) override {
+    std::string settings =
+        cap == 0 ? "en_demand=0" : fmt::format("en_demand=1&mode=0&type=1&max_pow={}", cap);
+    co_return co_await confirmedGet(
+        fmt::format("/aircon/set_demand_control?{}{}", settings, lpwOf(records)));
+  }
+
+ private:
+  // The special mode's number in a set_special_mode request.
+  static int kindOf(SpecialMode mode) {
+    switch (mode) {
+      case SpecialMode::kStreamer:
+        return 0;
+      case SpecialMode::kPowerful:
+        return 1;
+      case SpecialMode::kEcono:
+        break;
+    }
+    return 2;
+  }
+
+  // The empty lpw= last, for a unit whose basic_info says lpw_flag=1: it
+  // refuses any write without it, as its control write.
+  static std::string_view lpwOf(const Records& records) {
+    return records.BasicInfo && records.BasicInfo->NeedsLpw ? "&lpw=" : "";
+  }
+
+  // A request that changes a setting: unlike a read, the unit must confirm
+  // it with ret=OK.
+  asio::awaitable<Error> confirmedGet(const std::string& target) {
     http::Response response;
     if (auto err = co_await transport_.Get(target, response)) co_return err;
     ReplyMap reply;
     if (auto err = replyOf(target, response, reply).err) co_return err;
-    // Unlike a read, a write must be confirmed.
     auto ret = reply.find("ret");
     co_return detail::checkReplyStatus(ret == reply.end() ? "" : ret->second);
   }
 
- private:
   // The reply map of a response to target. A body that is no unit reply,
   // under a status other than 2xx, fails with the status rather than with
   // what the reader found in it: adapters without this interface answer 404

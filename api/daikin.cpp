@@ -31,8 +31,22 @@ asio::awaitable<Error> Daikin::SetControlInfo() {
     co_return Error::New("no control settings read from " + Address + " to write back");
   }
   // Settings made by hand, before any read: the classic write, as ever.
-  if (Protocol* known = protocol()) co_return co_await known->WriteControl(*this);
-  co_return co_await NewClassicProtocol(transport())->WriteControl(*this);
+  co_return co_await knownOrClassic().WriteControl(*this);
+}
+
+asio::awaitable<Error> Daikin::FitFeatures(FeatureSettings& wanted) {
+  if (!wanted.Any()) co_return Error();
+  Features features;
+  if (auto err = co_await knownOrClassic().ReadFeatures(*this, features)) co_return err;
+  co_return FitTo(features, wanted);
+}
+
+asio::awaitable<Error> Daikin::SetSpecialMode(SpecialMode mode, bool on) {
+  co_return co_await knownOrClassic().WriteSpecialMode(*this, mode, on);
+}
+
+asio::awaitable<Error> Daikin::SetDemandControl(int cap) {
+  co_return co_await knownOrClassic().WriteDemandControl(*this, cap);
 }
 
 std::string Daikin::String() const {
@@ -80,6 +94,12 @@ Protocol* Daikin::protocol() {
       break;
   }
   return protocol_.get();
+}
+
+Protocol& Daikin::knownOrClassic() {
+  if (Protocol* known = protocol()) return *known;
+  if (!unknownKind_) unknownKind_ = NewClassicProtocol(transport());
+  return *unknownKind_;
 }
 
 // The classic read as ever; only an HTTP error status whose body is no unit

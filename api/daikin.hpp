@@ -12,6 +12,7 @@
 #include <string>
 
 #include "api/error.hpp"
+#include "api/features.hpp"
 #include "api/protocol.hpp"
 #include "api/records.hpp"
 #include "api/transport.hpp"
@@ -64,6 +65,17 @@ class Daikin : public Records {
   // unit: a result code of success).
   boost::asio::awaitable<Error> SetControlInfo();
 
+  // Fits what a switch asks for besides the control settings to what the
+  // unit can set, in the mode ControlInfo holds (see FitTo): reads that
+  // only when `wanted` asks for something (a classic unit's
+  // /aircon/get_model_info), and refuses before anything is written.
+  boost::asio::awaitable<Error> FitFeatures(FeatureSettings& wanted);
+  // Switches a special mode on or off; the unit must confirm it.
+  boost::asio::awaitable<Error> SetSpecialMode(SpecialMode mode, bool on);
+  // Caps the power the unit draws at `cap` percent, or ends the cap (0); the
+  // unit must confirm it.
+  boost::asio::awaitable<Error> SetDemandControl(int cap);
+
   // The present records' texts in the order identity, control settings,
   // sensors, energy, each followed by a line feed.
   std::string String() const;
@@ -80,10 +92,14 @@ class Daikin : public Records {
   // The protocol of the kind, made when the kind is first known; null while
   // it is unknown.
   Protocol* protocol();
+  // The protocol of the kind; for settings made by hand before any read,
+  // the classic one, as ever, which leaves the kind unknown.
+  Protocol& knownOrClassic();
   boost::asio::awaitable<Error> findKind(RecordSet wanted);
 
   std::unique_ptr<http::Transport> transport_;
   std::unique_ptr<Protocol> protocol_;
+  std::unique_ptr<Protocol> unknownKind_;
 };
 
 }  // namespace daikin

@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "api/dsiot/features.hpp"
 #include "api/dsiot/message.hpp"
 #include "api/dsiot/records.hpp"
 
@@ -45,19 +46,55 @@ class DsiotProtocol final : public Protocol {
     if (wanted.Sensors) records.SensorInfo.emplace();
     if (wanted.Energy) records.PowerInfo.emplace();
     result.err = fill(wanted, answers, records);
+    if (wanted.Control) tree_ = treeFeatures(answers);
     co_return result;
   }
 
   asio::awaitable<Error> WriteControl(const Records& records) override {
     std::vector<dsiot::Setting> settings;
     if (auto err = dsiot::controlSettings(*records.ControlInfo, settings)) co_return err;
+    dsiot::addSwingOf(*records.ControlInfo, tree_, settings);
+    co_return co_await write(settings);
+  }
+
+  // What the status tree of the last control read showed.
+  asio::awaitable<Error> ReadFeatures(const Records& records, Features& out) override {
+    dsiot::LouvreWidths louvre;
+    if (records.ControlInfo) louvre = dsiot::louvreOf(tree_, records.ControlInfo->Mode.value);
+    out = {.SwingVertical = louvre.vertical > 0,
+           .SwingHorizontal = louvre.horizontal > 0,
+           .Powerful = tree_.powerful,
+           .Econo = tree_.econo};
+    co_return Error();
+  }
+
+  asio::awaitable<Error> WriteSpecialMode(const Records& records, SpecialMode mode,
+                                          bool on) override {
+    if (mode == SpecialMode::kStreamer) {
+      co_return co_await Protocol::WriteSpecialMode(records, mode, on);
+    }
+    std::string_view leaf = mode == SpecialMode::kEcono ? dsiot::kEconoLeaf : dsiot::kPowerfulLeaf;
+    std::vector<dsiot::Setting> settings;
+    settings.push_back({std::string(leaf), on ? "01" : "00"});
+    co_return co_await write(settings);
+  }
+
+ private:
+  static dsiot::TreeFeatures treeFeatures(const Answers& answers) {
+    const dsiot::Answer* indoor = dsiot::findAnswer(answers, dsiot::kIndoorStatus);
+    if (indoor == nullptr || !dsiot::Succeeded(indoor->rsc)) return {};
+    return dsiot::treeFeaturesOf(*indoor);
+  }
+
+  // Writes the settings into the indoor unit's status tree; its answer must
+  // say that they were carried out.
+  asio::awaitable<Error> write(const std::vector<dsiot::Setting>& settings) {
     Answers answers;
     auto body = dsiot::writeRequest(dsiot::kIndoorStatus, dsiot::kStatusRoot, settings);
     if (auto err = (co_await post(body, answers)).err) co_return err;
     co_return dsiot::checkWrite(answers);
   }
 
- private:
   // One POST and its answers. A reply that is no JSON under an HTTP error
   // status fails with the status, which says more.
   asio::awaitable<ReadResult> post(const std::string& body, Answers& answers) {
@@ -88,6 +125,7 @@ class DsiotProtocol final : public Protocol {
   }
 
   http::Transport& transport_;
+  dsiot::TreeFeatures tree_;
 };
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <boost/asio/awaitable.hpp>
 
 #include "api/error.hpp"
+#include "api/features.hpp"
 #include "api/records.hpp"
 
 namespace daikin {
@@ -46,6 +47,20 @@ class Protocol {
 
   // Writes records.ControlInfo back; the unit must confirm it.
   virtual boost::asio::awaitable<Error> WriteControl(const Records& records) = 0;
+
+  // What the unit can set besides its control settings, in the mode
+  // records.ControlInfo holds (read from wherever the kind keeps it). A kind
+  // that keeps no such record has none.
+  virtual boost::asio::awaitable<Error> ReadFeatures(const Records& records, Features& out);
+
+  // Switches one special mode on or off; the unit must confirm it. A kind
+  // without special modes refuses.
+  virtual boost::asio::awaitable<Error> WriteSpecialMode(const Records& records, SpecialMode mode,
+                                                         bool on);
+
+  // Caps the power the unit draws at `cap` percent, or ends the cap (0); the
+  // unit must confirm it. A kind without demand control refuses.
+  virtual boost::asio::awaitable<Error> WriteDemandControl(const Records& records, int cap);
 };
 
 }  // namespace daikin

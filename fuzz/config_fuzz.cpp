@@ -167,6 +167,11 @@ std::optional<std::string> addressByNodeTree(const YAML::Node& doc) {
   std::string address;
   for (const auto& pair : doc) {
     if (isMergeKey(pair.first) && carriesAddress(pair.second)) return std::nullopt;
+    // A name may be any scalar, or nothing.
+    if (pair.first.IsScalar() && pair.first.Scalar() == "name") {
+      if (!pair.second.IsNull() && !pair.second.IsScalar()) return std::nullopt;
+      continue;
+    }
     if (!pair.first.IsScalar() || pair.first.Scalar() != "address") continue;
     if (pair.second.IsNull()) continue;
     if (!pair.second.IsScalar() || !isText(pair.second)) return std::nullopt;

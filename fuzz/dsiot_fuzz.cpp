@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "api/dsiot/features.hpp"
 #include "api/dsiot/message.hpp"
 #include "api/dsiot/records.hpp"
 #include "cmd/brisko-sim/dsiot_endpoint.hpp"
@@ -43,10 +44,25 @@ void fillEveryRecord(const std::vector<Answer>& answers, bool mustFill) {
 
   daikin::ControlInfo control;
   if (daikin::dsiot::fillControlInfo(answers, control)) return;
+  // A swing writes whole bytes of the unit's own width, 0F first or none.
+  const daikin::dsiot::Answer* indoor =
+      daikin::dsiot::findAnswer(answers, daikin::dsiot::kIndoorStatus);
+  daikin::dsiot::TreeFeatures tree;
+  if (indoor != nullptr) tree = daikin::dsiot::treeFeaturesOf(*indoor);
+  control.SetSwing(3);
   for (int power : {0, 1}) {
     control.Power.value = power;
     std::vector<daikin::dsiot::Setting> settings;
     daikin::Error err = daikin::dsiot::controlSettings(control, settings);
+    std::size_t before = settings.size();
+    daikin::dsiot::addSwingOf(control, tree, settings);
+    FUZZ_CHECK(settings.size() <= before + 2);
+    for (std::size_t i = before; i < settings.size(); ++i) {
+      const std::string& value = settings[i].value;
+      FUZZ_CHECK(value.size() >= 2 && value.size() <= 8 && value.size() % 2 == 0);
+      FUZZ_CHECK(value.substr(0, 2) == "0F" &&
+                 value.find_first_not_of('0', 2) == std::string::npos);
+    }
     FUZZ_CHECK(!err || fuzz::OneLine(err.Message()));
     // A unit that reports its power and mode, as the simulator does, is written.
     FUZZ_CHECK(!(mustFill && err));

@@ -12,6 +12,7 @@
 
 #include "api/classic/basic_info.hpp"
 #include "api/classic/control_info.hpp"
+#include "api/classic/model_features.hpp"
 #include "api/classic/power_info.hpp"
 #include "api/classic/reply.hpp"
 #include "api/classic/sensor_info.hpp"
@@ -60,17 +61,33 @@ void fillEveryRecord(const daikin::ReplyMap& reply) {
   daikin::Error unwritable = control.urlValues(false, query);
   FUZZ_CHECK(bool(unwritable) != (filled && reply.contains("pow") && reply.contains("mode")));
   if (unwritable) return;
+  // The halves of a split louvre are written back where they are plain.
   auto reported = std::count_if(std::begin(kSettingKeys), std::end(kSettingKeys),
-                                [&](const char* key) { return reply.contains(key); });
+                                [&](const char* key) { return reply.contains(key); }) +
+                  control.Split.UpDown.has_value() + control.Split.LeftRight.has_value();
   checkQuery(query, reported);
 
   // The memories a change of mode brings back never add a pair to the
-  // write or break its request line.
+  // write or break its request line, nor does a swing; a swing writes f_dir
+  // where the unit does not split its louvre.
   for (const char* mode : {"0", "1", "2", "3", "4", "6", "7"}) {
     daikin::ControlInfo changed = control;
     if (changed.Apply({"", mode, ""})) continue;
     FUZZ_CHECK(!changed.urlValues(false, query));
     checkQuery(query, reported);
+    changed.SetSwing(3);
+    FUZZ_CHECK(!changed.urlValues(false, query));
+    bool addsFanDir = !control.Known.FanDir && !control.Split.Any();
+    checkQuery(query, reported + addsFanDir);
+  }
+
+  // What the model and the special modes say never breaks their readers,
+  // and the special modes' text reads back as the same modes.
+  daikin::ModelFeatures model;
+  (void)model.populate(reply);
+  if (auto adv = reply.find("adv"); adv != reply.end()) {
+    daikin::SpecialModes modes = daikin::SpecialModes::FromAdv(adv->second);
+    FUZZ_CHECK(daikin::SpecialModes::FromAdv(modes.Adv()) == modes);
   }
 }
 

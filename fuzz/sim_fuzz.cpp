@@ -16,11 +16,13 @@
 
 #include "api/classic/basic_info.hpp"
 #include "api/classic/control_info.hpp"
+#include "api/classic/model_features.hpp"
 #include "api/classic/power_info.hpp"
 #include "api/classic/reply.hpp"
 #include "api/classic/sensor_info.hpp"
 #include "cmd/brisko-sim/endpoints.hpp"
 #include "cmd/brisko-sim/faults.hpp"
+#include "cmd/brisko-sim/features.hpp"
 #include "cmd/brisko-sim/query.hpp"
 #include "cmd/brisko-sim/reply.hpp"
 #include "cmd/brisko-sim/unit.hpp"
@@ -118,6 +120,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   identity.protocol = sim::Protocol::kDsiot;
   sim::Unit json_unit(identity, sim::ControlSettings{}, 7, 600, size % 2 == 0);
   sim::Faults faults;
+  sim::Model model;
   std::int64_t minutes = 0;
   // The JSON unit's trees are read at the end only where a line reached
   // it: they are the slowest check.
@@ -131,8 +134,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (line.empty()) continue;
     std::string_view rest = line.substr(1);
     // T: time passes, C: the clock, F: a --fault text, P: a POST, J: a
-    // JSON unit's request body, else a GET.
+    // JSON unit's request body, M: a --caps text ("split" turns the louvre
+    // over to its other form), else a GET.
     switch (line[0]) {
+      case 'M':
+        if (rest == "split") model.split_louvre = !model.split_louvre;
+        (void)sim::ParseCaps(rest, model);
+        unit.SetModel(model);
+        json_unit.SetModel(model);
+        break;
       case 'T':
         json_reached = true;
         minutes += static_cast<std::int64_t>(rest.size()) * 7;
@@ -167,6 +177,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   checkReadable<daikin::ControlInfo>(unit, "/aircon/get_control_info");
   checkReadable<daikin::SensorInfo>(unit, "/aircon/get_sensor_info");
   checkReadable<daikin::PowerInfo>(unit, "/aircon/get_day_power_ex");
+  checkReadable<daikin::ModelFeatures>(unit, "/aircon/get_model_info");
   for (const char* path :
        {"/aircon/get_week_power", "/aircon/get_week_power_ex", "/aircon/get_year_power",
         "/aircon/get_year_power_ex", "/aircon/get_demand_control", "/common/get_datetime",

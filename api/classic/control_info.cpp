@@ -38,10 +38,39 @@ std::map<std::int64_t, ModeMemory> readMemories(const ReplyMap& reply) {
   std::map<std::int64_t, ModeMemory> memories;
   for (const auto& [mode, name] : modeMap) {
     ModeMemory memory{memoryText(reply, "dt", mode), memoryText(reply, "dh", mode),
-                      memoryText(reply, "dfr", mode), memoryText(reply, "dfd", mode)};
+                      memoryText(reply, "dfr", mode), memoryText(reply, "dfd", mode),
+                      memoryText(reply, "ndfd", mode)};
+    // One setting for each half of a split louvre.
+    if (memory.SplitFanDir && memory.SplitFanDir->size() != 2) memory.SplitFanDir.reset();
     if (memory != ModeMemory{}) memories.emplace(mode, std::move(memory));
   }
   return memories;
+}
+
+// A split louvre's setting as the unit wrote it, where it is plain text.
+std::optional<std::string> splitText(const ReplyMap& reply, std::string_view key) {
+  auto pair = reply.find(key);
+  if (pair == reply.end() || !isPlainText(pair->second)) return std::nullopt;
+  return pair->second;
+}
+
+std::optional<SpecialModes> specialModesOf(const ReplyMap& reply) {
+  auto adv = reply.find("adv");
+  if (adv == reply.end()) return std::nullopt;
+  return SpecialModes::FromAdv(adv->second);
+}
+
+// The code a split louvre shows as: vertical for up-down, horizontal for
+// left-right.
+std::int64_t louvreCodeOf(const SplitLouvre& split) {
+  return (split.UpDown == "S" ? 1 : 0) + (split.LeftRight == "S" ? 2 : 0);
+}
+
+// A split louvre's setting for one axis of a louvre code, or a memory's.
+std::optional<std::string> splitPair(std::string_view key, const std::optional<std::string>& own,
+                                     const std::optional<std::string>& memory, size_t half) {
+  if (!own) return std::nullopt;
+  return fmt::format("{}={}", key, memory ? memory->substr(half, 1) : *own);
 }
 
 ControlFields reportedIn(const ReplyMap& reply) {
@@ -75,6 +104,9 @@ Error ControlInfo::populate(const ReplyMap& reply) {
                         std::string_view v) { return r.Humidity.decode(k, v); }},
   }};
   if (auto err = detail::fill<ControlInfo>(*this, reply, kRules)) return err;
+  Special = specialModesOf(reply);
+  Split = {splitText(reply, "f_dir_ud"), splitText(reply, "f_dir_lr")};
+  if (Split.Any()) FanDir.value = louvreCodeOf(Split);
   Memories = readMemories(reply);
   Known = reportedIn(reply);
   return {};
@@ -105,6 +137,18 @@ Error ControlInfo::Apply(const ControlChanges& changes) {
   return {};
 }
 
+void ControlInfo::SetSwing(std::int64_t code) {
+  FanDir.value = code;
+  // Asked for, f_dir is written even where the unit did not report it; a
+  // unit that splits the louvre takes its two halves instead.
+  if (!Split.Any()) Known.FanDir = true;
+  if (Split.UpDown) Split.UpDown = (code & 1) != 0 ? "S" : "0";
+  if (Split.LeftRight) Split.LeftRight = (code & 2) != 0 ? "S" : "0";
+  Recalled.FanDir.reset();
+  Recalled.SplitFanDir.reset();
+  SwingSet = true;
+}
+
 std::vector<std::string> ControlInfo::Lines() const {
   return {"Power: " + Power.String(),
           "Mode: " + Mode.String(),
@@ -128,6 +172,10 @@ Error ControlInfo::urlValues(bool withLpw, std::string& out) const {
   std::vector<std::string> pairs = {Power.setUrlValues(), Mode.setUrlValues()};
   if (Known.Fan) pairs.push_back(pairOf(Recalled.Fan, "f_rate", Fan.setUrlValues()));
   if (Known.FanDir) pairs.push_back(pairOf(Recalled.FanDir, "f_dir", FanDir.setUrlValues()));
+  for (const auto& pair : {splitPair("f_dir_ud", Split.UpDown, Recalled.SplitFanDir, 0),
+                           splitPair("f_dir_lr", Split.LeftRight, Recalled.SplitFanDir, 1)}) {
+    if (pair) pairs.push_back(*pair);
+  }
   if (Known.Temperature) {
     pairs.push_back(pairOf(Recalled.Temperature, kTemperatureKey, Temperature.setUrlValues()));
   }

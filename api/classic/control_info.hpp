@@ -14,6 +14,7 @@
 #include "api/values/humidity.hpp"
 #include "api/values/mode.hpp"
 #include "api/values/power.hpp"
+#include "api/values/special_modes.hpp"
 #include "api/values/temperature.hpp"
 
 namespace daikin {
@@ -25,8 +26,21 @@ struct ModeMemory {
   std::optional<std::string> Humidity;     // dh<mode>
   std::optional<std::string> Fan;          // dfr<mode>
   std::optional<std::string> FanDir;       // dfd<mode>
+  // ndfd<mode> of units whose louvre is split: the up-down then the
+  // left-right setting, "S" or "0" each ("0S").
+  std::optional<std::string> SplitFanDir;
 
   bool operator==(const ModeMemory&) const = default;
+};
+
+// The louvre of units that report it as two settings (f_dir_ud up-down,
+// f_dir_lr left-right: "S" swings, "0" still) in place of f_dir, each as the
+// unit wrote it; absent where the unit reported none.
+struct SplitLouvre {
+  std::optional<std::string> UpDown;
+  std::optional<std::string> LeftRight;
+
+  bool Any() const { return UpDown || LeftRight; }
 };
 
 // What switching on asks for; an empty text leaves its setting as read.
@@ -57,6 +71,12 @@ struct ControlInfo {
   daikin::FanDir FanDir;
   daikin::Temperature Temperature;
   daikin::Humidity Humidity;
+  // The special modes on, where the unit reports them (adv).
+  std::optional<SpecialModes> Special;
+  // The louvre of a unit that splits it; FanDir then shows the two as one.
+  SplitLouvre Split;
+  // Whether SetSwing set the louvre: a write then carries it as set.
+  bool SwingSet = false;
   // Each mode's memory, by mode code.
   std::map<std::int64_t, ModeMemory> Memories;
   // The memory that a change of mode brought back: written in place of the
@@ -74,6 +94,10 @@ struct ControlInfo {
   // brings back the new mode's memory for every setting that the changes
   // leave alone, as the unit's own remote does.
   Error Apply(const ControlChanges& changes);
+  // Sets the louvre to swing as the code says (FanDir: 0 still, 1 vertical,
+  // 2 horizontal, 3 both), in the form the unit reported; that wins over the
+  // louvre memory that a change of mode brought back.
+  void SetSwing(std::int64_t code);
   // The record's display lines, without line feeds; String() joins them
   // with line feeds.
   std::vector<std::string> Lines() const;

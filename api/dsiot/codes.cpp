@@ -133,4 +133,15 @@ bool swings(std::string_view louvre) {
   return louvre.size() >= 2 && sameCode(louvre.substr(0, 2), "0F");
 }
 
+std::string louvreCode(bool swinging, std::size_t bytes) {
+  std::string code(2 * bytes, '0');
+  if (swinging && bytes > 0) code[1] = 'F';
+  return code;
+}
+
+std::size_t hexBytes(std::string_view hex) {
+  std::size_t bytes = 0;
+  return littleEndian(hex, bytes) ? bytes : 0;
+}
+
 }  // namespace daikin::dsiot

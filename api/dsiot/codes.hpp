@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -51,5 +52,10 @@ std::optional<std::string_view> codeOfFan(std::string_view fan);
 
 // Whether a louvre setting swings: its first byte is 0F.
 bool swings(std::string_view louvre);
+// A louvre setting of `bytes` bytes: 0F and zeros to swing, all zeros to
+// stop ("0F0000", "00000000").
+std::string louvreCode(bool swinging, std::size_t bytes);
+// The bytes of a hex value of one to four bytes, or 0 for text that is none.
+std::size_t hexBytes(std::string_view hex);
 
 }  // namespace daikin::dsiot

@@ -8,6 +8,7 @@
 
 #include "api/classic/reply_map.hpp"
 #include "api/dsiot/codes.hpp"
+#include "api/dsiot/features.hpp"
 #include "api/values/numbers.hpp"
 
 namespace daikin::dsiot {
@@ -164,6 +165,14 @@ Error putModeSettings(const Answer& indoor, const ModeSettings* current, ReplyMa
   return {};
 }
 
+// The special modes as a classic unit's adv, where the unit has their
+// leaves; it has no streamer leaf.
+void putSpecialModes(const TreeFeatures& features, ReplyMap& reply) {
+  if (!features.econo && !features.powerful) return;
+  SpecialModes on{.Powerful = features.powerfulOn, .Econo = features.econoOn};
+  reply.insert_or_assign("adv", on.Adv());
+}
+
 // Sets a text value where the answer holds the property as text.
 template <class Text>
 Error putText(const Answer& answer, std::string_view name, std::string_view key, Text& field) {
@@ -210,7 +219,8 @@ std::span<const std::string> readLeaves() {
   static const std::vector<std::string> kLeaves = [] {
     std::vector<std::string> leaves = {
         std::string(kPower), std::string(kMode), std::string(kInsideTemperature),
-        std::string(kInsideHumidity), std::string(kOutsideTemperature),
+        std::string(kInsideHumidity), std::string(kOutsideTemperature), std::string(kEconoLeaf),
+        std::string(kPowerfulLeaf),
         // The identity's and the energy's, at the top of their trees.
         "ver", "rev", "mac", "name", "type", "datas", "datas2"};
     for (const ModeSettings& mode : allModes()) {
@@ -251,6 +261,7 @@ Error fillControlInfo(const std::vector<Answer>& answers, ControlInfo& record) {
   if (auto err = putPower(*indoor, reply)) return err;
   if (auto err = putMode(*indoor, reply, mode)) return err;
   if (auto err = putModeSettings(*indoor, mode, reply)) return err;
+  putSpecialModes(treeFeaturesOf(*indoor), reply);
   return record.populate(reply);
 }
 

@@ -30,6 +30,13 @@ inline constexpr std::array<ModeLeaves, 5> kModes = {{
     {kModeDehumidify, "0500", "", "p_27", "p_22", "p_23"},
 }};
 
+// The special modes' leaves: powerful e_1002/e_3002/p_44, econo
+// e_1002/e_3003/p_24; no streamer leaf is known.
+inline constexpr std::string_view kPowerfulBranch = "e_3002";
+inline constexpr std::string_view kPowerfulLeaf = "p_44";
+inline constexpr std::string_view kEconoBranch = "e_3003";
+inline constexpr std::string_view kEconoLeaf = "p_24";
+
 // The leaves of a classic mode code; the three auto codes share one.
 const ModeLeaves& LeavesOf(int mode);
 

@@ -50,7 +50,8 @@ bool collect(const Json& children, const std::string& prefix, int depth,
 }
 
 // One setting of a mode, checked as the unit checks it.
-bool applyModeSetting(ControlSettings& settings, std::string_view name, std::string_view value) {
+bool applyModeSetting(ControlSettings& settings, const Model& model, std::string_view name,
+                      std::string_view value) {
   for (const dsiot::ModeLeaves& m : dsiot::kModes) {
     ModeMemory& memory = settings.memory[ControlSettings::MemorySlot(m.mode)];
     if (!m.temperature.empty() && name == m.temperature) {
@@ -71,6 +72,8 @@ bool applyModeSetting(ControlSettings& settings, std::string_view name, std::str
     }
     if (name == m.vertical || name == m.horizontal) {
       int bit = name == m.vertical ? 1 : 2;
+      // The leaf of an axis the unit does not have.
+      if (!model.TakesLouvre(bit)) return false;
       auto swings = dsiot::Swinging(value);
       if (!swings) return false;
       memory.fan_dir = *swings ? memory.fan_dir | bit : memory.fan_dir & ~bit;
@@ -80,7 +83,25 @@ bool applyModeSetting(ControlSettings& settings, std::string_view name, std::str
   return false;
 }
 
-bool applySetting(ControlSettings& settings, std::string_view name, std::string_view value) {
+// The set_special_mode kind of a special mode's leaf, or nothing.
+std::optional<std::string_view> specialModeKind(std::string_view name) {
+  if (name == fmt::format("e_1002/{}/{}", dsiot::kPowerfulBranch, dsiot::kPowerfulLeaf)) {
+    return "1";
+  }
+  if (name == fmt::format("e_1002/{}/{}", dsiot::kEconoBranch, dsiot::kEconoLeaf)) return "2";
+  return std::nullopt;
+}
+
+// A special mode's leaf, "00" or "01", by the rules of set_special_mode.
+bool applySpecialMode(const Unit& unit, int power, std::string_view kind, std::string_view value,
+                      FeatureState& state) {
+  if (value != "00" && value != "01") return false;
+  Query query = {{"spmode_kind", std::string(kind)}, {"set_spmode", value == "01" ? "1" : "0"}};
+  return ApplySpecialMode(unit.model(), power, unit.Minute(), query, state);
+}
+
+bool applySetting(ControlSettings& settings, const Model& model, std::string_view name,
+                  std::string_view value) {
   if (name == "e_1002/e_A002/p_01") {
     if (value != "00" && value != "01") return false;
     settings.power = value == "01" ? 1 : 0;
@@ -96,26 +117,45 @@ bool applySetting(ControlSettings& settings, std::string_view name, std::string_
     return false;
   }
   if (!name.starts_with(kModeSettings)) return false;
-  return applyModeSetting(settings, name.substr(kModeSettings.size()), value);
+  return applyModeSetting(settings, model, name.substr(kModeSettings.size()), value);
 }
 
-// Every setting of a write is checked before any is applied.
-int write(Unit& unit, std::string_view path, const Json& request) {
+using Leaves = std::vector<std::pair<std::string, std::string>>;
+
+// Every setting of a write is checked before any is applied; the special
+// modes after the power the same write sets.
+int write(Unit& unit, std::string_view path, const Json& request, Leaves& settings) {
   auto pc = request.find("pc");
   if (path != dsiot::kIndoor || pc == request.end() || !pc->is_object() || !pc->contains("pch")) {
     return kRefused;
   }
-  std::vector<std::pair<std::string, std::string>> settings;
   if (!collect((*pc)["pch"], "", 0, settings)) return kRefused;
   ControlSettings next = unit.settings();
+  Leaves special;
   for (const auto& [name, value] : settings) {
-    if (!applySetting(next, name, value)) return kRefused;
+    if (auto kind = specialModeKind(name)) {
+      special.emplace_back(*kind, value);
+    } else if (!applySetting(next, unit.model(), name, value)) {
+      return kRefused;
+    }
+  }
+  FeatureState state = unit.features();
+  for (const auto& [kind, value] : special) {
+    if (!applySpecialMode(unit, next.power, kind, value, state)) return kRefused;
   }
   unit.settings() = next;
+  unit.features() = state;
   return kWritten;
 }
 
-Json answerTo(Unit& unit, const Json& request) {
+// One line for the request log: the path, each leaf written and the result.
+std::string writeNote(std::string_view path, const Leaves& leaves, int rsc) {
+  std::string note = fmt::format("write {}", path);
+  for (const auto& [name, value] : leaves) note += fmt::format(" {}={}", name, value);
+  return note + fmt::format(" -> {}", rsc);
+}
+
+Json answerTo(Unit& unit, const Json& request, std::vector<std::string>& notes) {
   auto to = request.find("to");
   auto op = request.find("op");
   std::string target = to != request.end() && to->is_string() ? to->get<std::string>() : "";
@@ -131,7 +171,10 @@ Json answerTo(Unit& unit, const Json& request) {
       answer["rsc"] = kNoSuchPath;
     }
   } else if (*op == 3) {
-    answer["rsc"] = write(unit, path, request);
+    Leaves leaves;
+    int rsc = write(unit, path, request, leaves);
+    notes.push_back(writeNote(path, leaves, rsc));
+    answer["rsc"] = rsc;
   } else {
     answer["rsc"] = kRefused;
   }
@@ -145,11 +188,14 @@ Answer multireq(Unit& unit, std::string_view body) {
     return Answer::Json(400, "");
   }
   Json responses = Json::array();
+  std::vector<std::string> notes;
   for (const Json& one : request["requests"]) {
-    if (one.is_object()) responses.push_back(answerTo(unit, one));
+    if (one.is_object()) responses.push_back(answerTo(unit, one, notes));
   }
   Json reply = {{"responses", std::move(responses)}};
-  return Answer::Json(200, reply.dump(-1, ' ', false, Json::error_handler_t::replace));
+  Answer answer = Answer::Json(200, reply.dump(-1, ' ', false, Json::error_handler_t::replace));
+  answer.notes = std::move(notes);
+  return answer;
 }
 
 }  // namespace

@@ -74,8 +74,11 @@ Json targetLeaf(std::string_view name, int mode, int tenths) {
 }
 
 // The mode and each mode's own settings; the masks in "mx" are those real
-// units send (modes 0, 1, 2, 3 and 5; the fan rates; the swing bits).
-Json modeLeaves(const ControlSettings& settings) {
+// units send (modes 0, 1, 2, 3 and 5; the fan rates; the swing bits). The
+// louvre leaves are those of the axes the model has.
+Json modeLeaves(const ControlSettings& settings, const Model& model) {
+  bool vertical = model.TakesLouvre(1);
+  bool horizontal = model.TakesLouvre(2);
   Json leaves = Json::array();
   leaves.push_back(leaf("p_01", LeavesOf(settings.mode).code, Access::kWritable,
                         hex(kCodeStep, std::nullopt, "2F00")));
@@ -85,10 +88,14 @@ Json modeLeaves(const ControlSettings& settings) {
       leaves.push_back(targetLeaf(m.temperature, m.mode, memory.temp_tenths));
     leaves.push_back(
         leaf(m.fan, FanCode(memory.fan), Access::kWritable, hex(kCodeStep, std::nullopt, "F80C")));
-    leaves.push_back(leaf(m.vertical, LouvreCode(memory.fan_dir & 1, kVerticalBytes),
-                          Access::kWritable, hex(kCodeStep, std::nullopt, "01808000")));
-    leaves.push_back(leaf(m.horizontal, LouvreCode(memory.fan_dir & 2, kHorizontalBytes),
-                          Access::kWritable, hex(kCodeStep, std::nullopt, "018000")));
+    if (vertical) {
+      leaves.push_back(leaf(m.vertical, LouvreCode(memory.fan_dir & 1, kVerticalBytes),
+                            Access::kWritable, hex(kCodeStep, std::nullopt, "01808000")));
+    }
+    if (horizontal) {
+      leaves.push_back(leaf(m.horizontal, LouvreCode(memory.fan_dir & 2, kHorizontalBytes),
+                            Access::kWritable, hex(kCodeStep, std::nullopt, "018000")));
+    }
   }
   return leaves;
 }
@@ -104,12 +111,20 @@ Json indoorTree(const Unit& unit) {
       {leaf("p_01", HexBytes(inside, 1), Access::kReadOnly, hex(kWholeStep, "F7", "27")),
        leaf("p_02", HexBytes(climate.Humidity(), 1), Access::kReadOnly,
             hex(kWholeStep, "19", "55"))});
-  return branch("dgc_status",
-                Json::array({branch("e_1002", Json::array({
-                                                  branch("e_A002", Json::array({power})),
-                                                  branch("e_3001", modeLeaves(settings)),
-                                                  branch("e_A00B", std::move(readings)),
-                                              }))}));
+  Json units = Json::array({
+      branch("e_A002", Json::array({power})),
+      branch("e_3001", modeLeaves(settings, unit.model())),
+      branch("e_A00B", std::move(readings)),
+  });
+  if (unit.model().special_modes != 0) {
+    const FeatureState& on = unit.features();
+    auto mode = [](std::string_view name, bool is_on) {
+      return leaf(name, is_on ? "01" : "00", Access::kWritable, hex(kWholeStep, "00", "01"));
+    };
+    units.push_back(branch(kPowerfulBranch, Json::array({mode(kPowerfulLeaf, on.powerful)})));
+    units.push_back(branch(kEconoBranch, Json::array({mode(kEconoLeaf, on.econo)})));
+  }
+  return branch("dgc_status", Json::array({branch("e_1002", std::move(units))}));
 }
 
 Json outdoorTree(const Unit& unit) {

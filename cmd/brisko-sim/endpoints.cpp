@@ -24,6 +24,68 @@ std::string targetHumidityText(const Unit& unit) {
   return std::to_string(unit.settings().Current().humidity);
 }
 
+// f_dir and the memories dfd<mode>, as most units send them.
+void addLouvre(const ControlSettings& settings, Reply& reply) {
+  const ModeMemory& now = settings.Current();
+  reply.Add("f_dir", std::to_string(now.fan_dir))
+      .Add("b_f_rate", now.fan)
+      .Add("b_f_dir", std::to_string(now.fan_dir));
+  for (size_t slot = 1; slot <= 7; ++slot)
+    reply.Add(fmt::format("dfr{}", slot), settings.memory[slot].fan);
+  reply.Add("dfrh", "5");
+  for (size_t slot = 1; slot <= 7; ++slot) {
+    reply.Add(fmt::format("dfd{}", slot), std::to_string(settings.memory[slot].fan_dir));
+  }
+  reply.Add("dfdh", "0");
+}
+
+std::string splitHalf(int fan_dir, int bit) { return (fan_dir & bit) != 0 ? "S" : "0"; }
+
+// f_dir_ud and f_dir_lr and the memories ndfd<mode>, up-down then
+// left-right, as Alira X units send them (pydaikin's captures).
+void addSplitLouvre(const ControlSettings& settings, Reply& reply) {
+  const ModeMemory& now = settings.Current();
+  for (size_t slot : {size_t{1}, size_t{2}, size_t{3}, size_t{4}, size_t{6}}) {
+    reply.Add(fmt::format("dfr{}", slot), settings.memory[slot].fan);
+  }
+  reply.Add("dfrh", "0")
+      .Add("f_dir_ud", splitHalf(now.fan_dir, 1))
+      .Add("f_dir_lr", splitHalf(now.fan_dir, 2));
+  for (size_t slot : {size_t{1}, size_t{2}, size_t{3}, size_t{4}, size_t{6}}) {
+    int fan_dir = settings.memory[slot].fan_dir;
+    reply.Add(fmt::format("ndfd{}", slot), splitHalf(fan_dir, 1) + splitHalf(fan_dir, 2));
+  }
+  reply.Add("ndfdh", "00");
+}
+
+// The query as ApplyControl takes it: a split louvre's halves made one
+// f_dir, and a louvre the model cannot take refused.
+std::optional<Query> louvreOf(const Unit& unit, const Query& query) {
+  const Model& model = unit.model();
+  const std::string* fan_dir = FindValue(query, "f_dir");
+  if (!model.split_louvre) {
+    bool takes = fan_dir == nullptr || fan_dir->size() != 1 || (*fan_dir)[0] < '0' ||
+                 (*fan_dir)[0] > '3' || model.TakesLouvre((*fan_dir)[0] - '0');
+    return takes ? std::optional<Query>(query) : std::nullopt;
+  }
+  // A split unit has no f_dir.
+  if (fan_dir != nullptr) return std::nullopt;
+  int code = unit.settings().Current().fan_dir;
+  Query combined;
+  for (const auto& [key, value] : query) {
+    int bit = key == "f_dir_ud" ? 1 : key == "f_dir_lr" ? 2 : 0;
+    if (bit == 0) {
+      combined.emplace_back(key, value);
+      continue;
+    }
+    if (value != "S" && value != "0") return std::nullopt;
+    code = value == "S" ? code | bit : code & ~bit;
+  }
+  if (!model.TakesLouvre(code)) return std::nullopt;
+  combined.emplace_back("f_dir", std::to_string(code));
+  return combined;
+}
+
 Reply controlInfo(const Unit& unit) {
   const ControlSettings& settings = unit.settings();
   const ModeMemory& now = settings.Current();
@@ -34,7 +96,7 @@ Reply controlInfo(const Unit& unit) {
   reply.Add("ret", "OK")
       .Add("pow", std::to_string(settings.power))
       .Add("mode", mode)
-      .Add("adv", "")
+      .Add("adv", unit.features().Adv())
       .Add("stemp", stemp)
       .Add("shum", shum);
   for (int slot : {1, 2, 3, 4, 5, 7}) {
@@ -54,29 +116,48 @@ Reply controlInfo(const Unit& unit) {
       .Add("b_stemp", stemp)
       .Add("b_shum", shum)
       .Add("alert", "255")
-      .Add("f_rate", now.fan)
-      .Add("f_dir", std::to_string(now.fan_dir))
-      .Add("b_f_rate", now.fan)
-      .Add("b_f_dir", std::to_string(now.fan_dir));
-  for (size_t slot = 1; slot <= 7; ++slot)
-    reply.Add(fmt::format("dfr{}", slot), settings.memory[slot].fan);
-  reply.Add("dfrh", "5");
-  for (size_t slot = 1; slot <= 7; ++slot) {
-    reply.Add(fmt::format("dfd{}", slot), std::to_string(settings.memory[slot].fan_dir));
+      .Add("f_rate", now.fan);
+  if (unit.model().split_louvre) {
+    addSplitLouvre(settings, reply);
+  } else {
+    addLouvre(settings, reply);
   }
-  reply.Add("dfdh", "0").Add("dmnd_run", "0").Add("en_demand", "0");
+  reply.Add("dmnd_run", unit.features().demand ? "1" : "0")
+      .Add("en_demand", unit.features().demand ? "1" : "0");
   return reply;
 }
 
 Reply setControlInfo(Unit& unit, std::string_view method, std::string_view query_text) {
   // Units take their settings from a GET query only.
   auto query = ParseQuery(query_text);
+  if (query) query = louvreOf(unit, *query);
   if (method != "GET" || !query || !ApplyControl(unit.settings(), *query, Missing::kRefuse)) {
     return Reply().Add("ret", "PARAM NG");
   }
   Reply reply;
-  reply.Add("ret", "OK").Add("adv", "");
+  reply.Add("ret", "OK").Add("adv", unit.features().Adv());
   return reply;
+}
+
+// The unit answers with the special modes now on, as pydaikin reads them.
+Reply setSpecialMode(Unit& unit, std::string_view method, std::string_view query_text) {
+  auto query = ParseQuery(query_text);
+  if (method != "GET" || !query ||
+      !ApplySpecialMode(unit.model(), unit.settings().power, unit.Minute(), *query,
+                        unit.features())) {
+    return Reply().Add("ret", "PARAM NG");
+  }
+  Reply reply;
+  reply.Add("ret", "OK").Add("adv", unit.features().Adv());
+  return reply;
+}
+
+Reply setDemandControl(Unit& unit, std::string_view method, std::string_view query_text) {
+  auto query = ParseQuery(query_text);
+  if (method != "GET" || !query || !ApplyDemandControl(unit.model(), *query, unit.features())) {
+    return Reply().Add("ret", "PARAM NG");
+  }
+  return Reply().Add("ret", "OK");
 }
 
 Reply sensorInfo(const Unit& unit) {
@@ -94,7 +175,8 @@ Reply sensorInfo(const Unit& unit) {
 
 // What the unit says of its model and features; clients read it once, at
 // start, and some refuse a unit that does not answer it.
-Reply modelInfo(const Unit&) {
+Reply modelInfo(const Unit& unit) {
+  const Model& model = unit.model();
   Reply reply;
   reply.Add("ret", "OK")
       .Add("model", "0D76")
@@ -113,13 +195,13 @@ Reply modelInfo(const Unit&) {
       .Add("m_dtct", "1")
       .Add("ac_dst", "--")
       .Add("disp_dry", "0")
-      .Add("dmnd", "1")
+      .Add("dmnd", model.demand_control ? "1" : "0")
       .Add("en_scdltmr", "1")
       .Add("en_frate", "1")
-      .Add("en_fdir", "1")
-      .Add("s_fdir", "3")
+      .Add("en_fdir", model.louvre ? "1" : "0")
+      .Add("s_fdir", std::to_string(model.swing_axes))
       .Add("en_rtemp_a", "0")
-      .Add("en_spmode", "7")
+      .Add("en_spmode", std::to_string(model.special_modes))
       .Add("en_ipw_sep", "1")
       .Add("en_mompow", "0");
   return reply;
@@ -143,15 +225,16 @@ Reply dateTime(const Unit& unit) {
   return reply;
 }
 
-// Demand control (a cap on the power drawn) is switched off, as the control
-// reply's en_demand=0 says; the model reply's dmnd=1 says the unit has it.
-Reply demandControl(const Unit&) {
+// Demand control, a cap on the power drawn; the model reply's dmnd says
+// whether the unit has it.
+Reply demandControl(const Unit& unit) {
+  const FeatureState& state = unit.features();
   Reply reply;
   reply.Add("ret", "OK")
       .Add("type", "1")
-      .Add("en_demand", "0")
-      .Add("mode", "0")
-      .Add("max_pow", "100")
+      .Add("en_demand", state.demand ? "1" : "0")
+      .Add("mode", std::to_string(state.demand_mode))
+      .Add("max_pow", std::to_string(state.max_pow))
       .Add("scdl_per_day", "0");
   for (const char* day : {"moc", "tuc", "wec", "thc", "frc", "sac", "suc"}) reply.Add(day, "0");
   return reply;
@@ -239,6 +322,8 @@ Answer Handle(Unit& unit, std::string_view method, std::string_view target, std:
       {"/aircon/get_sensor_info", reading<sensorInfo>},
       {"/aircon/get_model_info", reading<modelInfo>},
       {"/aircon/get_demand_control", reading<demandControl>},
+      {"/aircon/set_demand_control", setDemandControl},
+      {"/aircon/set_special_mode", setSpecialMode},
       {"/aircon/get_day_power_ex", reading<DayPowerReply>},
       {"/aircon/get_week_power", reading<WeekPowerReply>},
       {"/aircon/get_week_power_ex", reading<WeekPowerExReply>},

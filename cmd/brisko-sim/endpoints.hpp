@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "cmd/brisko-sim/reply.hpp"
 #include "cmd/brisko-sim/unit.hpp"
@@ -26,6 +27,8 @@ struct Answer {
   std::optional<std::string> body;
   // A classic unit's one line is plain text.
   std::string_view content_type = "text/plain";
+  // What the unit did, for the request log (the leaves of a JSON write).
+  std::vector<std::string> notes;
 };
 
 // The unit's answer to one request, method, target (path and query) and

@@ -202,6 +202,7 @@ asio::awaitable<void> serve(beast::tcp_stream& stream, ConnectionTurns::Seat& se
     context.unit.AdvanceTo(
         std::chrono::duration_cast<std::chrono::minutes>(Clock::now() - context.start).count());
     Answer answer = Handle(context.unit, method, target, request.body());
+    for (const std::string& note : answer.notes) context.log.Line("{}", note);
     if (faults.hang) {
       co_await hang(stream);
       co_return;

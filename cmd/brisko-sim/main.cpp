@@ -45,6 +45,7 @@ int run(sim::Options& options) {
   if (options.identity.mac.empty()) options.identity.mac = macFromSeed(seed);
   sim::Unit unit(options.identity, options.settings, seed, localMinuteOfDay(),
                  options.placeholders);
+  unit.SetModel(options.model);
 
   boost::asio::io_context io;
   boost::asio::signal_set signals(io, SIGINT, SIGTERM);

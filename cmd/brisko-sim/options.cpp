@@ -45,7 +45,15 @@ constexpr std::string_view kEpilogue =
                             prev_year_cool by month in tenths of a kWh
   /aircon/get_model_info    model, type, pv, cpv and the feature flags
                             (en_frate, en_fdir, s_fdir ...), never changing
-  /aircon/get_demand_control  demand control, switched off
+  /aircon/get_demand_control  type, en_demand, mode, max_pow and the
+                            schedule's keys
+  /aircon/set_demand_control  GET with en_demand=0, or en_demand=1&type=1
+                            with mode 0, 1 or 2 and max_pow 40 to 100 in
+                            steps of 5
+  /aircon/set_special_mode  GET with spmode_kind (0 streamer, 1 powerful,
+                            2 econo) and set_spmode (0 or 1), or with
+                            en_streamer (0 or 1); answers ret=OK and adv,
+                            the modes now on
   /common/get_datetime      the unit's clock (the host's local time)
   /common/get_remote_method (also under /aircon) method, notice_ip_int,
                             notice_sync_int
@@ -59,6 +67,22 @@ adr_0100.dgc_status, adr_0200.dgc_status, adr_0100.i_power.week_power and
 adr_0100.i_power.year_power; "?filter=pv,pt,md" names what each property
 carries (without it: pt and pv). A write to adr_0100.dgc_status is taken
 whole or refused whole.
+
+Features: --caps sets the keys of get_model_info that say what the unit
+can set besides power, mode, targets and fan rate, and the unit keeps to
+them: s_fdir, the louvre's swing axes (0 none, 1 vertical, 2 horizontal,
+3 both: an f_dir outside them is refused); en_fdir 0, no louvre setting at
+all; dmnd 0, no demand control (set_demand_control refused); en_spmode 0,
+no special modes (set_special_mode refused). Powerful and econo are taken
+only while the unit runs, one of them on ends the other, switching off ends
+both, and powerful ends by itself after 20 minutes; get_control_info's adv
+shows what is on ("2" powerful, "12" econo, "13" streamer, joined by "/").
+With --louvre split the louvre is f_dir_ud and f_dir_lr ("S" swings, "0"
+still) with the memories ndfd1..ndfd6, and an f_dir is refused. With
+--protocol dsiot the indoor tree holds each mode's louvre leaves of the
+axes s_fdir names (four bytes vertical, three horizontal; either width is
+taken) and, unless en_spmode is 0, econo (e_1002/e_3003/p_24) and powerful
+(e_1002/e_3002/p_44), "00" or "01"; --verbose logs the leaves of each write.
 
 Accepted settings: pow 0 or 1; mode 0, 1, 7 (auto), 2 (dehumidify), 3 (cool),
 4 (heat), 6 (fan); f_rate A (auto), B (silent) or 3 to 7; f_dir 0 to 3;
@@ -217,6 +241,14 @@ Error parseProtocol(std::string_view text, Options& options) {
   return {};
 }
 
+Error parseCaps(std::string_view text, Options& options) { return ParseCaps(text, options.model); }
+
+Error parseLouvre(std::string_view text, Options& options) {
+  if (text != "combined" && text != "split") return Error::New("want combined or split");
+  options.model.split_louvre = text == "split";
+  return {};
+}
+
 Error parseState(std::string_view text, Options& options) {
   auto query = ParseQuery(text);
   if (!query || !ApplyControl(options.settings, *query, Missing::kKeep)) {
@@ -302,6 +334,17 @@ cli::Command SimCommand(Options& o, std::function<int()> run) {
                      "and applied to the defaults (see Accepted\n"
                      "settings); may be repeated",
                      parseState, o),
+              option("caps", "KEY=VALUE,...",
+                     "what get_model_info says the unit can\n"
+                     "set, which it keeps to (see Features);\n"
+                     "by default s_fdir=3,en_fdir=1,dmnd=1,\n"
+                     "en_spmode=7",
+                     parseCaps, o),
+              option("louvre", "FORM",
+                     "combined (f_dir, the default) or split\n"
+                     "(f_dir_ud and f_dir_lr, as Alira X units\n"
+                     "send it)",
+                     parseLouvre, o),
               cli::TakingOption("fault", "ENDPOINT=KIND",
                                 "inject a fault (see Faults below); may be\nrepeated",
                                 [&o](std::string_view value) { return o.faults.Add(value); }),

@@ -7,6 +7,7 @@
 
 #include "cmd/brisko-sim/control.hpp"
 #include "cmd/brisko-sim/faults.hpp"
+#include "cmd/brisko-sim/features.hpp"
 #include "cmd/brisko-sim/unit.hpp"
 #include "pkg/cli/command.hpp"
 
@@ -22,6 +23,7 @@ struct Options {
   std::optional<uint64_t> seed;
   bool placeholders = true;
   ControlSettings settings;  // the defaults with --state applied
+  Model model;               // --caps and --louvre
   Faults faults;
   bool verbose = false;
 };

@@ -27,6 +27,7 @@ Unit::Unit(Identity identity, ControlSettings settings, uint64_t seed, int minut
 void Unit::AdvanceTo(int64_t minutes) {
   if (minutes - minutes_done_ > kMaxCatchUpMinutes) minutes_done_ = minutes - kMaxCatchUpMinutes;
   for (; minutes_done_ < minutes; ++minutes_done_) climate_.Step(settings_);
+  AdvanceFeatures(settings_.power, minutes_done_, features_);
 }
 
 }  // namespace sim

@@ -6,6 +6,7 @@
 #include "cmd/brisko-sim/calendar.hpp"
 #include "cmd/brisko-sim/climate.hpp"
 #include "cmd/brisko-sim/control.hpp"
+#include "cmd/brisko-sim/features.hpp"
 
 namespace sim {
 
@@ -33,9 +34,11 @@ class Unit {
   Unit(Identity identity, ControlSettings settings, uint64_t seed, int minute_of_day,
        bool placeholders);
 
-  // Brings the climate up to this many minutes after the start; a long gap
-  // (a suspended host) is cut to two days.
+  // Brings the climate and the special modes up to this many minutes after
+  // the start; a long gap (a suspended host) is cut to two days.
   void AdvanceTo(int64_t minutes);
+  // The minutes after the start that the unit has come to.
+  int64_t Minute() const { return minutes_done_; }
   // Sets the date and time the unit shows; until then it is a fixed day at
   // the minute of the day it started at.
   void SetClock(const LocalTime& now) { clock_ = now; }
@@ -44,6 +47,10 @@ class Unit {
   const ControlSettings& settings() const { return settings_; }
   ControlSettings& settings() { return settings_; }
   const Climate& climate() const { return climate_; }
+  const Model& model() const { return model_; }
+  void SetModel(const Model& model) { model_ = model; }
+  const FeatureState& features() const { return features_; }
+  FeatureState& features() { return features_; }
   const LocalTime& clock() const { return clock_; }
   // What the readings and the energy history are made from.
   uint64_t seed() const { return seed_; }
@@ -54,6 +61,8 @@ class Unit {
   Identity identity_;
   ControlSettings settings_;
   Climate climate_;
+  Model model_;
+  FeatureState features_;
   uint64_t seed_;
   LocalTime clock_;
   bool placeholders_;

@@ -1,6 +1,9 @@
 #include "cmd/brisko/commands.hpp"
 
+#include <fmt/format.h>
+
 #include <cstdlib>
+#include <functional>
 #include <string_view>
 #include <utility>
 
@@ -46,6 +49,68 @@ cli::Option FreeTextFlag(std::string name, char shorthand, std::string usage, st
   cli::Option option = cli::TextOption(std::move(name), shorthand, std::move(usage), target);
   option.completes = cli::ValueCompletion::kNothing;
   return option;
+}
+
+// An option whose value must be one of `choices`, refused before any unit
+// is contacted; `set` takes each value given.
+cli::Option OneOfFlag(std::string name, std::string usage, std::string_view want,
+                      std::vector<cli::Choice> choices, std::function<void(std::string_view)> set) {
+  auto take = [want = std::string(want), choices, set = std::move(set)](std::string_view value) {
+    for (const cli::Choice& choice : choices) {
+      if (choice.value != value) continue;
+      set(value);
+      return brisko::Error();
+    }
+    return brisko::Error::New("want " + want);
+  };
+  cli::Option option = cli::TakingOption(name, "", std::move(usage), std::move(take));
+  option.completes = cli::ValueCompletion::kChoices;
+  option.choices = std::move(choices);
+  return option;
+}
+
+std::vector<cli::Choice> SwingChoices() {
+  return {{std::string(daikin::kSwingNames[0]), "louvre still"},
+          {std::string(daikin::kSwingNames[1]), "up and down"},
+          {std::string(daikin::kSwingNames[2]), "left and right"},
+          {std::string(daikin::kSwingNames[3]), "up and down, left and right"}};
+}
+
+std::vector<cli::Choice> DemandChoices() {
+  std::vector<cli::Choice> choices = {{"off", "no cap"}};
+  for (int cap = daikin::kLeastDemandCap; cap <= daikin::kMostDemandCap;
+       cap += daikin::kDemandCapStep) {
+    choices.push_back({std::to_string(cap), fmt::format("at most {} percent", cap)});
+  }
+  return choices;
+}
+
+// --powerful, --econo, --streamer: on or off.
+cli::Option SpecialModeFlag(daikin::SpecialMode mode, std::string usage,
+                            daikin::FeatureSettings& features) {
+  return OneOfFlag(
+      std::string(daikin::NameOf(mode)), std::move(usage), "on or off", {{"on", ""}, {"off", ""}},
+      [mode, &features](std::string_view value) { features.Of(mode) = value == "on"; });
+}
+
+cli::Option SwingFlag(daikin::FeatureSettings& features) {
+  return OneOfFlag("swing", "louvre swing: off, vertical, horizontal or both",
+                   "off, vertical, horizontal or both", SwingChoices(),
+                   [&features](std::string_view value) {
+                     for (std::size_t code = 0; code < daikin::kSwingNames.size(); ++code) {
+                       if (daikin::kSwingNames[code] == value) {
+                         features.Swing = static_cast<std::int64_t>(code);
+                       }
+                     }
+                   });
+}
+
+cli::Option DemandFlag(daikin::FeatureSettings& features) {
+  return OneOfFlag("demand", "demand control: off, or a cap of 40 to 100 percent in steps of 5",
+                   "off, or a cap of 40 to 100 percent in steps of 5", DemandChoices(),
+                   [&features](std::string_view value) {
+                     features.DemandCap = value == "off" ? 0 : std::stoi(std::string(value));
+                   });
 }
 
 // `-a "$AC"` with AC unset must not turn into "every unit on the LAN", nor
@@ -132,6 +197,20 @@ cli::ArgumentRule SwitchArgs() {
   };
 }
 
+// `on`: a switch's words, and not both of powerful and econo. Units run one
+// of them at a time (their adv never shows both); asking for both would
+// leave it to the unit which one stays.
+cli::ArgumentRule PowerOnArgs() {
+  return [](const cli::Command& command, const std::vector<std::string>& words) {
+    if (auto err = SwitchArgs()(command, words)) return err;
+    const daikin::FeatureSettings& features = settings().features;
+    if (features.Powerful == true && features.Econo == true) {
+      return brisko::Error::New("--powerful on and --econo on: a unit runs one of them at a time");
+    }
+    return brisko::Error();
+  };
+}
+
 // `-c "$CFG"` with CFG unset must not fall back to "no file": that is
 // discovery, every unit on the LAN. A path given is a file that must exist.
 cli::Option ConfigFlag(Settings& s) {
@@ -190,13 +269,19 @@ cli::Command PowerOnCmd() {
   return cli::Command{
       .use = "on",
       .summary = "Power on daikin aircon",
-      .args = SwitchArgs(),
+      .args = PowerOnArgs(),
       .run = powerOn,
       .options =
           {
               FreeTextFlag("temperature", 't', "Target temperature", &s.newTemperature),
               ChoiceFlag("mode", 'm', "Operating mode", kModes, &s.newMode),
               ChoiceFlag("fan", 'f', "Fan speed", kFans, &s.newFan),
+              SwingFlag(s.features),
+              SpecialModeFlag(daikin::SpecialMode::kPowerful, "powerful mode: on or off",
+                              s.features),
+              SpecialModeFlag(daikin::SpecialMode::kEcono, "econo mode: on or off", s.features),
+              SpecialModeFlag(daikin::SpecialMode::kStreamer, "streamer: on or off", s.features),
+              DemandFlag(s.features),
           },
   };
 }

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include <chrono>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -70,12 +71,14 @@ class JsonReport final : public Report {
     unit_json::PutIdentity(object, unit);
     if (unit.ControlInfo) {
       unit_json::PutControl(object, *unit.ControlInfo, unit_json::Unreported::kNull);
+      unit_json::PutSpecialModes(object, *unit.ControlInfo);
     }
     if (unit.SensorInfo) unit_json::PutSensors(object, *unit.SensorInfo);
     if (unit.PowerInfo) unit_json::PutEnergy(object, *unit.PowerInfo);
     return write(unit, object);
   }
 
+  // The unit's one object waits for what follows the switch.
   bool Switched(const daikin::Daikin& unit, bool) override {
     Object object = head(unit);
     unit_json::PutIdentity(object, unit);
@@ -83,6 +86,21 @@ class JsonReport final : public Report {
     Object written = Object::object();
     unit_json::PutControl(written, *unit.ControlInfo, unit_json::Unreported::kLeftOut);
     object["written"] = std::move(written);
+    switched_[unit.Address] = std::move(object);
+    return true;
+  }
+
+  bool FollowedUp(const daikin::Daikin& unit, const daikin::FeatureSettings& written,
+                  std::string_view error) override {
+    auto pending = switched_.find(unit.Address);
+    if (pending == switched_.end()) return true;
+    Object object = std::move(pending->second);
+    switched_.erase(pending);
+    unit_json::PutFollowUps(object["written"], written);
+    if (!error.empty()) {
+      logger::Error(error);
+      unit_json::PutText(object, "setting_error", error);
+    }
     return write(unit, object);
   }
 
@@ -115,6 +133,8 @@ class JsonReport final : public Report {
   }
 
   const int action_;
+  // Switched units whose follow-up writes are under way, by address.
+  std::map<std::string, Object> switched_;
 };
 
 }  // namespace

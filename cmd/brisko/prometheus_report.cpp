@@ -146,6 +146,12 @@ class PrometheusReport final : public Report {
   }
 
   bool Switched(const daikin::Daikin&, bool) override { return true; }
+  // The exposition is for status alone: a switch's lines are the log's.
+  bool FollowedUp(const daikin::Daikin&, const daikin::FeatureSettings&,
+                  std::string_view error) override {
+    if (!error.empty()) logger::Error(error);
+    return true;
+  }
 
   void Failed(const daikin::Daikin& unit, std::string_view error) override {
     logger::Error(error);

@@ -18,8 +18,13 @@ class Report {
   // A unit read whole for status. False when the output could not be
   // written (an error line says so).
   virtual bool Read(const daikin::Daikin& unit) = 0;
-  // A unit whose write the unit has confirmed: switched on or off.
+  // A unit whose write the unit has confirmed: switched on or off. What
+  // follows the switch (special modes, demand control) is told after it.
   virtual bool Switched(const daikin::Daikin& unit, bool on) = 0;
+  // What followed a switch: the settings the unit confirmed, and the error
+  // line's text of the one it refused (empty: none); always after Switched.
+  virtual bool FollowedUp(const daikin::Daikin& unit, const daikin::FeatureSettings& written,
+                          std::string_view error) = 0;
   // A unit that could not be read or switched, with the text of its error
   // line (UnitError's); writes the line, and whatever else the format says
   // of a failed unit.

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "api/features.hpp"
 #include "cmd/brisko/output_format.hpp"
 
 // The tool's process-wide settings: written by the command line before any
@@ -28,6 +29,8 @@ struct Settings {
   std::string name;
   // status reads again every so often until a signal; empty: once.
   std::optional<std::chrono::milliseconds> watch;
+  // --swing, --powerful, --econo, --streamer, --demand.
+  daikin::FeatureSettings features;
 };
 
 Settings& settings();

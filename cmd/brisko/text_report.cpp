@@ -26,6 +26,13 @@ class TextReport final : public Report {
     return output::Emit(unit.Address, line);
   }
 
+  // The switching line stands; the refusal is an error line of its own.
+  bool FollowedUp(const daikin::Daikin&, const daikin::FeatureSettings&,
+                  std::string_view error) override {
+    if (!error.empty()) logger::Error(error);
+    return true;
+  }
+
   void Failed(const daikin::Daikin&, std::string_view error) override { logger::Error(error); }
 
   bool EndRound() override { return true; }

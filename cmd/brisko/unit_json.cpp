@@ -69,7 +69,29 @@ void PutControl(Object& object, const daikin::ControlInfo& control, Unreported u
   put("target_temperature", known.Temperature, numberOrNull(Reading(control.Temperature)));
   put("target_humidity", known.Humidity, numberOrNull(Reading(control.Humidity)));
   put("fan", known.Fan, coded(control.Fan));
-  put("louvre", known.FanDir, coded(control.FanDir));
+  put("louvre", known.FanDir || control.Split.Any(), coded(control.FanDir));
+}
+
+void PutSpecialModes(Object& object, const daikin::ControlInfo& control) {
+  if (!control.Special) {
+    object["special_modes"] = nullptr;
+    return;
+  }
+  const daikin::SpecialModes& on = *control.Special;
+  object["special_modes"] = {
+      {"powerful", on.Powerful}, {"econo", on.Econo}, {"streamer", on.Streamer}};
+}
+
+void PutFollowUps(Object& written, const daikin::FeatureSettings& followUps) {
+  Object modes = Object::object();
+  for (daikin::SpecialMode mode : daikin::kSpecialModes) {
+    if (const auto& on = followUps.Of(mode)) modes[std::string(daikin::NameOf(mode))] = *on;
+  }
+  if (!modes.empty()) written["special_modes"] = std::move(modes);
+  if (followUps.DemandCap) {
+    written["demand_cap"] =
+        *followUps.DemandCap == 0 ? Object(nullptr) : Object(*followUps.DemandCap);
+  }
 }
 
 void PutSensors(Object& object, const daikin::SensorInfo& sensors) {

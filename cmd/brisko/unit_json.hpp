@@ -26,8 +26,15 @@ void PutIdentity(Object& object, const daikin::Daikin& unit);
 // what the unit reported).
 enum class Unreported { kNull, kLeftOut };
 
-// power, mode, target_temperature, target_humidity, fan, louvre.
+// power, mode, target_temperature, target_humidity, fan, louvre (also a
+// split one, shown as one).
 void PutControl(Object& object, const daikin::ControlInfo& control, Unreported unreported);
+// special_modes: powerful, econo, streamer, each on or off; null where the
+// unit reports none.
+void PutSpecialModes(Object& object, const daikin::ControlInfo& control);
+// What a switch wrote after its control write: special_modes, those
+// written, and demand_cap, the percent or null for demand control off.
+void PutFollowUps(Object& written, const daikin::FeatureSettings& followUps);
 // inside_temperature, inside_humidity, outside_temperature.
 void PutSensors(Object& object, const daikin::SensorInfo& sensors);
 // energy_today: cooling and heating, in kWh.

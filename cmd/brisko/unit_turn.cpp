@@ -2,6 +2,9 @@
 
 #include <fmt/format.h>
 
+#include <optional>
+#include <string>
+
 #include "cmd/brisko/unit_error.hpp"
 #include "cmd/brisko/unit_name.hpp"
 #include "pkg/logger/logger.hpp"
@@ -44,13 +47,46 @@ asio::awaitable<TurnOutcome> checkName(daikin::Daikin& unit, const Settings& s, 
   co_return TurnOutcome::kOtherName;
 }
 
-daikin::Error applyChanges(int action, daikin::ControlInfo& control, const Settings& s) {
+// Puts the options into the control record, once the unit is known to take
+// what they ask besides it; `features` keeps what is left to write after it.
+asio::awaitable<daikin::Error> applyOptions(int action, daikin::Daikin& unit, const Settings& s,
+                                            daikin::FeatureSettings& features) {
+  daikin::ControlInfo& control = *unit.ControlInfo;
   if (action == kPowerOff) {
     control.Power.value = 0;
-    return {};
+    co_return daikin::Error();
   }
   control.Power.value = 1;
-  return control.Apply({s.newTemperature, s.newMode, s.newFan});
+  if (auto err = control.Apply({s.newTemperature, s.newMode, s.newFan})) co_return err;
+  features = s.features;
+  if (auto err = co_await unit.FitFeatures(features)) co_return err;
+  if (features.Swing) control.SetSwing(*features.Swing);
+  co_return daikin::Error();
+}
+
+// What is set by requests of its own once the unit runs: the special modes,
+// then demand control, each into `written` once the unit confirmed it. The
+// first failure ends them.
+asio::awaitable<daikin::Error> writeFollowUps(daikin::Daikin& unit,
+                                              const daikin::FeatureSettings& features,
+                                              daikin::FeatureSettings& written) {
+  for (daikin::SpecialMode mode : daikin::kSpecialModes) {
+    std::optional<bool> on = features.Of(mode);
+    if (!on) continue;
+    if (auto err = co_await unit.SetSpecialMode(mode, *on)) {
+      co_return daikin::Error::New(
+          fmt::format("could not set {} {}: {}", daikin::NameOf(mode), *on ? "on" : "off", err));
+    }
+    written.Of(mode) = on;
+  }
+  if (!features.DemandCap) co_return daikin::Error();
+  int cap = *features.DemandCap;
+  if (auto err = co_await unit.SetDemandControl(cap)) {
+    co_return daikin::Error::New(
+        fmt::format("could not set demand {}: {}", cap == 0 ? "off" : std::to_string(cap), err));
+  }
+  written.DemandCap = cap;
+  co_return daikin::Error();
 }
 
 asio::awaitable<TurnOutcome> showStatus(daikin::Daikin& unit, bool identityRead, Report& report) {
@@ -67,7 +103,8 @@ asio::awaitable<TurnOutcome> switchUnit(int action, daikin::Daikin& unit, bool i
     reportFailure(report, unit, err);
     co_return TurnOutcome::kFailed;
   }
-  daikin::Error err = applyChanges(action, *unit.ControlInfo, s);
+  daikin::FeatureSettings features;
+  daikin::Error err = co_await applyOptions(action, unit, s, features);
   if (!err) err = co_await unit.SetControlInfo();
   if (err) {
     reportFailure(report, unit, err);
@@ -75,7 +112,13 @@ asio::awaitable<TurnOutcome> switchUnit(int action, daikin::Daikin& unit, bool i
   }
   // Told once the unit has confirmed the write: the output names exactly
   // the units that were switched.
-  co_return report.Switched(unit, action == kPowerOn) ? TurnOutcome::kDone : TurnOutcome::kFailed;
+  bool told = report.Switched(unit, action == kPowerOn);
+  daikin::FeatureSettings written;
+  daikin::Error followUp = co_await writeFollowUps(unit, features, written);
+  std::string error = followUp ? UnitError(unit.Address, followUp.Message()) : "";
+  told = report.FollowedUp(unit, written, error) && told;
+  if (followUp) co_return TurnOutcome::kSwitchFailed;
+  co_return told ? TurnOutcome::kDone : TurnOutcome::kFailed;
 }
 
 asio::awaitable<TurnOutcome> actOn(int action, daikin::Daikin& unit, const Settings& s,

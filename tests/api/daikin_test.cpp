@@ -273,6 +273,99 @@ TEST(Daikin, SetControlInfoWithoutSettingsSendsNothing) {
   EXPECT_EQ(peer.Connections(), 0u);
 }
 
+// A classic unit's model reply is read only for what a switch asks besides
+// its control settings, and what it says refuses before anything is written.
+TEST(Daikin, FitFeaturesReadsTheModelOnlyWhenAskedForSomething) {
+  const std::string model = "ret=OK,s_fdir=1,en_fdir=1,dmnd=0";
+  FakePeer peer([&](const std::string& head) {
+    if (support::RequestTarget(head) == "/aircon/get_model_info") {
+      return Step::Reply(HttpReply(model));
+    }
+    return wholeUnit()(head);
+  });
+  Daikin unit(peer.Address());
+  ASSERT_FALSE(Await(unit.Read({.Identity = true, .Control = true})));
+  const size_t reads = peer.Requests().size();
+
+  FeatureSettings nothing;
+  EXPECT_FALSE(Await(unit.FitFeatures(nothing)));
+  EXPECT_EQ(peer.Requests().size(), reads);
+
+  FeatureSettings both{.Swing = 3};
+  EXPECT_EQ(Await(unit.FitFeatures(both)).Message(),
+            "cannot set swing both: the unit supports swing off and vertical");
+  FeatureSettings vertical{.Swing = 1, .DemandCap = 0};
+  EXPECT_FALSE(Await(unit.FitFeatures(vertical)));
+  EXPECT_EQ(vertical.Swing, 1);
+  EXPECT_FALSE(vertical.DemandCap) << "nothing to stop: no request";
+  // The control reply of this unit has no adv: no special modes.
+  FeatureSettings powerful{.Powerful = true};
+  EXPECT_EQ(Await(unit.FitFeatures(powerful)).Message(),
+            "cannot set powerful on: the unit has no special modes");
+  EXPECT_EQ(targets(peer).size(), reads + 3);
+  EXPECT_EQ(targets(peer).back(), "/aircon/get_model_info");
+}
+
+TEST(Daikin, FitFeaturesFailsWhenTheModelCannotBeRead) {
+  FakePeer peer([](const std::string& head) {
+    if (support::RequestTarget(head) == "/aircon/get_model_info") {
+      return Step::Reply(HttpReply("ret=NG", "404 Not Found"));
+    }
+    return wholeUnit()(head);
+  });
+  Daikin unit(peer.Address());
+  ASSERT_FALSE(Await(unit.Read({.Identity = true, .Control = true})));
+  FeatureSettings wanted{.Swing = 0};
+  EXPECT_EQ(Await(unit.FitFeatures(wanted)).Message(), "device returned error ret=NG");
+}
+
+// Special modes and demand control are requests of their own, each of which
+// the unit must confirm; units that want lpw= get it last, as on the
+// control write.
+TEST(Daikin, SpecialModesAndDemandControlAreRequestsOfTheirOwn) {
+  const std::string modes = "/aircon/set_special_mode?";
+  const std::string demand = "/aircon/set_demand_control?";
+  for (const char* flag : {"0", "1"}) {
+    SCOPED_TRACE(flag);
+    const std::string lpw = std::string(flag) == "1" ? "&lpw=" : "";
+    std::string answer = "ret=OK,adv=";
+    FakePeer peer([&](const std::string& head) {
+      std::string target = support::RequestTarget(head);
+      if (target == "/common/basic_info") {
+        return Step::Reply(HttpReply(std::string(kBasic) + ",lpw_flag=" + flag));
+      }
+      if (target.starts_with(modes) || target.starts_with(demand)) {
+        return Step::Reply(HttpReply(answer));
+      }
+      return wholeUnit()(head);
+    });
+    Daikin unit(peer.Address());
+    ASSERT_FALSE(Await(unit.Read({.Identity = true, .Control = true})));
+    EXPECT_FALSE(Await(unit.SetSpecialMode(SpecialMode::kPowerful, true)));
+    EXPECT_FALSE(Await(unit.SetSpecialMode(SpecialMode::kEcono, false)));
+    EXPECT_FALSE(Await(unit.SetSpecialMode(SpecialMode::kStreamer, true)));
+    EXPECT_FALSE(Await(unit.SetDemandControl(45)));
+    EXPECT_FALSE(Await(unit.SetDemandControl(0)));
+    answer = "ret=PARAM NG";
+    EXPECT_EQ(Await(unit.SetDemandControl(100)).Message(), "device returned error ret=PARAM NG");
+    answer = "adv=2";
+    EXPECT_EQ(Await(unit.SetSpecialMode(SpecialMode::kPowerful, true)).Message(),
+              "device returned error ret=");
+
+    std::vector<std::string> sent = targets(peer);
+    sent.erase(sent.begin(), sent.begin() + 2);
+    EXPECT_EQ(sent, (std::vector<std::string>{
+                        modes + "spmode_kind=1&set_spmode=1" + lpw,
+                        modes + "spmode_kind=2&set_spmode=0" + lpw,
+                        modes + "spmode_kind=0&set_spmode=1" + lpw,
+                        demand + "en_demand=1&mode=0&type=1&max_pow=45" + lpw,
+                        demand + "en_demand=0" + lpw,
+                        demand + "en_demand=1&mode=0&type=1&max_pow=100" + lpw,
+                        modes + "spmode_kind=1&set_spmode=1" + lpw,
+                    }));
+  }
+}
+
 TEST(Daikin, RequestsKeepTheHandlesTimeLimit) {
   FakePeer peer({Step::Hang()});
   Daikin unit(peer.Address());

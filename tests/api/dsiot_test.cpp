@@ -7,11 +7,13 @@
 #include <cmath>
 #include <limits>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "api/dsiot/codes.hpp"
+#include "api/dsiot/features.hpp"
 #include "api/dsiot/message.hpp"
 #include "api/dsiot/records.hpp"
 
@@ -730,6 +732,98 @@ TEST(DsiotRecords, LeaveTheNewModesOwnSettingsToTheUnit) {
       got.emplace_back(settings[i].name, settings[i].value);
     }
     EXPECT_EQ(got, c.written);
+  }
+}
+
+// The louvre leaves a swing writes are those of the mode being set, each at
+// the width the unit sends it (three bytes, or four), and only those the
+// unit has.
+TEST(DsiotFeatures, SwingWritesTheModesLouvreLeavesAtTheirWidths) {
+  Leaves leaves = kCool;                                 // cool's p_05 and p_06 in three bytes
+  leaves.push_back({"e_1002/e_3001/p_07", "00000000"});  // heat's vertical in four
+  leaves.push_back({"e_1002/e_3001/p_08", "000000"});
+  leaves.push_back({"e_1002/e_3001/p_20", "0F000000"});  // auto's vertical only
+  leaves.push_back({"e_1002/e_3001/p_25", nullptr});     // fan's horizontal null
+  leaves.push_back({"e_1002/e_3001/p_24", "0F0"});       // no whole bytes
+  auto answers = parsed(body({answer(kIndoorStatus, "dgc_status", leaves)}));
+  const TreeFeatures features = treeFeaturesOf(*findAnswer(answers, kIndoorStatus));
+  struct Case {
+    const char* mode;
+    std::int64_t swing;
+    std::vector<std::pair<std::string, std::string>> written;
+  };
+  const Case cases[] = {
+      {"", 3, {{"e_1002/e_3001/p_05", "0F0000"}, {"e_1002/e_3001/p_06", "0F0000"}}},
+      {"", 0, {{"e_1002/e_3001/p_05", "000000"}, {"e_1002/e_3001/p_06", "000000"}}},
+      {"4", 1, {{"e_1002/e_3001/p_07", "0F000000"}, {"e_1002/e_3001/p_08", "000000"}}},
+      {"4", 2, {{"e_1002/e_3001/p_07", "00000000"}, {"e_1002/e_3001/p_08", "0F0000"}}},
+      {"7", 0, {{"e_1002/e_3001/p_20", "00000000"}}},
+      {"6", 1, {}},
+      {"2", 3, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.mode) + " swing " + std::to_string(c.swing));
+    ControlInfo control;
+    ASSERT_FALSE(fillControlInfo(answers, control));
+    control.Power.value = 1;
+    ASSERT_FALSE(control.Apply({"", c.mode, ""}));
+    std::vector<Setting> settings;
+    addSwingOf(control, features, settings);
+    EXPECT_TRUE(settings.empty()) << "written without --swing";
+    control.SetSwing(c.swing);
+    addSwingOf(control, features, settings);
+    std::vector<std::pair<std::string, std::string>> got;
+    for (const Setting& setting : settings) got.emplace_back(setting.name, setting.value);
+    EXPECT_EQ(got, c.written);
+  }
+
+  // What ReadFeatures reads the swing's axes from.
+  EXPECT_EQ(louvreOf(features, 3).vertical, 3u);
+  EXPECT_EQ(louvreOf(features, 1).vertical, 4u);
+  EXPECT_EQ(louvreOf(features, 1).horizontal, 0u);
+  EXPECT_EQ(louvreOf(features, 6).vertical, 0u);
+  EXPECT_EQ(louvreOf(features, 5).vertical, 0u);
+
+  // Switched off, the louvre is the unit's.
+  ControlInfo off;
+  ASSERT_FALSE(fillControlInfo(answers, off));
+  off.Power.value = 0;
+  off.SetSwing(3);
+  std::vector<Setting> none;
+  addSwingOf(off, features, none);
+  EXPECT_TRUE(none.empty());
+}
+
+// Econo and powerful have leaves of their own; a unit that sends them shows
+// them as a classic unit's adv, one that does not has none.
+TEST(DsiotFeatures, SpecialModesAreTheLeavesTheUnitSends) {
+  struct Case {
+    Leaves extra;
+    bool econo, powerful;
+    std::optional<SpecialModes> shown;
+  };
+  const Case cases[] = {
+      {{}, false, false, std::nullopt},
+      {{{std::string(kEconoLeaf), "01"}, {std::string(kPowerfulLeaf), "00"}},
+       true,
+       true,
+       SpecialModes{.Econo = true}},
+      {{{std::string(kPowerfulLeaf), "01"}}, false, true, SpecialModes{.Powerful = true}},
+      {{{std::string(kEconoLeaf), nullptr}, {std::string(kPowerfulLeaf), "0100"}},
+       false,
+       false,
+       std::nullopt},
+  };
+  for (const Case& c : cases) {
+    Leaves leaves = kCool;
+    leaves.insert(leaves.end(), c.extra.begin(), c.extra.end());
+    auto answers = parsed(body({answer(kIndoorStatus, "dgc_status", leaves)}));
+    TreeFeatures features = treeFeaturesOf(*findAnswer(answers, kIndoorStatus));
+    EXPECT_EQ(features.econo, c.econo);
+    EXPECT_EQ(features.powerful, c.powerful);
+    ControlInfo control;
+    ASSERT_FALSE(fillControlInfo(answers, control));
+    EXPECT_EQ(control.Special, c.shown);
   }
 }
 

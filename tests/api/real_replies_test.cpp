@@ -152,11 +152,12 @@ TEST(RealReplies, ControlInfo) {
        "alert=255,f_rate=4,f_dir=0,b_f_rate=4,b_f_dir=0,dfr1=4,dfr2=5,dfr3=7,dfr4=5,dfr5=5,"
        "dfr6=5,dfr7=4,dfrh=5,dfd1=0,dfd2=0,dfd3=3,dfd4=0,dfd5=0,dfd6=0,dfd7=0,dfdh=0",
        settings("Off", "Auto (7)", "24.0", "0", "2", "Stopped")},
+      // Both halves swing: the louvre shows as one.
       {"3D swing: f_dir_ud and f_dir_lr instead of f_dir",
        "ret=OK,pow=1,mode=4,stemp=20.0,shum=0,adv=13,dt1=25.0,dt2=M,dt3=25.0,dt4=20.0,dh1=0,"
        "dh2=0,dh3=0,dh4=0,dhh=0,alert=16,f_rate=B,dfr1=A,dfr2=A,dfr3=A,dfr4=B,dfr6=A,dfrh=0,"
        "f_dir_ud=S,f_dir_lr=S,ndfd1=00,ndfd2=00,ndfd3=00,ndfd4=SS,ndfd6=00,ndfdh=00",
-       settings("On", "Heat", "20.0", "0", "Silent", "Stopped")},
+       settings("On", "Heat", "20.0", "0", "Silent", "Both")},
   };
   readAll<ControlInfo>(replies);
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
 #include "api/classic/basic_info.hpp"
@@ -244,6 +246,106 @@ TEST(ControlInfo, ModeChangeWritesTheNewModesMemory) {
   auto off = filled<ControlInfo>(kFanReply);
   off.Power.value = 0;
   EXPECT_EQ(written(off), "pow=0&mode=6&f_rate=A&f_dir=0&stemp=N/A&shum=N/A");
+}
+
+// Alira X units split the louvre in two, with a memory of both halves per
+// mode (pydaikin's captures).
+const std::string kSplitReply =
+    "ret=OK,pow=1,mode=4,stemp=20.0,shum=0,adv=13,dt1=25.0,dt2=M,dt3=25.0,dt4=20.0,dh1=0,dh2=0,"
+    "dh3=0,dh4=0,dhh=0,alert=16,f_rate=B,dfr1=A,dfr2=A,dfr3=A,dfr4=B,dfr6=A,dfrh=0,f_dir_ud=0,"
+    "f_dir_lr=S,ndfd1=00,ndfd2=00,ndfd3=S0,ndfd4=0S,ndfd6=00,ndfdh=00";
+
+// --swing goes with the switch in the unit's own form and wins over the
+// louvre that a change of mode brings back; without it the new mode's
+// memory is written, as for the other settings.
+TEST(ControlInfo, SwingIsWrittenInTheUnitsFormAndWinsOverTheMemory) {
+  struct Case {
+    std::string name, reply;
+    ControlChanges changes;
+    std::optional<std::int64_t> swing;
+    std::string query;
+  };
+  const Case cases[] = {
+      {"cool, vertical", kCoolReply, {}, 1, "pow=1&mode=3&f_rate=3&f_dir=1&stemp=23.0&shum=0"},
+      {"cool to heat: dfd4",
+       kCoolReply,
+       {"", "4", ""},
+       {},
+       "pow=1&mode=4&f_rate=6&f_dir=2&stemp=22.0&shum=0"},
+      {"cool to heat, swing off",
+       kCoolReply,
+       {"", "4", ""},
+       0,
+       "pow=1&mode=4&f_rate=6&f_dir=0&stemp=22.0&shum=0"},
+      {"cool to heat, both",
+       kCoolReply,
+       {"", "4", ""},
+       3,
+       "pow=1&mode=4&f_rate=6&f_dir=3&stemp=22.0&shum=0"},
+      // Asked for, the louvre is written where the unit reported none.
+      {"no f_dir reported",
+       "ret=OK,pow=0,mode=3,stemp=22.0,shum=0",
+       {},
+       2,
+       "pow=1&mode=3&f_dir=2&stemp=22.0&shum=0"},
+      {"split, as read",
+       kSplitReply,
+       {},
+       {},
+       "pow=1&mode=4&f_rate=B&f_dir_ud=0&f_dir_lr=S&stemp=20.0&shum=0"},
+      {"split, both",
+       kSplitReply,
+       {},
+       3,
+       "pow=1&mode=4&f_rate=B&f_dir_ud=S&f_dir_lr=S&stemp=20.0&shum=0"},
+      {"split, heat to cool: ndfd3",
+       kSplitReply,
+       {"", "3", ""},
+       {},
+       "pow=1&mode=3&f_rate=A&f_dir_ud=S&f_dir_lr=0&stemp=25.0&shum=0"},
+      {"split, heat to cool, horizontal",
+       kSplitReply,
+       {"", "3", ""},
+       2,
+       "pow=1&mode=3&f_rate=A&f_dir_ud=0&f_dir_lr=S&stemp=25.0&shum=0"},
+      // A memory that is not one setting for each half is no memory.
+      {"split, a broken memory",
+       "ret=OK,pow=1,mode=4,stemp=20.0,shum=0,f_dir_ud=S,f_dir_lr=0,ndfd3=S,dt3=25.0",
+       {"", "3", ""},
+       {},
+       "pow=1&mode=3&f_dir_ud=S&f_dir_lr=0&stemp=25.0&shum=0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto info = filled<ControlInfo>(c.reply);
+    info.Power.value = 1;
+    ASSERT_FALSE(info.Apply(c.changes));
+    if (c.swing) info.SetSwing(*c.swing);
+    EXPECT_EQ(written(info), c.query);
+  }
+}
+
+TEST(ControlInfo, ShowsASplitLouvreAsOneAndKeepsTheSpecialModes) {
+  struct Case {
+    std::string reply;
+    std::string louvre;
+    std::optional<SpecialModes> special;
+  };
+  const Case cases[] = {
+      {kSplitReply, "Horizontal", SpecialModes{.Streamer = true}},
+      {"ret=OK,pow=1,mode=4,f_dir_ud=S,f_dir_lr=S,adv=2/13", "Both",
+       SpecialModes{.Powerful = true, .Streamer = true}},
+      {"ret=OK,pow=1,mode=4,f_dir_ud=S", "Vertical", std::nullopt},
+      // A position that does not swing counts as still.
+      {"ret=OK,pow=1,mode=4,f_dir_ud=3,f_dir_lr=0,adv=", "Stopped", SpecialModes{}},
+      {"ret=OK,pow=1,mode=3,f_dir=2,adv=12", "Horizontal", SpecialModes{.Econo = true}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reply);
+    auto info = filled<ControlInfo>(c.reply);
+    EXPECT_TRUE(info.String().ends_with("\nFan louvre: " + c.louvre)) << info.String();
+    EXPECT_EQ(info.Special, c.special);
+  }
 }
 
 TEST(ControlInfo, ChangesDecodeTemperatureThenModeThenFan) {

@@ -34,6 +34,14 @@ const Expected kCases[] = {
     {"brisko on --mode ", {"0", "2", "3", "4", "6"}},
     {"brisko on -f ", {"A", "B", "3", "4", "5", "6", "7"}},
     {"brisko -q on -m 3", {"3"}},
+    {"brisko on --swing ", {"off", "vertical", "horizontal", "both"}},
+    {"brisko on --swing h", {"horizontal"}},
+    {"brisko on --powerful ", {"on", "off"}},
+    {"brisko on --econo o", {"on", "off"}},
+    {"brisko on --streamer of", {"off"}},
+    {"brisko on --demand ",
+     {"off", "40", "45", "50", "55", "60", "65", "70", "75", "80", "85", "90", "95", "100"}},
+    {"brisko on --demand 9", {"90", "95"}},
     {"brisko -o ", {"text", "json", "prometheus"}},
     {"brisko status -o j", {"json"}},
     // No file name is an address, a temperature, a name or a duration; and
@@ -213,6 +221,8 @@ TEST_F(Shells, OnATerminal) {
       "brisko -c un",
       "brisko on --mode=2",
       "brisko on -m 4",
+      "brisko on --swing h",
+      "brisko on --demand 10",
       "brisko -a un",
   };
   const std::string completed =
@@ -222,6 +232,8 @@ TEST_F(Shells, OnATerminal) {
       "brisko -c unit.yaml \n"
       "brisko on --mode=2 \n"
       "brisko on -m 4 \n"
+      "brisko on --swing horizontal \n"
+      "brisko on --demand 100 \n"
       "brisko -a un\n"
       "--screen--\n";
   const std::pair<const char*, const char*> shells[] = {

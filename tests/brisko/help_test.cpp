@@ -88,7 +88,9 @@ TEST(BriskoHelp, HelpTextsOfOnStartInColumn30) {
     EXPECT_NE(line[29], ' ');
     ++rows;
   }
-  EXPECT_EQ(rows, 4);  // --fan, --help, --mode, --temperature
+  // --demand, --econo, --fan, --help, --mode, --powerful, --streamer,
+  // --swing, --temperature
+  EXPECT_EQ(rows, 9);
 }
 
 TEST(BriskoHelp, Version) {
@@ -130,6 +132,10 @@ TEST(BriskoHelp, CommandLineErrors) {
       R"(invalid argument "" for "-a, --address" flag: empty address (leave out --address to discover units))";
   const std::string kEmptyConfig =
       R"(invalid argument "" for "-c, --config" flag: empty path (leave out --config to read config.yaml))";
+  auto refusedCap = [](const std::string& cap) {
+    return R"(invalid argument ")" + cap +
+           R"(" for "--demand" flag: want off, or a cap of 40 to 100 percent in steps of 5)";
+  };
   struct Case {
     Words words;
     std::string message;
@@ -161,6 +167,28 @@ TEST(BriskoHelp, CommandLineErrors) {
        R"(unknown command "extra" for "brisko completion bash")",
        "completion_bash"},
       {{"status", "--help", "--nosuch"}, "unknown flag: --nosuch", "status"},
+      // The settings besides the control record take their sets only.
+      {{"on", "--swing", "up"},
+       R"(invalid argument "up" for "--swing" flag: want off, vertical, horizontal or both)",
+       "on"},
+      {{"on", "--swing=Both"},
+       R"(invalid argument "Both" for "--swing" flag: want off, vertical, horizontal or both)",
+       "on"},
+      {{"on", "--powerful", "1"},
+       R"(invalid argument "1" for "--powerful" flag: want on or off)",
+       "on"},
+      {{"on", "--econo="}, R"(invalid argument "" for "--econo" flag: want on or off)", "on"},
+      {{"on", "--streamer", "yes"},
+       R"(invalid argument "yes" for "--streamer" flag: want on or off)",
+       "on"},
+      {{"on", "--demand", "42"}, refusedCap("42"), "on"},
+      {{"on", "--demand", "35"}, refusedCap("35"), "on"},
+      {{"on", "--demand", "105"}, refusedCap("105"), "on"},
+      {{"on", "--demand", "080"}, refusedCap("080"), "on"},
+      {{"on", "--powerful", "on", "--econo", "on"},
+       "--powerful on and --econo on: a unit runs one of them at a time",
+       "on"},
+      {{"off", "--swing", "both"}, "unknown flag: --swing", "off"},
       {{"--help", "-x"}, "unknown shorthand flag: 'x' in -x", "root"},
   };
   for (const Case& c : cases) {

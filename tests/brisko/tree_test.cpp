@@ -32,6 +32,7 @@ struct Want {
   std::string newTemperature{};
   std::string newMode{};
   std::string newFan{};
+  daikin::FeatureSettings features{};
 };
 
 struct Outcome {
@@ -63,6 +64,16 @@ TEST(BriskoTree, HandlersGetTheirActionAndTheSettings) {
       {{"on", "-t", "22.5", "--mode=3", "-fA"},
        kPowerOn,
        {.newTemperature = "22.5", .newMode = "3", .newFan = "A"}},
+      // The settings besides the control record, each as the library takes it.
+      {{"on", "--swing", "both", "--demand", "45"},
+       kPowerOn,
+       {.features = {.Swing = 3, .DemandCap = 45}}},
+      {{"on", "--swing=horizontal", "--swing", "off", "--demand=off"},
+       kPowerOn,
+       {.features = {.Swing = 0, .DemandCap = 0}}},
+      {{"on", "--powerful", "on", "--econo", "off", "--streamer=on"},
+       kPowerOn,
+       {.features = {.Powerful = true, .Econo = false, .Streamer = true}}},
       {{"-q", "status"}, kStatus, {.Quiet = true}},
       {{"off", "-qv"}, kPowerOff, {.Quiet = true, .Verbose = true}},
       {{"status", "--quiet=false", "-v=true"}, kStatus, {.Verbose = true}},
@@ -98,6 +109,11 @@ TEST(BriskoTree, HandlersGetTheirActionAndTheSettings) {
     EXPECT_EQ(got.newTemperature, c.want.newTemperature);
     EXPECT_EQ(got.newMode, c.want.newMode);
     EXPECT_EQ(got.newFan, c.want.newFan);
+    EXPECT_EQ(got.features.Swing, c.want.features.Swing);
+    EXPECT_EQ(got.features.Powerful, c.want.features.Powerful);
+    EXPECT_EQ(got.features.Econo, c.want.features.Econo);
+    EXPECT_EQ(got.features.Streamer, c.want.features.Streamer);
+    EXPECT_EQ(got.features.DemandCap, c.want.features.DemandCap);
   }
 }
 
@@ -111,6 +127,8 @@ TEST(BriskoTree, OptionsOfOnBelongToOnAlone) {
   EXPECT_TRUE(
       RunBrisko({"-m3", "status"}).err.starts_with("Error: unknown shorthand flag: 'm' in -m3\n"));
   EXPECT_TRUE(RunBrisko({"off", "--fan", "A"}).err.starts_with("Error: unknown flag: --fan\n"));
+  EXPECT_TRUE(
+      RunBrisko({"status", "--demand", "50"}).err.starts_with("Error: unknown flag: --demand\n"));
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // daikin-controller, a client that real users run, against brisko-sim: it
 // reads everything it knows and switches power, mode, temperature and fan
-// (as GET requests), and what it reads must agree with what `brisko status`
-// reads from the same simulator. It has no support for the JSON interface,
+// and the special modes (as GET requests), and what it reads must agree with
+// what `brisko status` reads from the same simulator, and with what
+// `brisko on` set. It has no support for the JSON interface,
 // which it must then refuse cleanly.
 //
 //   node daikin_controller.js BRISKO_SIM BRISKO NODE_MODULES
@@ -57,9 +58,10 @@ function startSim(args) {
 // memories besides what brisko shows.
 function shown(result) {
   if (!result || !('targetHumidityModeH' in result)) return JSON.stringify(result);
-  const { power, mode, targetTemperature, targetHumidity, fanRate, fanDirection } = result;
-  const main = { power, mode, targetTemperature, targetHumidity, fanRate, fanDirection };
-  return `${JSON.stringify(main)} and ${Object.keys(result).length - 6} more`;
+  const { power, mode, targetTemperature, targetHumidity, fanRate, fanDirection, specialMode } =
+    result;
+  const main = { power, mode, targetTemperature, targetHumidity, fanRate, fanDirection, specialMode };
+  return `${JSON.stringify(main)} and ${Object.keys(result).length - 7} more`;
 }
 
 // daikin-controller's callbacks as promises, each call shown as it goes.
@@ -177,6 +179,43 @@ async function classicUnit() {
     );
     for (const [key, value] of Object.entries(change)) assert.equal(control[key], value, key);
     agree(await readEverything(unit), briskoStatus(address));
+  }
+  await specialModes(unit, address);
+}
+
+// Special modes as daikin-controller switches them (POST turned GET; the
+// streamer as en_streamer=), and as brisko does, each read back by the
+// other through the control reply's adv.
+async function specialModes(unit, address) {
+  const { SpecialModeKind } = require(controllerPath);
+  await call('set_control_info {"power":true}', (cb) => unit.setACControlInfo({ power: true }, cb));
+  const steps = [
+    [{ state: 1, kind: SpecialModeKind.POWERFUL }, '2'],
+    [{ state: 1, kind: SpecialModeKind.STREAMER }, '2/13'],
+  ];
+  for (const [request, adv] of steps) {
+    const answer = await call(`set_special_mode ${JSON.stringify(request)}`, (cb) =>
+      unit.setACSpecialMode(request, cb),
+    );
+    assert.equal(answer.specialMode, adv, 'the special modes set_special_mode answers');
+  }
+  for (const [options, adv] of [[['--econo', 'on', '--swing', 'both'], '12/13'], [['--streamer', 'off'], '12']]) {
+    briskoOn(address, options);
+    const control = await call('GET /aircon/get_control_info', (cb) => unit.getACControlInfo(cb));
+    assert.equal(control.specialMode, adv, `the special modes after brisko on ${options.join(' ')}`);
+  }
+  const control = await call('GET /aircon/get_control_info', (cb) => unit.getACControlInfo(cb));
+  assert.equal(control.fanDirection, 3, 'the louvre brisko set');
+}
+
+function briskoOn(address, options) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'brisko-peer-'));
+  try {
+    const args = ['on', '-q', '--address', address, ...options];
+    const out = execFileSync(briskoPath, args, { cwd: dir, encoding: 'utf8', timeout: 20000 });
+    console.log(`  brisko ${args.join(' ')}\n    -> ${out.trim()}`);
+  } finally {
+    fs.rmSync(dir, { recursive: true });
   }
 }
 

@@ -54,6 +54,11 @@ TEST(Options, ReadsEveryOption) {
                          "*=delay=10",
                          "--fault",
                          "/x=hang",
+                         "--caps",
+                         "s_fdir=1,dmnd=0",
+                         "--caps=en_spmode=0",
+                         "--louvre",
+                         "split",
                          "--verbose"},
                         options);
   EXPECT_EQ(parsed.status, 0) << parsed.err;
@@ -73,6 +78,10 @@ TEST(Options, ReadsEveryOption) {
   EXPECT_EQ(options.settings.Current().fan, "B");
   EXPECT_EQ(options.faults.For("/x").delay, std::chrono::milliseconds(10));
   EXPECT_TRUE(options.faults.For("/x").hang);
+  EXPECT_EQ(options.model.swing_axes, 1);
+  EXPECT_FALSE(options.model.demand_control);
+  EXPECT_EQ(options.model.special_modes, 0);
+  EXPECT_TRUE(options.model.split_louvre);
   EXPECT_TRUE(options.verbose);
 }
 
@@ -146,6 +155,11 @@ TEST(Options, RefusesWithAMessageNamingTheOption) {
        "of settings the unit takes"},
       {{"--fault", "/a=nope"},
        "invalid argument \"/a=nope\" for \"--fault\" flag: invalid fault kind \"nope\""},
+      {{"--caps", "s_fdir=9"},
+       "invalid argument \"s_fdir=9\" for \"--caps\" flag: want KEY=VALUE pairs joined by \",\": "
+       "s_fdir 0-3, en_fdir 0 or 1, dmnd 0 or 1, en_spmode 0-7"},
+      {{"--louvre", "both"},
+       "invalid argument \"both\" for \"--louvre\" flag: want combined or split"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args.front() + (c.args.size() > 1 ? " " + c.args[1] : ""));

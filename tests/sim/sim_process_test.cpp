@@ -13,14 +13,14 @@
 #include <thread>
 #include <vector>
 
-#include "tests/sim/http_client.hpp"
+#include "tests/support/http_client.hpp"
 #include "tests/support/process.hpp"
 
 namespace {
 
-using simtest::Client;
-using simtest::HttpResponse;
+using Client = support::HttpClient;
 using std::chrono::milliseconds;
+using support::HttpResponse;
 using Clock = std::chrono::steady_clock;
 
 // The port of a line "PREFIX127.0.0.1:PORT", or 0.

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <string_view>
+#include <vector>
+
+#include "api/classic/control_info.hpp"
+#include "api/dsiot/codes.hpp"
+#include "api/dsiot/message.hpp"
+
+// What a JSON unit's status tree shows it can set besides power, mode,
+// target and fan rate: each mode's louvre leaves, and the special modes'.
+// These units have no model reply; the leaves they send are what they have.
+namespace daikin::dsiot {
+
+inline constexpr std::string_view kEconoLeaf = "e_1002/e_3003/p_24";
+inline constexpr std::string_view kPowerfulLeaf = "e_1002/e_3002/p_44";
+
+// A mode's louvre leaves by the bytes the unit writes them in (three or
+// four); 0 where it sends none.
+struct LouvreWidths {
+  std::size_t vertical = 0;
+  std::size_t horizontal = 0;
+};
+
+struct TreeFeatures {
+  // By mode number, as ModeSettings numbers the modes.
+  std::map<std::int64_t, LouvreWidths> louvres;
+  bool econo = false;
+  bool powerful = false;
+  // Which special modes the tree shows on ("01").
+  bool econoOn = false;
+  bool powerfulOn = false;
+};
+
+// The features of the indoor unit's status answer.
+TreeFeatures treeFeaturesOf(const Answer& indoor);
+
+// The louvre leaves of the mode that a mode number switches to.
+LouvreWidths louvreOf(const TreeFeatures& features, std::int64_t mode);
+
+// Where a switch on set the louvre (ControlInfo::SetSwing): the louvre
+// leaves of the mode being set, each the unit has at the width it has it,
+// swinging as the louvre code says (1 vertical, 2 horizontal, 3 both, 0
+// still).
+void addSwingOf(const ControlInfo& control, const TreeFeatures& features,
+                std::vector<Setting>& out);
+
+}  // namespace daikin::dsiot
