@@ -6,13 +6,12 @@
 #include <string_view>
 
 #include "api/classic/model_features.hpp"
-#include "api/classic/reply.hpp"
+#include "api/classic_exchange.hpp"
 
 namespace daikin {
 namespace {
 
 namespace asio = boost::asio;
-using Verdict = ReadResult::Verdict;
 
 class ClassicProtocol final : public Protocol {
  public:
@@ -21,33 +20,27 @@ class ClassicProtocol final : public Protocol {
   UnitKind Kind() const override { return UnitKind::kClassic; }
 
   asio::awaitable<ReadResult> Read(RecordSet wanted, Records& records) override {
-    // What the first request found out stands for the whole read.
-    ReadResult result;
-    bool first = true;
-    auto take = [&](ReadResult step) {
-      if (first) result.verdict = step.verdict;
-      first = false;
-      result.err = step.err;
-      return !step.err;
-    };
-    if (wanted.Identity && !take(co_await read("/common/basic_info", records.BasicInfo))) {
-      co_return result;
+    detail::ReadSteps steps;
+    if (wanted.Identity && !steps.take(co_await read("/common/basic_info", records.BasicInfo))) {
+      co_return steps.result;
     }
-    if (wanted.Control && !take(co_await read("/aircon/get_control_info", records.ControlInfo))) {
-      co_return result;
+    if (wanted.Control &&
+        !steps.take(co_await read("/aircon/get_control_info", records.ControlInfo))) {
+      co_return steps.result;
     }
-    if (wanted.Sensors && !take(co_await read("/aircon/get_sensor_info", records.SensorInfo))) {
-      co_return result;
+    if (wanted.Sensors &&
+        !steps.take(co_await read("/aircon/get_sensor_info", records.SensorInfo))) {
+      co_return steps.result;
     }
-    if (wanted.Energy) take(co_await read("/aircon/get_day_power_ex", records.PowerInfo));
-    co_return result;
+    if (wanted.Energy) steps.take(co_await read("/aircon/get_day_power_ex", records.PowerInfo));
+    co_return steps.result;
   }
 
   asio::awaitable<Error> WriteControl(const Records& records) override {
     std::string query;
     const bool withLpw = records.BasicInfo && records.BasicInfo->NeedsLpw;
     if (auto err = records.ControlInfo->urlValues(withLpw, query)) co_return err;
-    co_return co_await confirmedGet("/aircon/set_control_info?" + query);
+    co_return co_await detail::confirmWrite(transport_, "/aircon/set_control_info?" + query);
   }
 
   asio::awaitable<Error> ReadFeatures(const Records& records, Features& out) override {
@@ -67,16 +60,16 @@ class ClassicProtocol final : public Protocol {
 
   asio::awaitable<Error> WriteSpecialMode(const Records& records, SpecialMode mode,
                                           bool on) override {
-    co_return co_await confirmedGet(
-        fmt::format("/aircon/set_special_mode?spmode_kind={}&set_spmode={}{}", kindOf(mode),
-                    on ? 1 : 0, lpwOf(records)));
+    co_return co_await detail::confirmWrite(
+        transport_, fmt::format("/aircon/set_special_mode?spmode_kind={}&set_spmode={}{}",
+                                kindOf(mode), on ? 1 : 0, lpwOf(records)));
   }
 
   asio::awaitable<Error> WriteDemandControl(const Records& records, int cap) override {
     std::string settings =
         cap == 0 ? "en_demand=0" : fmt::format("en_demand=1&mode=0&type=1&max_pow={}", cap);
-    co_return co_await confirmedGet(
-        fmt::format("/aircon/set_demand_control?{}{}", settings, lpwOf(records)));
+    co_return co_await detail::confirmWrite(
+        transport_, fmt::format("/aircon/set_demand_control?{}{}", settings, lpwOf(records)));
   }
 
  private:
@@ -99,40 +92,15 @@ class ClassicProtocol final : public Protocol {
     return records.BasicInfo && records.BasicInfo->NeedsLpw ? "&lpw=" : "";
   }
 
-  // A request that changes a setting: unlike a read, the unit must confirm
-  // it with ret=OK.
-  asio::awaitable<Error> confirmedGet(const std::string& target) {
-    http::Response response;
-    if (auto err = co_await transport_.Get(target, response)) co_return err;
-    ReplyMap reply;
-    if (auto err = replyOf(target, response, reply).err) co_return err;
-    auto ret = reply.find("ret");
-    co_return detail::checkReplyStatus(ret == reply.end() ? "" : ret->second);
-  }
-
-  // The reply map of a response to target. A body that is no unit reply,
-  // under a status other than 2xx, fails with the status rather than with
-  // what the reader found in it: adapters without this interface answer 404
-  // or 403 on every path. A unit reply is read whatever the status.
-  ReadResult replyOf(std::string_view target, const http::Response& response, ReplyMap& reply) {
-    Error err = detail::parseResponse(response.body, reply);
-    if (!err) return {{}, Verdict::kSpeaks};
-    if (response.Succeeded()) return {err, Verdict::kUnknown};
-    return {transport_.StatusError("Get", target, response.status),
-            response.status >= 300 ? Verdict::kOther : Verdict::kUnknown};
-  }
-
   // Sends the request and, when a reply comes, puts a new record in place
   // and reads the reply into it.
   template <class Record>
   asio::awaitable<ReadResult> read(std::string_view path, std::optional<Record>& record) {
-    http::Response response;
-    if (auto err = co_await transport_.Get(path, response)) co_return ReadResult{err};
-    record.emplace();
     ReplyMap reply;
-    ReadResult result = replyOf(path, response, reply);
-    if (!result.err) result.err = record->populate(reply);
-    co_return result;
+    detail::ReplyRead got = co_await detail::getReply(transport_, path, reply);
+    if (got.answered) record.emplace();
+    if (!got.result.err) got.result.err = record->populate(reply);
+    co_return got.result;
   }
 
   http::Transport& transport_;

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "api/airbase_protocol.hpp"
 #include "api/classic_protocol.hpp"
 #include "api/dsiot_protocol.hpp"
 #include "api/http.hpp"
@@ -49,12 +50,19 @@ asio::awaitable<Error> Daikin::SetDemandControl(int cap) {
   co_return co_await knownOrClassic().WriteDemandControl(*this, cap);
 }
 
+asio::awaitable<Error> Daikin::SetZones() {
+  Protocol* known = Zones ? protocol() : nullptr;
+  if (known == nullptr) co_return Error::New("no zones read from " + Address + " to write back");
+  co_return co_await known->WriteZones(*this);
+}
+
 std::string Daikin::String() const {
   std::string text;
   if (BasicInfo) text += BasicInfo->String() + "\n";
   if (ControlInfo) text += ControlInfo->String() + "\n";
   if (SensorInfo) text += SensorInfo->String() + "\n";
   if (PowerInfo) text += PowerInfo->String() + "\n";
+  if (Zones && !Zones->InUse.empty()) text += Zones->String() + "\n";
   return text;
 }
 
@@ -69,6 +77,7 @@ std::vector<std::string> Daikin::Lines() const {
   add(ControlInfo);
   add(SensorInfo);
   add(PowerInfo);
+  add(Zones);
   return lines;
 }
 
@@ -92,6 +101,9 @@ Protocol* Daikin::protocol() {
     case UnitKind::kDsiot:
       protocol_ = NewDsiotProtocol(transport());
       break;
+    case UnitKind::kAirBase:
+      protocol_ = NewAirBaseProtocol(transport());
+      break;
   }
   return protocol_.get();
 }
@@ -103,8 +115,10 @@ Protocol& Daikin::knownOrClassic() {
 }
 
 // The classic read as ever; only an HTTP error status whose body is no unit
-// reply (the 404 of an adapter that has moved to JSON) is worth trying the
-// JSON interface, with the same read.
+// reply (the 404 of an adapter that has moved to JSON, or of an AirBase
+// adapter) is worth trying the others: the JSON interface, the commoner of
+// them, with the same read, and then the AirBase one, whose cue is its own
+// identity under /skyfi.
 asio::awaitable<Error> Daikin::findKind(RecordSet wanted) {
   auto classic = NewClassicProtocol(transport());
   ReadResult asClassic = co_await classic->Read(wanted, *this);
@@ -116,14 +130,24 @@ asio::awaitable<Error> Daikin::findKind(RecordSet wanted) {
 
   auto json = NewDsiotProtocol(transport());
   ReadResult asJson = co_await json->Read(wanted, *this);
-  if (asJson.verdict != Verdict::kSpeaks) {
-    co_return Error::New(
-        fmt::format("{} answers neither the classic nor the JSON interface: {}; {}", Address,
-                    asClassic.err, asJson.err));
+  if (asJson.verdict == Verdict::kSpeaks) {
+    protocol_ = std::move(json);
+    Kind = UnitKind::kDsiot;
+    co_return asJson.err;
   }
-  protocol_ = std::move(json);
-  Kind = UnitKind::kDsiot;
-  co_return asJson.err;
+
+  auto airBase = NewAirBaseProtocol(transport());
+  RecordSet probe = wanted;
+  probe.Identity = true;
+  ReadResult asAirBase = co_await airBase->Read(probe, *this);
+  if (asAirBase.verdict != Verdict::kSpeaks) {
+    co_return Error::New(fmt::format(
+        "{} answers neither the classic, the JSON nor the AirBase interface: {}; {}; {}", Address,
+        asClassic.err, asJson.err, asAirBase.err));
+  }
+  protocol_ = std::move(airBase);
+  Kind = UnitKind::kAirBase;
+  co_return asAirBase.err;
 }
 
 }  // namespace daikin

@@ -25,8 +25,9 @@ namespace daikin {
 // event loop of the coroutine that awaits them: one request at a time.
 //
 // The first read finds the unit's kind: the classic read first, and only
-// when that gets an HTTP error status with no unit reply, the JSON one; the
-// kind then holds for the handle's life.
+// when that gets an HTTP error status with no unit reply, the JSON one, and
+// when that fails too, the AirBase one; the kind then holds for the
+// handle's life.
 class Daikin : public Records {
  public:
   explicit Daikin(std::string address);
@@ -64,6 +65,9 @@ class Daikin : public Records {
   // Writes ControlInfo back to the unit; the unit must answer ret=OK (a JSON
   // unit: a result code of success).
   boost::asio::awaitable<Error> SetControlInfo();
+  // Writes the states of Zones back to the unit (an AirBase unit:
+  // /skyfi/aircon/set_zone_setting); the unit must answer ret=OK.
+  boost::asio::awaitable<Error> SetZones();
 
   // Fits what a switch asks for besides the control settings to what the
   // unit can set, in the mode ControlInfo holds (see FitTo): reads that
@@ -77,7 +81,8 @@ class Daikin : public Records {
   boost::asio::awaitable<Error> SetDemandControl(int cap);
 
   // The present records' texts in the order identity, control settings,
-  // sensors, energy, each followed by a line feed.
+  // sensors, energy, each followed by a line feed, and a "Zones:" line for a
+  // unit with zones in use.
   std::string String() const;
   // The same as lines without line feeds: a unit's own texts may hold line
   // feeds, which a terminal must not take for the lines of the block.

@@ -25,4 +25,8 @@ boost::asio::awaitable<Error> Protocol::WriteDemandControl(const Records&, int) 
   co_return refused("demand");
 }
 
+boost::asio::awaitable<Error> Protocol::WriteZones(const Records&) {
+  co_return Error::New("this kind of unit has no zones");
+}
+
 }  // namespace daikin

@@ -1,7 +1,7 @@
 #pragma once
 
 // What every kind of unit implements: its records read, its control
-// settings written.
+// settings written, and what only some kinds can do.
 
 // Asio needs <utility> first with g++ 12 in C++20 mode.
 #include <utility>
@@ -15,8 +15,9 @@
 namespace daikin {
 
 // The kinds of units by the interface they speak: classic key=value replies
-// over plain HTTP, and the JSON interface of firmware 2.8 and later.
-enum class UnitKind { kUnknown, kClassic, kDsiot };
+// over plain HTTP, the JSON interface of firmware 2.8 and later, and the
+// AirBase adapters' classic replies under /skyfi.
+enum class UnitKind { kUnknown, kClassic, kDsiot, kAirBase };
 
 // How a read through one protocol went, for a unit whose kind is not known
 // yet: the error, and what the first reply said of the unit's interface.
@@ -42,7 +43,7 @@ class Protocol {
   // record whose request gets any reply is put in place anew before the
   // reply is read into it, so after a failed read it may be empty or partly
   // filled; after a failed request it is as it was. The first failure ends
-  // the read.
+  // the read. A record the kind does not have is left as it is.
   virtual boost::asio::awaitable<ReadResult> Read(RecordSet wanted, Records& records) = 0;
 
   // Writes records.ControlInfo back; the unit must confirm it.
@@ -61,6 +62,9 @@ class Protocol {
   // Caps the power the unit draws at `cap` percent, or ends the cap (0); the
   // unit must confirm it. A kind without demand control refuses.
   virtual boost::asio::awaitable<Error> WriteDemandControl(const Records& records, int cap);
+  // Writes the zones' states of records.Zones back; the unit must confirm
+  // it. A kind without zones says so.
+  virtual boost::asio::awaitable<Error> WriteZones(const Records& records);
 };
 
 }  // namespace daikin

@@ -2,6 +2,9 @@
 
 #include <optional>
 
+#include "api/airbase/control.hpp"
+#include "api/airbase/model_info.hpp"
+#include "api/airbase/zones.hpp"
 #include "api/classic/basic_info.hpp"
 #include "api/classic/control_info.hpp"
 #include "api/classic/power_info.hpp"
@@ -9,12 +12,19 @@
 
 namespace daikin {
 
-// The four records read from a unit, each absent until read.
+// The records read from a unit, each absent until read: the four every
+// kind of unit fills, and what only some kinds report.
 struct Records {
   std::optional<daikin::BasicInfo> BasicInfo;
   std::optional<daikin::ControlInfo> ControlInfo;
   std::optional<daikin::SensorInfo> SensorInfo;
   std::optional<daikin::PowerInfo> PowerInfo;
+  // An AirBase unit's control settings in its own codes, which ControlInfo
+  // shows in the classic ones, and what its model can do.
+  std::optional<airbase::Control> AirBaseControl;
+  std::optional<airbase::ModelInfo> AirBaseModel;
+  // The zones of a unit with a zone controller; absent for a unit without.
+  std::optional<airbase::Zones> Zones;
 };
 
 // Which records one read asks for; they are read in this order.
@@ -23,8 +33,9 @@ struct RecordSet {
   bool Control = false;
   bool Sensors = false;
   bool Energy = false;
+  bool Zones = false;  // asks nothing of a kind of unit without zones
 
-  static constexpr RecordSet All() { return {true, true, true, true}; }
+  static constexpr RecordSet All() { return {true, true, true, true, true}; }
 };
 
 }  // namespace daikin

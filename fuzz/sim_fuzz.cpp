@@ -3,8 +3,9 @@
 // simulated unit of each interface. The query reader must read back what it
 // is given re-encoded; a JSON unit answers every body with JSON of bounded
 // size or refuses it; and whatever the requests did, the classic unit's
-// replies must still be read by brisko's own reply reader and records, and
-// the JSON unit's every tree read.
+// replies must still be read by brisko's own reply reader and records, the
+// JSON unit's every tree read, and the AirBase unit's replies read by its
+// records, its zones written back.
 
 #include <chrono>
 #include <cstdint>
@@ -14,6 +15,9 @@
 #include <string>
 #include <string_view>
 
+#include "api/airbase/control.hpp"
+#include "api/airbase/model_info.hpp"
+#include "api/airbase/zones.hpp"
 #include "api/classic/basic_info.hpp"
 #include "api/classic/control_info.hpp"
 #include "api/classic/model_features.hpp"
@@ -98,6 +102,23 @@ void checkTrees(sim::Unit& unit) {
   for (const nlohmann::json& one : reply["responses"]) FUZZ_CHECK(one["rsc"] == 2000);
 }
 
+// What brisko reads of an AirBase unit, each reply read as brisko reads it.
+void checkAirBase(sim::Unit& unit) {
+  daikin::airbase::Control control;
+  FUZZ_CHECK(!control.populate(readPairs(unit, "/skyfi/aircon/get_control_info")));
+  daikin::ControlInfo shown;
+  FUZZ_CHECK(!shown.populate(control.classicReply()));
+  daikin::airbase::ModelInfo model;
+  FUZZ_CHECK(!model.populate(readPairs(unit, "/skyfi/aircon/get_model_info")));
+  daikin::airbase::Zones zones;
+  FUZZ_CHECK(!zones.populate(readPairs(unit, "/skyfi/aircon/get_zone_setting"), model.ZoneCount));
+  std::string query;
+  FUZZ_CHECK(!zones.urlValues(query));
+  FUZZ_CHECK(sim::Handle(unit, "GET", "/skyfi/aircon/set_zone_setting?" + query).reply.Text() ==
+             "ret=OK");
+  checkReadable<daikin::BasicInfo>(unit, "/skyfi/common/basic_info");
+}
+
 // Any day within two centuries of 1970, as the host's clock could give it.
 sim::LocalTime clockOf(std::string_view text) {
   std::uint32_t hash = 2166136261u;
@@ -119,6 +140,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   sim::Unit unit(identity, sim::ControlSettings{}, 7, 600, size % 2 == 0);
   identity.protocol = sim::Protocol::kDsiot;
   sim::Unit json_unit(identity, sim::ControlSettings{}, 7, 600, size % 2 == 0);
+  identity.protocol = sim::Protocol::kAirBase;
+  sim::Unit airbase_unit(identity, sim::ControlSettings{}, 7, 600, size % 2 == 0);
+  airbase_unit.airbase().zones = {"Living", "Bed 2", "Küche"};
   sim::Faults faults;
   sim::Model model;
   std::int64_t minutes = 0;
@@ -135,7 +159,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string_view rest = line.substr(1);
     // T: time passes, C: the clock, F: a --fault text, P: a POST, J: a
     // JSON unit's request body, M: a --caps text ("split" turns the louvre
-    // over to its other form), else a GET.
+    // over to its other form), A: an AirBase unit's GET, else a GET.
     switch (line[0]) {
       case 'M':
         if (rest == "split") model.split_louvre = !model.split_louvre;
@@ -164,6 +188,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       case 'P':
         (void)sim::Handle(unit, "POST", rest);
         break;
+      case 'A':
+        airbase_unit.AdvanceTo(minutes);
+        (void)sim::Handle(airbase_unit, "GET", rest);
+        break;
       default: {
         (void)sim::Handle(unit, "GET", rest);
         std::size_t mark = rest.find('?');
@@ -185,5 +213,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)readPairs(unit, path);
   }
   if (json_reached) checkTrees(json_unit);
+  checkAirBase(airbase_unit);
   return 0;
 }

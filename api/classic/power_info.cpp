@@ -24,6 +24,13 @@ Error PowerInfo::populate(const ReplyMap& reply) {
   return detail::fill<PowerInfo>(*this, reply, kRules);
 }
 
+PowerInfo PowerInfo::NotReported() {
+  PowerInfo none;
+  none.DayHeat.impossible = true;
+  none.DayCool.impossible = true;
+  return none;
+}
+
 std::vector<std::string> PowerInfo::Lines() const {
   return {"Power consumption cooling: " + DayCool.String() + " kWh",
           "Power consumption heating: " + DayHeat.String() + " kWh"};

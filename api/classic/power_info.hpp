@@ -15,6 +15,10 @@ struct PowerInfo {
   KWattHours DayHeat;
   KWattHours DayCool;
 
+  // What a unit that keeps no energy count reports: both lines "N/A kWh",
+  // as a JSON unit's count that is no reading.
+  static PowerInfo NotReported();
+
   Error populate(const ReplyMap& reply);
   // The record's display lines, without line feeds; String() joins them
   // with line feeds.

@@ -5,6 +5,7 @@
 #include <array>
 #include <string>
 
+#include "cmd/brisko-sim/airbase_endpoint.hpp"
 #include "cmd/brisko-sim/classic_energy.hpp"
 #include "cmd/brisko-sim/dsiot_endpoint.hpp"
 #include "cmd/brisko-sim/query.hpp"
@@ -160,19 +161,6 @@ Reply setDemandControl(Unit& unit, std::string_view method, std::string_view que
   return Reply().Add("ret", "OK");
 }
 
-Reply sensorInfo(const Unit& unit) {
-  const Climate& climate = unit.climate();
-  bool off = unit.settings().power == 0;
-  Reply reply;
-  reply.Add("ret", "OK")
-      .Add("htemp", FormatTenths(climate.InsideTenths()))
-      .Add("hhum", std::to_string(climate.Humidity()))
-      .Add("otemp", off && unit.placeholders() ? "-" : FormatTenths(climate.OutsideTenths()))
-      .Add("err", "0")
-      .Add("cmpfreq", std::to_string(climate.CompressorHz()));
-  return reply;
-}
-
 // What the unit says of its model and features; clients read it once, at
 // start, and some refuse a unit that does not answer it.
 Reply modelInfo(const Unit& unit) {
@@ -258,6 +246,19 @@ Reply reading(Unit& unit, std::string_view, std::string_view) {
 
 }  // namespace
 
+Reply SensorInfoReply(const Unit& unit) {
+  const Climate& climate = unit.climate();
+  bool off = unit.settings().power == 0;
+  Reply reply;
+  reply.Add("ret", "OK")
+      .Add("htemp", FormatTenths(climate.InsideTenths()))
+      .Add("hhum", std::to_string(climate.Humidity()))
+      .Add("otemp", off && unit.placeholders() ? "-" : FormatTenths(climate.OutsideTenths()))
+      .Add("err", "0")
+      .Add("cmpfreq", std::to_string(climate.CompressorHz()));
+  return reply;
+}
+
 Reply BasicInfoReply(const Unit& unit) {
   const Identity& id = unit.identity();
   Reply reply;
@@ -300,6 +301,7 @@ Answer Handle(Unit& unit, std::string_view method, std::string_view target, std:
   if (unit.identity().protocol == Protocol::kDsiot) {
     return HandleDsiot(unit, method, target, body);
   }
+  if (unit.identity().protocol == Protocol::kAirBase) return HandleAirBase(unit, method, target);
   size_t mark = target.find('?');
   std::string_view path = target.substr(0, mark);
   std::string_view query =
@@ -319,7 +321,7 @@ Answer Handle(Unit& unit, std::string_view method, std::string_view target, std:
       {"/aircon/get_remote_method", reading<remoteMethod>},
       {"/aircon/get_control_info", reading<controlInfo>},
       {"/aircon/set_control_info", setControlInfo},
-      {"/aircon/get_sensor_info", reading<sensorInfo>},
+      {"/aircon/get_sensor_info", reading<SensorInfoReply>},
       {"/aircon/get_model_info", reading<modelInfo>},
       {"/aircon/get_demand_control", reading<demandControl>},
       {"/aircon/set_demand_control", setDemandControl},

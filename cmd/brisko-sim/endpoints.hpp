@@ -39,6 +39,10 @@ Answer Handle(Unit& unit, std::string_view method, std::string_view target,
 // The identity reply, which is also what a classic unit answers to discovery.
 Reply BasicInfoReply(const Unit& unit);
 
+// The readings: inside temperature and humidity, outside temperature ("-"
+// while the unit is off), err, cmpfreq.
+Reply SensorInfoReply(const Unit& unit);
+
 // What the unit answers to discovery.
 Reply DiscoveryReply(const Unit& unit);
 

@@ -46,6 +46,7 @@ int run(sim::Options& options) {
   sim::Unit unit(options.identity, options.settings, seed, localMinuteOfDay(),
                  options.placeholders);
   unit.SetModel(options.model);
+  unit.airbase().zones = options.zones;
 
   boost::asio::io_context io;
   boost::asio::signal_set signals(io, SIGINT, SIGTERM);

@@ -8,6 +8,7 @@
 #include <charconv>
 #include <utility>
 
+#include "cmd/brisko-sim/airbase_endpoint.hpp"
 #include "cmd/brisko-sim/query.hpp"
 
 namespace sim {
@@ -58,6 +59,36 @@ constexpr std::string_view kEpilogue =
   /common/get_remote_method (also under /aircon) method, notice_ip_int,
                             notice_sync_int
   any other path            HTTP status 404 with ret=NG
+
+With --protocol airbase the unit serves the classic endpoints under /skyfi,
+in an AirBase adapter's own codes (every other path is 404 with an empty
+body):
+  /skyfi/common/basic_info        as /common/basic_info
+  /skyfi/aircon/get_control_info  pow, mode (0 fan, 1 heat, 2 cool, 3 auto,
+                                  7 dry), operate (in auto: 1 heats, 2
+                                  cools), stemp in whole degrees (-- in fan
+                                  and dry), f_rate (1 low, 3 mid, 5 high),
+                                  f_auto, f_airside, f_dir and the memories
+                                  dt1..dt3, dfr0..dfr3, auto0..auto3,
+                                  airside0..airside3, dfd0..dfd3, dfd7; no
+                                  shum
+  /skyfi/aircon/set_control_info  GET with pow, mode, f_rate (one of 0, 1, 3,
+                                  5; 0 or f_auto=1 is the automatic fan) and
+                                  stemp, checked as the classic ones;
+                                  f_auto, f_airside, f_dir kept when left
+                                  out; shum and lpw taken and ignored
+  /skyfi/aircon/get_sensor_info   htemp, otemp, err, cmpfreq; no hhum
+  /skyfi/aircon/get_model_info    frate_steps=3, en_frate_auto=1, en_dry=1,
+                                  en_linear_zone=0, en_zone (the zones of
+                                  --zones) and the other feature flags
+  /skyfi/aircon/get_zone_setting  zone_name and zone_onoff, 8 slots ("-"
+                                  unused), every byte of the names and each
+                                  ";" percent-encoded
+  /skyfi/aircon/set_zone_setting  GET with both lists, which decoded once
+                                  must be the names as sent and eight 0 or
+                                  1; anything else, such as a list encoded
+                                  twice, is ret=PARAM NG
+--state takes the classic codes there too, with the fans A, 3, 5 and 7.
 
 With --protocol dsiot the unit serves only POST /dsiot/multireq (404 on
 every other path, 405 for another method): a JSON list of requests, each a
@@ -234,10 +265,34 @@ Error parsePlaceholders(std::string_view text, Options& options) {
 }
 
 Error parseProtocol(std::string_view text, Options& options) {
-  if (text != "classic" && text != "dsiot") {
-    return Error::New("want classic or dsiot");
+  if (text == "classic") {
+    options.identity.protocol = Protocol::kClassic;
+  } else if (text == "dsiot") {
+    options.identity.protocol = Protocol::kDsiot;
+  } else if (text == "airbase") {
+    options.identity.protocol = Protocol::kAirBase;
+  } else {
+    return Error::New("want classic, dsiot or airbase");
   }
-  options.identity.protocol = text == "dsiot" ? Protocol::kDsiot : Protocol::kClassic;
+  return {};
+}
+
+// "Living,Kitchen,Bed 2": up to eight names of any UTF-8 text but ",", each
+// but the unused mark "-" once.
+Error parseZones(std::string_view text, Options& options) {
+  std::vector<std::string> zones;
+  for (size_t start = 0;;) {
+    size_t comma = text.find(',', start);
+    zones.emplace_back(text.substr(start, comma - start));
+    if (comma == std::string_view::npos) break;
+    start = comma + 1;
+  }
+  bool named = std::all_of(zones.begin(), zones.end(),
+                           [](const std::string& zone) { return !zone.empty() && zone != "-"; });
+  if (zones.size() > kZoneSlots || !named) {
+    return Error::New(fmt::format("want up to {} names separated by \",\"", kZoneSlots));
+  }
+  options.zones = std::move(zones);
   return {};
 }
 
@@ -253,6 +308,18 @@ Error parseState(std::string_view text, Options& options) {
   auto query = ParseQuery(text);
   if (!query || !ApplyControl(options.settings, *query, Missing::kKeep)) {
     return Error::New("want a set_control_info query of settings the unit takes");
+  }
+  return {};
+}
+
+// What only an AirBase unit takes, checked once the whole line is read.
+Error checkProtocol(const Options& options) {
+  if (options.identity.protocol != Protocol::kAirBase) {
+    if (!options.zones.empty()) return Error::New("--zones needs --protocol airbase");
+    return {};
+  }
+  if (auto err = CheckAirBaseSettings(options.settings)) {
+    return Error::New(fmt::format("--state: {}", err));
   }
   return {};
 }
@@ -280,6 +347,10 @@ cli::Command SimCommand(Options& o, std::function<int()> run) {
       .run =
           [run = std::move(run), &o](const cli::Command&, const std::vector<std::string>&) {
             if (!o.firmware_given) o.identity.firmware = DefaultFirmware(o.identity.protocol);
+            if (auto err = checkProtocol(o)) {
+              fmt::print(stderr, "brisko-sim: {}\n", err);
+              return 1;
+            }
             return run();
           },
       .options =
@@ -313,8 +384,15 @@ cli::Command SimCommand(Options& o, std::function<int()> run) {
                      "JSON of adapters on firmware 2.8 and later\n"
                      "(POST /dsiot/multireq only, 404 on every\n"
                      "other path, and their discovery\n"
-                     "answer)",
+                     "answer), or airbase, an AirBase adapter's\n"
+                     "codes under /skyfi (404 on every other\n"
+                     "path)",
                      parseProtocol, o, "classic"),
+              option("zones", "NAMES",
+                     "with --protocol airbase: the zones of its\n"
+                     "zone controller, up to 8 names separated by\n"
+                     "\",\" (all on at start)",
+                     parseZones, o),
               option("mac", "HEX",
                      "twelve hex digits, \":\" or \"-\" between them\n"
                      "allowed (default: made from the seed)",

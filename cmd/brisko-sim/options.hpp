@@ -4,6 +4,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "cmd/brisko-sim/control.hpp"
 #include "cmd/brisko-sim/faults.hpp"
@@ -22,8 +23,9 @@ struct Options {
   bool firmware_given = false;  // else the protocol's default firmware
   std::optional<uint64_t> seed;
   bool placeholders = true;
-  ControlSettings settings;  // the defaults with --state applied
-  Model model;               // --caps and --louvre
+  ControlSettings settings;        // the defaults with --state applied
+  Model model;                     // --caps and --louvre
+  std::vector<std::string> zones;  // --zones, for --protocol airbase
   Faults faults;
   bool verbose = false;
 };

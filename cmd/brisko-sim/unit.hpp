@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "cmd/brisko-sim/airbase_state.hpp"
 #include "cmd/brisko-sim/calendar.hpp"
 #include "cmd/brisko-sim/climate.hpp"
 #include "cmd/brisko-sim/control.hpp"
@@ -11,8 +12,9 @@
 namespace sim {
 
 // Which local interface the unit serves: the classic key=value endpoints,
-// or the JSON of the newer firmware at /dsiot/multireq.
-enum class Protocol { kClassic, kDsiot };
+// the JSON of the newer firmware at /dsiot/multireq, or an AirBase
+// adapter's key=value endpoints under /skyfi.
+enum class Protocol { kClassic, kDsiot, kAirBase };
 
 // Who the unit says it is, in the forms it sends.
 struct Identity {
@@ -46,6 +48,9 @@ class Unit {
   const Identity& identity() const { return identity_; }
   const ControlSettings& settings() const { return settings_; }
   ControlSettings& settings() { return settings_; }
+  // What only an AirBase unit has: its fans' flags and its zones.
+  const AirBaseState& airbase() const { return airbase_; }
+  AirBaseState& airbase() { return airbase_; }
   const Climate& climate() const { return climate_; }
   const Model& model() const { return model_; }
   void SetModel(const Model& model) { model_ = model; }
@@ -60,6 +65,7 @@ class Unit {
  private:
   Identity identity_;
   ControlSettings settings_;
+  AirBaseState airbase_;
   Climate climate_;
   Model model_;
   FeatureState features_;

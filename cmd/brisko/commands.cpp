@@ -227,6 +227,22 @@ cli::Option ConfigFlag(Settings& s) {
   return option;
 }
 
+// Zone names live on the units: completion offers none. An empty name (an
+// unset variable) is refused, as it names no zone.
+cli::Option ZoneFlag(std::vector<std::string>* target) {
+  cli::Option option =
+      cli::TakingOption("zone", "stringArray", "zone of an AirBase unit (repeatable)",
+                        [target](std::string_view name) {
+                          if (name.empty()) {
+                            return brisko::Error::New("empty zone name");
+                          }
+                          target->emplace_back(name);
+                          return brisko::Error();
+                        });
+  option.completes = cli::ValueCompletion::kNothing;
+  return option;
+}
+
 }  // namespace
 
 cli::Command briskoCmd() {
@@ -282,16 +298,19 @@ cli::Command PowerOnCmd() {
               SpecialModeFlag(daikin::SpecialMode::kEcono, "econo mode: on or off", s.features),
               SpecialModeFlag(daikin::SpecialMode::kStreamer, "streamer: on or off", s.features),
               DemandFlag(s.features),
+              ZoneFlag(&s.zones),
           },
   };
 }
 
 cli::Command PowerOffCmd() {
+  Settings& s = settings();
   return cli::Command{
       .use = "off",
       .summary = "Power off daikin aircon",
       .args = SwitchArgs(),
       .run = powerOff,
+      .options = {ZoneFlag(&s.zones)},
   };
 }
 

@@ -75,6 +75,7 @@ class JsonReport final : public Report {
     }
     if (unit.SensorInfo) unit_json::PutSensors(object, *unit.SensorInfo);
     if (unit.PowerInfo) unit_json::PutEnergy(object, *unit.PowerInfo);
+    if (unit.Zones && !unit.Zones->InUse.empty()) unit_json::PutZones(object, unit.Zones->InUse);
     return write(unit, object);
   }
 
@@ -101,6 +102,19 @@ class JsonReport final : public Report {
       logger::Error(error);
       unit_json::PutText(object, "setting_error", error);
     }
+    return write(unit, object);
+  }
+
+  bool ZonesSwitched(const daikin::Daikin& unit, const std::vector<daikin::airbase::Zone*>& zones,
+                     bool) override {
+    Object object = head(unit);
+    unit_json::PutIdentity(object, unit);
+    object["switched"] = true;
+    std::vector<daikin::airbase::Zone> written;
+    for (const daikin::airbase::Zone* zone : zones) written.push_back(*zone);
+    Object wrote = Object::object();
+    unit_json::PutZones(wrote, written);
+    object["written"] = std::move(wrote);
     return write(unit, object);
   }
 

@@ -153,6 +153,11 @@ class PrometheusReport final : public Report {
     return true;
   }
 
+  bool ZonesSwitched(const daikin::Daikin&, const std::vector<daikin::airbase::Zone*>&,
+                     bool) override {
+    return true;
+  }
+
   void Failed(const daikin::Daikin& unit, std::string_view error) override {
     logger::Error(error);
     Unit& samples = units_[unit.Address];

@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string_view>
+#include <vector>
 
 #include "api/daikin.hpp"
 #include "cmd/brisko/output_format.hpp"
@@ -25,6 +26,10 @@ class Report {
   // line's text of the one it refused (empty: none); always after Switched.
   virtual bool FollowedUp(const daikin::Daikin& unit, const daikin::FeatureSettings& written,
                           std::string_view error) = 0;
+  // A unit whose zone write the unit has confirmed: these of its zones
+  // opened (on) or closed.
+  virtual bool ZonesSwitched(const daikin::Daikin& unit,
+                             const std::vector<daikin::airbase::Zone*>& zones, bool on) = 0;
   // A unit that could not be read or switched, with the text of its error
   // line (UnitError's); writes the line, and whatever else the format says
   // of a failed unit.

@@ -8,6 +8,8 @@
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
+#include <fmt/format.h>
+
 #include <chrono>
 #include <exception>
 #include <memory>
@@ -41,7 +43,11 @@ class UnitRun {
  public:
   UnitRun(int action, const Settings& settings, Report& report,
           const asio::any_io_executor& executor)
-      : action_(action), settings_(settings), report_(report), turns_(executor) {}
+      : action_(action),
+        settings_(settings),
+        report_(report),
+        zones_(settings.zones, !settings.address.empty()),
+        turns_(executor) {}
 
   asio::awaitable<void> Run() {
     if (!settings_.watch) co_return co_await round();
@@ -66,6 +72,7 @@ class UnitRun {
     if (netErr) logger::Fatalf("Error: {}", netErr);
     named_ = 0;
     seen_.clear();
+    zones_ = ZoneChoice(settings_.zones, !settings_.address.empty());
     for (auto& entry : network->Devices) start(entry.second);
     network->OnFound = [this](daikin::Daikin& unit) { start(unit); };
     if (auto err = co_await network->Discover()) discoveryFailed(err);
@@ -77,6 +84,7 @@ class UnitRun {
     co_await turns_.Wait();
     if (turns_.Failure()) failed_ = true;
     noneNamed(network->Devices.empty());
+    noZoneNamed(network->Devices.empty());
     if (!report_.EndRound()) failed_ = true;
     forgetGone();
   }
@@ -125,8 +133,18 @@ class UnitRun {
     turns_.Spawn(turn(unit));
   }
 
+  // Said only when every unit was read and none had the zone: a unit that
+  // failed, or was never started, may have had it.
+  void noZoneNamed(bool noUnit) {
+    if (noUnit || failed_) return;
+    for (const std::string& name : zones_.NoneHad()) {
+      logger::Error(fmt::format("No unit has a zone named {}.", text::Quote(name)));
+      failed_ = true;
+    }
+  }
+
   asio::awaitable<void> turn(daikin::Daikin& unit) {
-    TurnOutcome outcome = co_await takeTurn(action_, unit, settings_, report_);
+    TurnOutcome outcome = co_await takeTurn(action_, unit, settings_, report_, zones_);
     if (outcome != TurnOutcome::kOtherName) ++named_;
     if (outcome == TurnOutcome::kFailed || outcome == TurnOutcome::kSwitchFailed) failed_ = true;
     if (outcome == TurnOutcome::kSwitchFailed) switchFailed_ = true;
@@ -135,6 +153,7 @@ class UnitRun {
   const int action_;
   const Settings& settings_;
   Report& report_;
+  ZoneChoice zones_;
   loop::TaskGroup turns_;
   std::unordered_map<std::string, daikin::Daikin> kept_;
   std::unordered_set<std::string> seen_;

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "api/features.hpp"
 #include "cmd/brisko/output_format.hpp"
@@ -31,6 +32,8 @@ struct Settings {
   std::optional<std::chrono::milliseconds> watch;
   // --swing, --powerful, --econo, --streamer, --demand.
   daikin::FeatureSettings features;
+  // --zone, as given, in the order given.
+  std::vector<std::string> zones;
 };
 
 Settings& settings();

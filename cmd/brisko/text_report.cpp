@@ -10,6 +10,16 @@
 
 namespace {
 
+// "Kitchen, Bed 2": the zones' names as the unit holds them.
+std::string zoneNames(const std::vector<daikin::airbase::Zone*>& zones) {
+  std::string text;
+  for (const daikin::airbase::Zone* zone : zones) {
+    if (!text.empty()) text += ", ";
+    text += zone->Name;
+  }
+  return text;
+}
+
 class TextReport final : public Report {
  public:
   bool Read(const daikin::Daikin& unit) override {
@@ -31,6 +41,13 @@ class TextReport final : public Report {
                   std::string_view error) override {
     if (!error.empty()) logger::Error(error);
     return true;
+  }
+
+  bool ZonesSwitched(const daikin::Daikin& unit, const std::vector<daikin::airbase::Zone*>& zones,
+                     bool on) override {
+    std::vector<std::string> line = {
+        fmt::format("Switching {} zones {} {}", unit.Address, zoneNames(zones), on ? "on" : "off")};
+    return output::Emit(unit.Address, line);
   }
 
   void Failed(const daikin::Daikin&, std::string_view error) override { logger::Error(error); }

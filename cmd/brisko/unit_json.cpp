@@ -107,4 +107,15 @@ void PutEnergy(Object& object, const daikin::PowerInfo& energy) {
   object["energy_today"] = std::move(today);
 }
 
+void PutZones(Object& object, const std::vector<daikin::airbase::Zone>& zones) {
+  Object list = Object::array();
+  for (const daikin::airbase::Zone& zone : zones) {
+    Object entry = Object::object();
+    PutText(entry, "name", zone.Name);
+    entry["on"] = zone.On;
+    list.push_back(std::move(entry));
+  }
+  object["zones"] = std::move(list);
+}
+
 }  // namespace unit_json

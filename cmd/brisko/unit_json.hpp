@@ -7,6 +7,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include <string_view>
+#include <vector>
 
 #include "api/daikin.hpp"
 
@@ -39,5 +40,7 @@ void PutFollowUps(Object& written, const daikin::FeatureSettings& followUps);
 void PutSensors(Object& object, const daikin::SensorInfo& sensors);
 // energy_today: cooling and heating, in kWh.
 void PutEnergy(Object& object, const daikin::PowerInfo& energy);
+// zones: a list of {"name": text, "on": bool}, in the unit's order.
+void PutZones(Object& object, const std::vector<daikin::airbase::Zone>& zones);
 
 }  // namespace unit_json

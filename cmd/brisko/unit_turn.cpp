@@ -7,6 +7,7 @@
 
 #include "cmd/brisko/unit_error.hpp"
 #include "cmd/brisko/unit_name.hpp"
+#include "cmd/brisko/zone_choice.hpp"
 #include "pkg/logger/logger.hpp"
 #include "pkg/text/quote.hpp"
 
@@ -14,12 +15,15 @@ namespace {
 
 namespace asio = boost::asio;
 
-// A switch writes back what it read of these two.
-constexpr daikin::RecordSet kSwitchReads{.Identity = true, .Control = true};
-
 // What the action reads, less the identity when the name check has read it.
-daikin::RecordSet readsOf(int action, bool identityRead) {
-  daikin::RecordSet wanted = action == kStatus ? daikin::RecordSet::All() : kSwitchReads;
+// A switch reads what it writes back: the identity and the control
+// settings, and the zones where --zone names some; `off --zone` writes the
+// zones alone.
+daikin::RecordSet readsOf(int action, bool identityRead, bool zoned) {
+  daikin::RecordSet wanted = daikin::RecordSet::All();
+  if (action != kStatus) {
+    wanted = {.Identity = true, .Control = action == kPowerOn || !zoned, .Zones = zoned};
+  }
   if (identityRead) wanted.Identity = false;
   return wanted;
 }
@@ -90,22 +94,26 @@ asio::awaitable<daikin::Error> writeFollowUps(daikin::Daikin& unit,
 }
 
 asio::awaitable<TurnOutcome> showStatus(daikin::Daikin& unit, bool identityRead, Report& report) {
-  if (auto err = co_await unit.Read(readsOf(kStatus, identityRead))) {
+  if (auto err = co_await unit.Read(readsOf(kStatus, identityRead, false))) {
     reportFailure(report, unit, err);
     co_return TurnOutcome::kFailed;
   }
   co_return report.Read(unit) ? TurnOutcome::kDone : TurnOutcome::kFailed;
 }
 
-asio::awaitable<TurnOutcome> switchUnit(int action, daikin::Daikin& unit, bool identityRead,
-                                        const Settings& s, Report& report) {
-  if (auto err = co_await unit.Read(readsOf(action, identityRead))) {
-    reportFailure(report, unit, err);
-    co_return TurnOutcome::kFailed;
-  }
+// With two writes, a failure says which one failed.
+daikin::Error naming(std::string_view write, bool zoned, daikin::Error err) {
+  if (!err || !zoned) return err;
+  return daikin::Error::New(fmt::format("{} write failed: {}", write, err));
+}
+
+// The control write and what follows it once the unit runs: the options,
+// the write, its switching line, then the special modes and demand control.
+asio::awaitable<TurnOutcome> writeControl(int action, daikin::Daikin& unit, const Settings& s,
+                                          Report& report) {
   daikin::FeatureSettings features;
   daikin::Error err = co_await applyOptions(action, unit, s, features);
-  if (!err) err = co_await unit.SetControlInfo();
+  if (!err) err = naming("control", !s.zones.empty(), co_await unit.SetControlInfo());
   if (err) {
     reportFailure(report, unit, err);
     co_return TurnOutcome::kSwitchFailed;
@@ -121,8 +129,49 @@ asio::awaitable<TurnOutcome> switchUnit(int action, daikin::Daikin& unit, bool i
   co_return told ? TurnOutcome::kDone : TurnOutcome::kFailed;
 }
 
+// `on --zone` opens the zones named, `off --zone` closes them.
+asio::awaitable<TurnOutcome> writeZones(int action, daikin::Daikin& unit,
+                                        const std::vector<daikin::airbase::Zone*>& zones,
+                                        Report& report) {
+  bool on = action == kPowerOn;
+  for (daikin::airbase::Zone* zone : zones) zone->On = on;
+  if (auto err = naming("zone", true, co_await unit.SetZones())) {
+    reportFailure(report, unit, err);
+    co_return TurnOutcome::kSwitchFailed;
+  }
+  co_return report.ZonesSwitched(unit, zones, on) ? TurnOutcome::kDone : TurnOutcome::kFailed;
+}
+
+asio::awaitable<TurnOutcome> switchUnit(int action, daikin::Daikin& unit, bool identityRead,
+                                        const Settings& s, Report& report, ZoneChoice& zoneChoice) {
+  const bool zoned = zoneChoice.Wanted();
+  if (auto err = co_await unit.Read(readsOf(action, identityRead, zoned))) {
+    reportFailure(report, unit, err);
+    co_return TurnOutcome::kFailed;
+  }
+  ZoneChoice::Picked picked;
+  if (zoned) {
+    picked = zoneChoice.Pick(unit);
+    if (picked.err) {
+      reportFailure(report, unit, picked.err);
+      co_return TurnOutcome::kSwitchFailed;
+    }
+    if (picked.zones.empty()) {
+      if (s.Verbose) {
+        logger::Debugf("{}: no zone named {}, left alone", unit.Address, zoneChoice.Quoted());
+      }
+      co_return TurnOutcome::kDone;
+    }
+  }
+  if (action == kPowerOn || !zoned) {
+    TurnOutcome outcome = co_await writeControl(action, unit, s, report);
+    if (outcome != TurnOutcome::kDone || !zoned) co_return outcome;
+  }
+  co_return co_await writeZones(action, unit, picked.zones, report);
+}
+
 asio::awaitable<TurnOutcome> actOn(int action, daikin::Daikin& unit, const Settings& s,
-                                   Report& report) {
+                                   Report& report, ZoneChoice& zones) {
   bool identityRead = false;
   if (!s.name.empty()) {
     TurnOutcome named = co_await checkName(unit, s, report);
@@ -130,14 +179,14 @@ asio::awaitable<TurnOutcome> actOn(int action, daikin::Daikin& unit, const Setti
     identityRead = true;
   }
   if (action == kStatus) co_return co_await showStatus(unit, identityRead, report);
-  co_return co_await switchUnit(action, unit, identityRead, s, report);
+  co_return co_await switchUnit(action, unit, identityRead, s, report, zones);
 }
 
 }  // namespace
 
 asio::awaitable<TurnOutcome> takeTurn(int action, daikin::Daikin& unit, const Settings& settings,
-                                      Report& report) {
-  TurnOutcome outcome = co_await actOn(action, unit, settings, report);
+                                      Report& report, ZoneChoice& zones) {
+  TurnOutcome outcome = co_await actOn(action, unit, settings, report, zones);
   // A watch keeps the connection for the next round, where the unit keeps
   // it alive.
   if (!settings.watch) unit.CloseConnection();

@@ -10,6 +10,7 @@
 #include "api/daikin.hpp"
 #include "cmd/brisko/report.hpp"
 #include "cmd/brisko/settings.hpp"
+#include "cmd/brisko/zone_choice.hpp"
 
 // What the run driver does with each unit.
 enum Action : int { kStatus = 1, kPowerOn = 2, kPowerOff = 3 };
@@ -24,7 +25,8 @@ enum class TurnOutcome {
 
 // One unit's turn, as a coroutine of the run's event loop: with a name asked
 // for, reads the unit's identity and goes on only with a unit of that name;
-// reads what the action needs, then tells report of its reading or switch,
-// or of its failure.
+// reads what the action needs, then tells report of its reading or switch
+// (and of the zones that zones picks of it), or of its failure.
 boost::asio::awaitable<TurnOutcome> takeTurn(int action, daikin::Daikin& unit,
-                                             const Settings& settings, Report& report);
+                                             const Settings& settings, Report& report,
+                                             ZoneChoice& zones);

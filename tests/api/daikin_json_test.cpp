@@ -92,7 +92,8 @@ TEST(DaikinJson, TriesJsonOnlyAfterAnErrorStatusWithoutAUnitReply) {
     std::string error;  // ADDR for the peer's address
     std::size_t requests;
   };
-  const std::string neither = "ADDR answers neither the classic nor the JSON interface: ";
+  const std::string neither =
+      "ADDR answers neither the classic, the JSON nor the AirBase interface: ";
   const Case cases[] = {
       {"classic", {Step::Reply(HttpReply("ret=OK,type=aircon"))}, UnitKind::kClassic, "", 1},
       {"classic error under 404",
@@ -116,17 +117,19 @@ TEST(DaikinJson, TriesJsonOnlyAfterAnErrorStatusWithoutAUnitReply) {
        "",
        2},
       {"neither",
-       {notFound(), notFound()},
+       {notFound(), notFound(), notFound()},
        UnitKind::kUnknown,
        neither + "Get \"http://ADDR/common/basic_info\": 404 Not Found; "
-                 "Post \"http://ADDR/dsiot/multireq\": 404 Not Found",
-       2},
+                 "Post \"http://ADDR/dsiot/multireq\": 404 Not Found; "
+                 "Get \"http://ADDR/skyfi/common/basic_info\": 404 Not Found",
+       3},
       {"json without responses",
-       {notFound(), json("{}")},
+       {notFound(), json("{}"), notFound()},
        UnitKind::kUnknown,
        neither + "Get \"http://ADDR/common/basic_info\": 404 Not Found; "
-                 "not a JSON unit reply: no \"responses\" list",
-       2},
+                 "not a JSON unit reply: no \"responses\" list; "
+                 "Get \"http://ADDR/skyfi/common/basic_info\": 404 Not Found",
+       3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

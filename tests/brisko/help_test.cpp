@@ -89,8 +89,8 @@ TEST(BriskoHelp, HelpTextsOfOnStartInColumn30) {
     ++rows;
   }
   // --demand, --econo, --fan, --help, --mode, --powerful, --streamer,
-  // --swing, --temperature
-  EXPECT_EQ(rows, 9);
+  // --swing, --temperature, --zone
+  EXPECT_EQ(rows, 10);
 }
 
 TEST(BriskoHelp, Version) {

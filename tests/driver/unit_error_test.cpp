@@ -20,8 +20,8 @@ TEST(UnitError, NamesTheUnitUnlessTheTextBeginsWithIt) {
        R"(Post "http://10.0.0.5/dsiot/multireq": 404 Not Found)"},
       {"[::1]:8080", R"(Get "https://[::1]:8080/common/basic_info": timed out after 10s)",
        R"(Get "https://[::1]:8080/common/basic_info": timed out after 10s)"},
-      {"10.0.0.5", "10.0.0.5 answers neither the classic nor the JSON interface: x",
-       "10.0.0.5 answers neither the classic nor the JSON interface: x"},
+      {"10.0.0.5", "10.0.0.5 answers neither the classic, the JSON nor the AirBase interface: x",
+       "10.0.0.5 answers neither the classic, the JSON nor the AirBase interface: x"},
       // Another unit's request, or an address that only begins the same.
       {"10.0.0.5", R"(Get "http://10.0.0.50/common/basic_info": connection refused)",
        R"(10.0.0.5: Get "http://10.0.0.50/common/basic_info": connection refused)"},

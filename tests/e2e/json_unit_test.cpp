@@ -115,9 +115,9 @@ TEST(JsonUnit, RefusalsAreOneErrorLineAndEndTheSwitch) {
        {"--fault", "/dsiot/multireq=status=404", "--fault", "/dsiot/multireq=body="},
        {"status"},
        1,
-       "ADDR answers neither the classic nor the JSON interface: Get "
+       "ADDR answers neither the classic, the JSON nor the AirBase interface: Get "
        "\"http://ADDR/common/basic_info\": 404 Not Found; Post \"http://ADDR/dsiot/multireq\": "
-       "404 Not Found"},
+       "404 Not Found; Get \"http://ADDR/skyfi/common/basic_info\": 404 Not Found"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

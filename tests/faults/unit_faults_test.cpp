@@ -71,9 +71,9 @@ TEST(UnitFaults, EachBrokenReplyIsOneClearErrorLine) {
        "ADDR: parse error on line 1, column 3: bare \" in non-quoted-field", true},
       // Refused at the classic path, brisko tries the JSON one of newer units.
       {"an adapter without this interface", Step::Reply(HttpReply("Not Found", "404 Not Found")),
-       "ADDR answers neither the classic nor the JSON interface: Get "
+       "ADDR answers neither the classic, the JSON nor the AirBase interface: Get "
        "\"http://ADDR/common/basic_info\": 404 Not Found; Post \"http://ADDR/dsiot/multireq\": "
-       "404 Not Found",
+       "404 Not Found; Get \"http://ADDR/skyfi/common/basic_info\": 404 Not Found",
        true},
       {"a body of no pairs", Step::Reply(HttpReply("\x1b]0;owned\x07")),
        "ADDR: not a unit reply, no key=value field in \"\\x1b]0;owned\\a\"", true},

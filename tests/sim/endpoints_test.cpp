@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/sim/reply_pairs.hpp"
+
 namespace sim {
 namespace {
 
@@ -21,29 +23,6 @@ Unit makeUnit(const std::string& state = "", bool placeholders = true) {
   Identity identity;
   identity.mac = "409F38D107AC";
   return Unit(identity, settings, 42, 14 * 60, placeholders);
-}
-
-// The reply as a map, after checking that it is one line of unique
-// key=value pairs that a reader of comma-separated rows takes as is.
-std::map<std::string, std::string> pairsOf(const std::string& text) {
-  EXPECT_EQ(text.find_first_of("\r\n\""), std::string::npos) << text;
-  std::map<std::string, std::string> pairs;
-  size_t start = 0;
-  while (start <= text.size()) {
-    size_t comma = std::min(text.find(',', start), text.size());
-    std::string field = text.substr(start, comma - start);
-    size_t eq = field.find('=');
-    EXPECT_NE(eq, std::string::npos) << field;
-    EXPECT_TRUE(pairs.emplace(field.substr(0, eq), field.substr(eq + 1)).second) << field;
-    start = comma + 1;
-  }
-  return pairs;
-}
-
-std::map<std::string, std::string> get(Unit& unit, const std::string& target) {
-  Answer answer = Handle(unit, "GET", target);
-  EXPECT_EQ(answer.status, 200u) << target;
-  return pairsOf(answer.reply.Text());
 }
 
 bool isDayPower(const std::string& value) {
@@ -87,12 +66,12 @@ TEST(Endpoints, EveryReplyIsOneLineOfPairs) {
   Unit unit = makeUnit();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
-    auto pairs = get(unit, c.path);
+    auto pairs = Get(unit, c.path);
     EXPECT_EQ(pairs["ret"], "OK");
     EXPECT_TRUE(Handle(unit, "GET", c.path).reply.Text().starts_with("ret=OK,"));
     for (const auto& key : c.keys) EXPECT_EQ(pairs.count(key), 1u) << key;
   }
-  auto power = get(unit, "/aircon/get_day_power_ex");
+  auto power = Get(unit, "/aircon/get_day_power_ex");
   for (const char* key : {"curr_day_heat", "prev_1day_heat", "curr_day_cool", "prev_1day_cool"}) {
     EXPECT_TRUE(isDayPower(power[key])) << key << "=" << power[key];
   }
@@ -124,19 +103,19 @@ TEST(Endpoints, ClockAsUnitsWriteIt) {
 TEST(Endpoints, EnergyRepliesAgree) {
   Unit unit = makeUnit();
   unit.SetClock({std::chrono::year(2024) / 3 / 2, 14, 0, 0});
-  auto day = get(unit, "/aircon/get_day_power_ex");
+  auto day = Get(unit, "/aircon/get_day_power_ex");
   int today_heat = sum(seriesOf(day["curr_day_heat"]));
   int today_cool = sum(seriesOf(day["curr_day_cool"]));
   int yesterday = sum(seriesOf(day["prev_1day_heat"])) + sum(seriesOf(day["prev_1day_cool"]));
 
-  auto week = get(unit, "/aircon/get_week_power");
+  auto week = Get(unit, "/aircon/get_week_power");
   EXPECT_EQ(week["today_runtime"], std::to_string(unit.climate().RuntimeMinutesToday()));
   std::vector<int> datas = seriesOf(week["datas"]);
   ASSERT_EQ(datas.size(), 7u);
   EXPECT_EQ(datas[6], (today_heat + today_cool) * 100);
   EXPECT_EQ(datas[5], yesterday * 100);
 
-  auto week_ex = get(unit, "/aircon/get_week_power_ex");
+  auto week_ex = Get(unit, "/aircon/get_week_power_ex");
   EXPECT_EQ(week_ex["s_dayw"], "6");  // a Saturday
   std::vector<int> heat = seriesOf(week_ex["week_heat"]);
   std::vector<int> cool = seriesOf(week_ex["week_cool"]);
@@ -148,13 +127,13 @@ TEST(Endpoints, EnergyRepliesAgree) {
     EXPECT_EQ((heat[ago] + cool[ago]) * 100, datas[6 - ago]) << ago;
   }
 
-  auto year = get(unit, "/aircon/get_year_power");
+  auto year = Get(unit, "/aircon/get_year_power");
   EXPECT_EQ(seriesOf(year["previous_year"]).size(), 12u);
   std::vector<int> this_year = seriesOf(year["this_year"]);
   ASSERT_EQ(this_year.size(), 3u);
   EXPECT_EQ(this_year[2], (datas[5] + datas[6] + 500) / 1000);
 
-  auto year_ex = get(unit, "/aircon/get_year_power_ex");
+  auto year_ex = Get(unit, "/aircon/get_year_power_ex");
   std::vector<int> year_heat = seriesOf(year_ex["curr_year_heat"]);
   std::vector<int> year_cool = seriesOf(year_ex["curr_year_cool"]);
   ASSERT_EQ(year_heat.size(), 12u);
@@ -171,7 +150,7 @@ TEST(Endpoints, IdentityAsUnitsSendIt) {
   ControlSettings settings;
   Identity identity{"Ma chambre, été=1", "2_6_0", "F45236EA", "A408EACC91D4"};
   Unit unit(identity, settings, 1, 0, true);
-  auto pairs = get(unit, "/common/basic_info");
+  auto pairs = Get(unit, "/common/basic_info");
   EXPECT_EQ(pairs["name"], "%4d%61%20%63%68%61%6d%62%72%65%2c%20%c3%a9%74%c3%a9%3d%31");
   EXPECT_EQ(pairs["ver"], "2_6_0");
   EXPECT_EQ(pairs["rev"], "F45236EA");
@@ -214,7 +193,7 @@ TEST(Endpoints, PlaceholdersAsRealUnitsSendThem) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.state + (c.placeholders ? " with placeholders " : " plain ") + c.key);
     Unit unit = makeUnit(c.state, c.placeholders);
-    std::string got = get(unit, c.path)[c.key];
+    std::string got = Get(unit, c.path)[c.key];
     if (c.want == kNumber) {
       // The outside temperature comes from the seed.
       EXPECT_NE(got.find_first_of("0123456789"), std::string::npos) << got;
@@ -247,14 +226,14 @@ TEST(Endpoints, SetControlInfoAppliesOrRefuses) {
     Answer answer = Handle(unit, c.method, c.target);
     EXPECT_EQ(answer.status, 200u);
     EXPECT_EQ(answer.reply.Text(), c.reply);
-    auto after = get(unit, "/aircon/get_control_info");
+    auto after = Get(unit, "/aircon/get_control_info");
     if (c.changes) {
       EXPECT_EQ(after["pow"], "0");
       EXPECT_EQ(after["mode"], "4");
       EXPECT_EQ(after["stemp"], "25.0");
       EXPECT_EQ(after["f_rate"], "B");
       EXPECT_EQ(after["f_dir"], "2");
-      EXPECT_EQ(get(unit, "/common/basic_info")["pow"], "0");
+      EXPECT_EQ(Get(unit, "/common/basic_info")["pow"], "0");
     } else {
       EXPECT_EQ(Handle(unit, "GET", "/aircon/get_control_info").reply.Text(), before);
     }

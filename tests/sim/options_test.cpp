@@ -107,6 +107,25 @@ TEST(Options, FirmwareFollowsTheProtocolUnlessGiven) {
   }
 }
 
+// Zones belong to an AirBase unit, and so does its fan of three rates.
+TEST(Options, AnAirBaseUnitHasZones) {
+  Options options;
+  Parsed parsed = parse({"--zones", "Living,Bed 2,Küche", "--protocol", "airbase"}, options);
+  EXPECT_TRUE(parsed.ran) << parsed.err;
+  EXPECT_EQ(options.identity.protocol, Protocol::kAirBase);
+  EXPECT_EQ(options.zones, (std::vector<std::string>{"Living", "Bed 2", "Küche"}));
+
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--zones", "Living"},
+        std::vector<std::string>{"--protocol", "airbase", "--state", "f_rate=B"}}) {
+    SCOPED_TRACE(args.back());
+    Options refused;
+    parsed = parse(args, refused);
+    EXPECT_EQ(parsed.status, 1);
+    EXPECT_FALSE(parsed.ran);
+  }
+}
+
 TEST(Options, RefusesWithAMessageNamingTheOption) {
   struct Case {
     std::vector<std::string> args;
@@ -160,6 +179,15 @@ TEST(Options, RefusesWithAMessageNamingTheOption) {
        "s_fdir 0-3, en_fdir 0 or 1, dmnd 0 or 1, en_spmode 0-7"},
       {{"--louvre", "both"},
        "invalid argument \"both\" for \"--louvre\" flag: want combined or split"},
+      {{"--protocol", "skyfi"},
+       "invalid argument \"skyfi\" for \"--protocol\" flag: want classic, dsiot or airbase"},
+      {{"--zones", "a,,b"},
+       "invalid argument \"a,,b\" for \"--zones\" flag: want up to 8 names separated by \",\""},
+      {{"--zones", "a,-"},
+       "invalid argument \"a,-\" for \"--zones\" flag: want up to 8 names separated by \",\""},
+      {{"--zones", "1,2,3,4,5,6,7,8,9"},
+       "invalid argument \"1,2,3,4,5,6,7,8,9\" for \"--zones\" flag: want up to 8 names "
+       "separated by \",\""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args.front() + (c.args.size() > 1 ? " " + c.args[1] : ""));
