@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/await.hpp"
+#include "tests/support/closed_port.hpp"
 
 #include <chrono>
 #include <memory>
@@ -88,7 +89,9 @@ TEST(Daikin, FailedRequestLeavesTheRecordsAsTheyWere) {
   Daikin unit(address);
   readAll(unit);
   unit.CloseConnection();
-  peer.reset();  // nothing listens on the port any more
+  const auto port = peer->Port();
+  peer.reset();
+  support::ClosedPort closed(port);  // nothing listens there any more
   unit.Limits.timeout = std::chrono::seconds(2);
 
   struct Read {

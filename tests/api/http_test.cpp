@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tests/support/await.hpp"
+#include "tests/support/closed_port.hpp"
 #include "tests/support/fake_peer.hpp"
 
 namespace {
@@ -166,11 +167,8 @@ TEST(HttpGet, RefusesAddressesThatMakeNoRequest) {
 }
 
 TEST(HttpGet, ReportsARefusedConnection) {
-  std::string address;
-  {
-    FakePeer gone({Step::Close()});
-    address = gone.Address();
-  }
+  support::ClosedPort closed;
+  const std::string address = closed.Address();
   Connection connection(address);
   EXPECT_EQ(get(connection, "/common/basic_info").error,
             "Get \"http://" + address + "/common/basic_info\": connection refused");
@@ -428,11 +426,8 @@ TEST(HttpConnection, TriesAgainAfterTheUnitRefusedOrDroppedTheConnection) {
 TEST(HttpConnection, ARefusedConnectionIsTriedThreeTimesInAll) {
   daikin::http::Retries defaults;
   EXPECT_EQ(defaults.pauses, (std::vector<std::chrono::milliseconds>{500ms, 1000ms}));
-  std::string address;
-  {
-    FakePeer gone({Step::Close()});
-    address = gone.Address();
-  }  // nothing listens on the port any more
+  support::ClosedPort closed;
+  const std::string address = closed.Address();
   std::vector<std::chrono::milliseconds> pauses;
   defaults.onRetry = [&](const daikin::Error&, std::chrono::milliseconds pause) {
     pauses.push_back(pause);

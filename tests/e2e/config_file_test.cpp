@@ -5,6 +5,7 @@
 
 #include "tests/e2e/harness.hpp"
 #include "tests/e2e/units.hpp"
+#include "tests/support/closed_port.hpp"
 
 namespace e2e {
 namespace {
@@ -15,11 +16,8 @@ namespace {
 // namespace of its own, where it cannot reach the simulator.
 TEST(ConfigFileTest, Cases) {
   Sim sim(FixedUnit());
-  std::string dead;
-  {
-    Sim stopped;
-    dead = stopped.address();
-  }
+  support::ClosedPort closed;
+  const std::string dead = closed.Address();
   std::string block = FixedUnitBlock(sim.address());
   auto fill = [&](std::string text) {
     for (auto [mark, value] :

@@ -8,6 +8,7 @@
 
 #include "tests/e2e/harness.hpp"
 #include "tests/e2e/units.hpp"
+#include "tests/support/closed_port.hpp"
 
 namespace e2e {
 namespace {
@@ -59,12 +60,8 @@ TEST(StatusTest, TheFirstFailingReadSkipsTheUnit) {
 
 // A unit that cannot be read is one error line, and the run ends with 1.
 TEST(StatusTest, AnUnreachableUnitIsOneErrorLine) {
-  // Nothing listens on the simulator's port once it has stopped.
-  std::string address;
-  {
-    Sim sim;
-    address = sim.address();
-  }
+  support::ClosedPort closed;
+  const std::string address = closed.Address();
   TempDir dir;
   for (const auto& [command, code] : {std::pair{"status", 1}, {"on", 1}, {"off", 1}}) {
     SCOPED_TRACE(command);
@@ -79,11 +76,8 @@ TEST(StatusTest, AnUnreachableUnitIsOneErrorLine) {
 
 // A refused connection is tried twice more; --verbose shows each retry.
 TEST(StatusTest, VerboseShowsEachRetryOfARefusedRequest) {
-  std::string address;
-  {
-    Sim sim;
-    address = sim.address();
-  }
+  support::ClosedPort closed;
+  const std::string address = closed.Address();
   TempDir dir;
   auto r = Brisko({"status", "-v", "--address", address}, dir);
   const std::string refused =
