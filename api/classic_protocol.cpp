@@ -15,9 +15,9 @@ namespace asio = boost::asio;
 
 class ClassicProtocol final : public Protocol {
  public:
-  explicit ClassicProtocol(http::Transport& transport) : transport_(transport) {}
+  ClassicProtocol(http::Transport& transport, UnitKind kind) : transport_(transport), kind_(kind) {}
 
-  UnitKind Kind() const override { return UnitKind::kClassic; }
+  UnitKind Kind() const override { return kind_; }
 
   asio::awaitable<ReadResult> Read(RecordSet wanted, Records& records) override {
     detail::ReadSteps steps;
@@ -104,12 +104,13 @@ class ClassicProtocol final : public Protocol {
   }
 
   http::Transport& transport_;
+  UnitKind kind_;
 };
 
 }  // namespace
 
-std::unique_ptr<Protocol> NewClassicProtocol(http::Transport& transport) {
-  return std::make_unique<ClassicProtocol>(transport);
+std::unique_ptr<Protocol> NewClassicProtocol(http::Transport& transport, UnitKind kind) {
+  return std::make_unique<ClassicProtocol>(transport, kind);
 }
 
 }  // namespace daikin

@@ -86,7 +86,12 @@ void Daikin::CloseConnection() {
 }
 
 http::Transport& Daikin::transport() {
-  if (!transport_) transport_ = std::make_unique<http::Connection>(Address, Limits, Retries);
+  if (transport_) return *transport_;
+  if (Kind == UnitKind::kSecure) {
+    transport_ = http::NewKeyedTransport(Address, Limits, Retries, Access);
+  } else {
+    transport_ = std::make_unique<http::Connection>(Address, Limits, Retries);
+  }
   return *transport_;
 }
 
@@ -100,6 +105,9 @@ Protocol* Daikin::protocol() {
       break;
     case UnitKind::kDsiot:
       protocol_ = NewDsiotProtocol(transport());
+      break;
+    case UnitKind::kSecure:
+      protocol_ = NewClassicProtocol(transport(), UnitKind::kSecure);
       break;
     case UnitKind::kAirBase:
       protocol_ = NewAirBaseProtocol(transport());

@@ -13,6 +13,7 @@
 
 #include "api/error.hpp"
 #include "api/features.hpp"
+#include "api/keyed_transport.hpp"
 #include "api/protocol.hpp"
 #include "api/records.hpp"
 #include "api/transport.hpp"
@@ -27,7 +28,8 @@ namespace daikin {
 // The first read finds the unit's kind: the classic read first, and only
 // when that gets an HTTP error status with no unit reply, the JSON one, and
 // when that fails too, the AirBase one; the kind then holds for the
-// handle's life.
+// handle's life. A secure unit cannot be told from its HTTP port (it has
+// none): its kind is set before the first read.
 class Daikin : public Records {
  public:
   explicit Daikin(std::string address);
@@ -45,6 +47,8 @@ class Daikin : public Records {
   // Unknown until a read has got a reply that tells it; a kind set before
   // the first read is taken as known.
   UnitKind Kind = UnitKind::kUnknown;
+  // How a secure unit lets its client in; taken when the connection opens.
+  http::KeyAccess Access;
 
   // Reads the wanted records, in the order identity, control settings,
   // sensors, energy, as few requests as the unit's interface allows; see

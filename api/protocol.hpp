@@ -16,8 +16,9 @@ namespace daikin {
 
 // The kinds of units by the interface they speak: classic key=value replies
 // over plain HTTP, the JSON interface of firmware 2.8 and later, and the
-// AirBase adapters' classic replies under /skyfi.
-enum class UnitKind { kUnknown, kClassic, kDsiot, kAirBase };
+// classic replies over HTTPS with a key (secure), and the AirBase adapters'
+// classic replies under /skyfi.
+enum class UnitKind { kUnknown, kClassic, kDsiot, kSecure, kAirBase };
 
 // How a read through one protocol went, for a unit whose kind is not known
 // yet: the error, and what the first reply said of the unit's interface.

@@ -28,6 +28,12 @@ struct Response {
   bool Succeeded() const { return status >= 200 && status <= 299; }
 };
 
+// A header that every request of a connection carries, besides Host.
+struct Header {
+  std::string name;
+  std::string value;
+};
+
 struct Limits {
   // For everything one request does: name resolution, connect, write, read,
   // and the one retry on a stale kept-alive connection.

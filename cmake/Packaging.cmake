@@ -104,7 +104,7 @@ function(brisko_debian_source out file)
 endfunction()
 
 # What the programs have linked in: the header-only fmt, Boost and JSON
-# library always, yaml-cpp when it is linked statically.
+# library always, yaml-cpp and OpenSSL when they are linked statically.
 get_target_property(_brisko_fmt_include fmt::fmt-header-only INTERFACE_INCLUDE_DIRECTORIES)
 get_target_property(_brisko_json_include nlohmann_json::nlohmann_json INTERFACE_INCLUDE_DIRECTORIES)
 # A target may name its folder more than once.
@@ -113,7 +113,7 @@ list(GET _brisko_json_include 0 _brisko_json_include)
 set(_brisko_linked_in "${_brisko_fmt_include}/fmt/format.h" "${Boost_INCLUDE_DIRS}/boost/version.hpp"
     "${_brisko_json_include}/nlohmann/json.hpp")
 if(BRISKO_STATIC)
-  list(APPEND _brisko_linked_in "${BRISKO_YAML_CPP_ARCHIVE}")
+  list(APPEND _brisko_linked_in "${BRISKO_YAML_CPP_ARCHIVE}" "${OPENSSL_SSL_LIBRARY}")
 endif()
 set(BRISKO_BUILT_USING)
 foreach(_file IN LISTS _brisko_linked_in)

@@ -159,11 +159,58 @@ bool isText(const YAML::Node& scalar) {
   return tag == "?" || tag == "!" || tag == "tag:yaml.org,2002:str";
 }
 
+bool allOf(const std::string& text, std::size_t size, const char* set) {
+  return text.size() == size && text.find_first_not_of(set) == std::string::npos;
+}
+
+bool isKey(const YAML::Node& node) {
+  return node.IsScalar() && isText(node) && allOf(node.Scalar(), 13, "0123456789");
+}
+
+bool isUuid(const YAML::Node& node) {
+  if (!node.IsScalar() || !isText(node)) return false;
+  std::string text = node.Scalar();
+  if (text.size() == 36 && text[8] == '-' && text[13] == '-' && text[18] == '-' &&
+      text[23] == '-') {
+    for (std::size_t dash : {23u, 18u, 13u, 8u}) text.erase(dash, 1);
+  }
+  return allOf(text, 32, "0123456789abcdefABCDEF");
+}
+
+// A unit under keys: as discovery names it (a MAC, ":" or "-" allowed) or
+// as --address does.
+bool namesUnit(const YAML::Node& unit) {
+  if (!unit.IsScalar() || !isText(unit) || unit.Scalar().empty()) return false;
+  std::string digits = unit.Scalar();
+  std::erase_if(digits, [](char c) { return c == ':' || c == '-'; });
+  return allOf(digits, 12, "0123456789abcdefABCDEF") || !CheckUnitAddress(unit.Scalar());
+}
+
+// key:, uuid: and keys: as the tool takes them: null or empty, or a key, a
+// UUID, and a mapping of units to keys, all plain text.
+bool keysAreTaken(const YAML::Node& doc) {
+  for (const auto& pair : doc) {
+    if (!pair.first.IsScalar() || pair.second.IsNull()) continue;
+    const std::string& name = pair.first.Scalar();
+    // An empty text is no key and no UUID, as it is no address.
+    bool empty = pair.second.IsScalar() && isText(pair.second) && pair.second.Scalar().empty();
+    if (name == "key" && !empty && !isKey(pair.second)) return false;
+    if (name == "uuid" && !empty && !isUuid(pair.second)) return false;
+    if (name != "keys") continue;
+    if (!pair.second.IsMap()) return false;
+    for (const auto& unit : pair.second) {
+      if (!namesUnit(unit.first) || !isKey(unit.second)) return false;
+    }
+  }
+  return true;
+}
+
 // The address by yaml-cpp's node tree, or nothing for a refused document.
 std::optional<std::string> addressByNodeTree(const YAML::Node& doc) {
   if (!doc.IsDefined() || doc.IsNull()) return "";
   if (!allText(doc)) return std::nullopt;
   if (!doc.IsMap() || hasDuplicateKeys(doc) || depth(doc) > 64) return std::nullopt;
+  if (!keysAreTaken(doc)) return std::nullopt;
   std::string address;
   for (const auto& pair : doc) {
     if (isMergeKey(pair.first) && carriesAddress(pair.second)) return std::nullopt;
@@ -199,10 +246,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string& address = loaded.config.Address;
   if (err) {
     FUZZ_CHECK(err.Message().starts_with("Unmarshal error: ") ||
-               err.Message().starts_with("address \""));
+               err.Message().starts_with("address \"") ||
+               err.Message().starts_with("keys: unit \""));
     FUZZ_CHECK(address.empty() && loaded.warnings.empty());
   } else {
     FUZZ_CHECK(address.empty() || !CheckUnitAddress(address));
+    for (const auto& [unit, key] : loaded.config.Keys) {
+      FUZZ_CHECK(key.size() == 13 && key.find_first_not_of("0123456789") == std::string::npos);
+    }
   }
   // yaml-cpp's tree takes a quote left open at the end of the file as text,
   // and follows aliases (which the loader reads from events) into

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "api/daikin.hpp"
+#include "api/discovery/answer.hpp"
 #include "api/discovery/broadcast_addresses.hpp"
 #include "api/discovery/discovery_socket.hpp"
 #include "api/discovery/interfaces.hpp"
@@ -61,11 +62,12 @@ class DaikinNetwork {
   std::int64_t PollCount = 1;
   // The unit table, keyed by address text; each handle's Address is its key.
   std::unordered_map<std::string, Daikin> Devices;
-  // Called with each unit as discovery adds it to Devices, on the event loop
-  // and before Discover returns, so that work on the unit can start while
-  // discovery goes on; it must not wait. The handle stays where it is.
-  // Empty: nothing is called.
-  std::function<void(Daikin&)> OnFound;
+  // Called with each unit as discovery adds it to Devices, with what its
+  // answer said (a unit whose answer has en_secure=1 is secure: its Kind
+  // is set), on the event loop and before Discover returns, so that work on
+  // the unit can start while discovery goes on; it must not wait. The
+  // handle stays where it is. Empty: nothing is called.
+  std::function<void(Daikin&, const DiscoveryAnswer&)> OnFound;
 
   // Adds every unit that answers the discovery broadcast to Devices. Its
   // polling workers are coroutines of the event loop that awaits it.

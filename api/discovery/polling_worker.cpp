@@ -12,7 +12,7 @@ namespace {
 namespace asio = boost::asio;
 using Clock = std::chrono::steady_clock;
 
-void addUnit(Poller& poller, const std::string& address) {
+void addUnit(Poller& poller, const std::string& address, std::string_view bytes) {
   if (poller.devices.contains(address)) return;
   if (poller.devices.size() >= poller.maxUnits) {
     if (!poller.full)
@@ -22,7 +22,10 @@ void addUnit(Poller& poller, const std::string& address) {
   }
   // A handle in the table stays where it is while others are added.
   Daikin& added = poller.devices.try_emplace(address, address).first->second;
-  if (poller.found) poller.found(added);
+  // Read once, for the first answer of each unit only.
+  DiscoveryAnswer answer = ReadDiscoveryAnswer(bytes);
+  if (answer.Secure) added.Kind = UnitKind::kSecure;
+  if (poller.found) poller.found(added, answer);
 }
 
 void take(Poller& poller, const DiscoverySocket::Received& received, std::string_view bytes) {
@@ -36,7 +39,7 @@ void take(Poller& poller, const DiscoverySocket::Received& received, std::string
     }
     return;
   }
-  addUnit(poller, sender);
+  addUnit(poller, sender, bytes);
 }
 
 // One request, then answers until a read runs into its deadline.

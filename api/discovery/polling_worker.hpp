@@ -16,6 +16,7 @@
 #include <unordered_map>
 
 #include "api/daikin.hpp"
+#include "api/discovery/answer.hpp"
 #include "api/discovery/discovery_socket.hpp"
 #include "api/discovery/interfaces.hpp"
 #include "api/discovery/sender_filter.hpp"
@@ -39,8 +40,8 @@ struct Poller {
   // No poll reads past it.
   std::chrono::steady_clock::time_point deadline;
   bool verbose;
-  // Called with each unit as it is added; may be empty.
-  std::function<void(Daikin&)> found;
+  // Called with each unit as it is added, with its answer; may be empty.
+  std::function<void(Daikin&, const DiscoveryAnswer&)> found;
   // Whether more than maxUnits answered, so that the warning is written once.
   bool full = false;
 };

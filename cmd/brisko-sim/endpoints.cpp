@@ -289,6 +289,8 @@ Reply BasicInfoReply(const Unit& unit) {
       .Add("en_hol", "0")
       .Add("grp_name", "")
       .Add("en_grp", "0");
+  // What tells a client that the adapter speaks HTTPS and needs a key.
+  if (id.protocol == Protocol::kSecure) reply.Add("en_secure", "1");
   return reply;
 }
 

@@ -22,6 +22,7 @@
 #include <boost/beast/http/read.hpp>
 #include <boost/beast/http/string_body.hpp>
 #include <boost/beast/http/write.hpp>
+#include <boost/beast/ssl/ssl_stream.hpp>
 
 #include <array>
 #include <chrono>
@@ -59,12 +60,19 @@ struct Context {
   Unit& unit;
   const Faults& faults;
   const RequestLog& log;
+  AdapterDoor* door;  // null: plain HTTP
   Clock::time_point start;
   // Shared, so that it outlives every connection when the io_context ends.
   std::shared_ptr<ConnectionTurns> turns;
 };
 
 auto onError(error_code& ec) { return asio::redirect_error(asio::use_awaitable, ec); }
+
+// The TCP stream under a TLS one, or the stream itself.
+template <class Stream>
+beast::tcp_stream& lowest(Stream& stream) {
+  return beast::get_lowest_layer(stream);
+}
 
 std::string_view view(beast::string_view text) { return {text.data(), text.size()}; }
 
@@ -80,30 +88,32 @@ asio::awaitable<void> sleep(std::chrono::milliseconds duration) {
 
 // Reads and drops what the client still sends, so that closing does not
 // reset the connection under an answer it has not read yet.
-asio::awaitable<void> drain(beast::tcp_stream& stream, std::chrono::milliseconds limit) {
+template <class Stream>
+asio::awaitable<void> drain(Stream& stream, std::chrono::milliseconds limit) {
   std::array<char, 4096> sink;
   error_code ec;
-  stream.expires_after(limit);
+  lowest(stream).expires_after(limit);
   for (size_t total = 0; !ec && total < (1 << 20);) {
     total += co_await stream.async_read_some(asio::buffer(sink), onError(ec));
   }
 }
 
 // A request the unit cannot read: answer its status and end the connection.
-asio::awaitable<void> refuse(beast::tcp_stream& stream, http::status status) {
+template <class Stream>
+asio::awaitable<void> refuse(Stream& stream, http::status status) {
   http::response<http::empty_body> response{status, 11};
   response.keep_alive(false);
   response.prepare_payload();
-  stream.expires_after(kWriteTimeout);
+  lowest(stream).expires_after(kWriteTimeout);
   error_code ec;
   co_await http::async_write(stream, response, onError(ec));
   if (ec) co_return;
-  stream.socket().shutdown(tcp::socket::shutdown_send, ec);
+  lowest(stream).socket().shutdown(tcp::socket::shutdown_send, ec);
   co_await drain(stream, kLingerTimeout);
 }
 
-asio::awaitable<void> onReadError(beast::tcp_stream& stream, const error_code& ec,
-                                  const RequestLog& log) {
+template <class Stream>
+asio::awaitable<void> onReadError(Stream& stream, const error_code& ec, const RequestLog& log) {
   if (ec == http::error::end_of_stream || ec == beast::error::timeout) co_return;
   log.Line("bad request: {}", ec.message());
   if (ec == http::error::header_limit || ec == http::error::buffer_overflow) {
@@ -117,29 +127,32 @@ asio::awaitable<void> onReadError(beast::tcp_stream& stream, const error_code& e
 }
 
 // Holds the connection without a word until the client gives up.
-asio::awaitable<void> hang(beast::tcp_stream& stream) {
-  stream.expires_never();
+template <class Stream>
+asio::awaitable<void> hang(Stream& stream) {
+  lowest(stream).expires_never();
   std::array<char, 4096> sink;
   error_code ec;
   while (!ec) co_await stream.async_read_some(asio::buffer(sink), onError(ec));
 }
 
 // One line that never ends, until the client closes or stops reading.
-asio::awaitable<void> streamEndless(beast::tcp_stream& stream) {
+template <class Stream>
+asio::awaitable<void> streamEndless(Stream& stream) {
   static const std::string head =
       "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nConnection: close\r\n\r\nret=OK,huge=";
   const std::string chunk(64 * 1024, 'x');
   error_code ec;
-  stream.expires_after(kWriteTimeout);
+  lowest(stream).expires_after(kWriteTimeout);
   co_await asio::async_write(stream, asio::buffer(head), onError(ec));
   while (!ec) {
-    stream.expires_after(kWriteTimeout);
+    lowest(stream).expires_after(kWriteTimeout);
     co_await asio::async_write(stream, asio::buffer(chunk), onError(ec));
   }
 }
 
-asio::awaitable<void> writeAnswer(beast::tcp_stream& stream, const Response& shaped,
-                                  unsigned version, bool keep_alive, error_code& ec) {
+template <class Stream>
+asio::awaitable<void> writeAnswer(Stream& stream, const Response& shaped, unsigned version,
+                                  bool keep_alive, error_code& ec) {
   http::response<http::string_body> response;
   response.version(version);
   response.result(shaped.status);
@@ -148,19 +161,33 @@ asio::awaitable<void> writeAnswer(beast::tcp_stream& stream, const Response& sha
   response.keep_alive(keep_alive);
   response.body() = shaped.body;
   response.prepare_payload();
-  stream.expires_after(kWriteTimeout);
+  lowest(stream).expires_after(kWriteTimeout);
   co_await http::async_write(stream, response, onError(ec));
 }
 
 // Waits for the first bytes of the next request, within the time limit.
-asio::awaitable<bool> awaitRequest(beast::tcp_stream& stream, beast::flat_buffer& buffer,
+template <class Stream>
+asio::awaitable<bool> awaitRequest(Stream& stream, beast::flat_buffer& buffer,
                                    std::chrono::milliseconds idle) {
   error_code ec;
-  stream.expires_after(idle);
+  lowest(stream).expires_after(idle);
   size_t size = co_await stream.async_read_some(buffer.prepare(4096), onError(ec));
   if (ec) co_return false;
   buffer.commit(size);
   co_return true;
+}
+
+// The unit's answer once the door has let the request in, or the door's.
+Answer admitted(AdapterDoor& door, const http::request<http::string_body>& request,
+                Context& context) {
+  std::string_view target = view(request.target());
+  auto header = request.find("X-Daikin-uuid");
+  std::string uuid = header == request.end() ? std::string() : std::string(view(header->value()));
+  if (auto refused = door.terminals.Admit(target, header == request.end() ? nullptr : &uuid)) {
+    if (refused->status != 200) context.log.Line("refused: {}", refused->status);
+    return *refused;
+  }
+  return Handle(context.unit, view(request.method_string()), target, request.body());
 }
 
 // Requests of one connection, one after another, until it is closed or a
@@ -168,8 +195,8 @@ asio::awaitable<bool> awaitRequest(beast::tcp_stream& stream, beast::flat_buffer
 // that one that trickles in holds up nobody but its own connection; after
 // an answer the turn goes to any connection that waits, and a request that
 // comes after that is this connection's last, as its answer says.
-asio::awaitable<void> serve(beast::tcp_stream& stream, ConnectionTurns::Seat& seat,
-                            Context& context) {
+template <class Stream>
+asio::awaitable<void> serve(Stream& stream, ConnectionTurns::Seat& seat, Context& context) {
   beast::flat_buffer buffer(kHeaderLimit + kBodyLimit);
   std::chrono::milliseconds idle = kIdleTimeout;
   bool answered = false;
@@ -180,7 +207,7 @@ asio::awaitable<void> serve(beast::tcp_stream& stream, ConnectionTurns::Seat& se
     parser.header_limit(kHeaderLimit);
     parser.body_limit(kBodyLimit);
     error_code ec;
-    stream.expires_after(kArrivalTimeout);
+    lowest(stream).expires_after(kArrivalTimeout);
     co_await http::async_read(stream, buffer, parser, onError(ec));
     if (ec) {
       co_await onReadError(stream, ec, context.log);
@@ -201,7 +228,8 @@ asio::awaitable<void> serve(beast::tcp_stream& stream, ConnectionTurns::Seat& se
     context.unit.SetClock(LocalTimeOf(std::time(nullptr)));
     context.unit.AdvanceTo(
         std::chrono::duration_cast<std::chrono::minutes>(Clock::now() - context.start).count());
-    Answer answer = Handle(context.unit, method, target, request.body());
+    Answer answer = context.door ? admitted(*context.door, request, context)
+                                 : Handle(context.unit, method, target, request.body());
     for (const std::string& note : answer.notes) context.log.Line("{}", note);
     if (faults.hang) {
       co_await hang(stream);
@@ -214,9 +242,11 @@ asio::awaitable<void> serve(beast::tcp_stream& stream, ConnectionTurns::Seat& se
       co_return;
     }
 
-    co_await writeAnswer(stream, Shape(answer, faults), request.version(),
-                         request.keep_alive() && !last, ec);
-    if (ec || !request.keep_alive()) co_return;
+    // The adapters that need a key answer HTTP/1.0 and close.
+    const bool plain10 = context.door && !context.door->keepAlive;
+    const bool keep = request.keep_alive() && !last && !plain10;
+    co_await writeAnswer(stream, Shape(answer, faults), plain10 ? 10 : request.version(), keep, ec);
+    if (ec || !keep) co_return;
     answered = true;
     seat.SetIdle();
     idle = faults.idle_close.value_or(kIdleTimeout);
@@ -238,6 +268,40 @@ asio::awaitable<void> connection(tcp::socket socket, Context context) {
   seat.Leave();
 }
 
+// The same over TLS: the handshake first, counted, then the requests; at
+// the end a close_notify, so that the session stays resumable.
+asio::awaitable<void> secureConnection(tcp::socket socket, Context context) {
+  AdapterDoor& door = *context.door;
+  // TLS writes a reply's head and body as two records: without this, the
+  // second waits for the client's delayed acknowledgement of the first.
+  error_code ignored;
+  socket.set_option(tcp::no_delay(true), ignored);
+  beast::ssl_stream<beast::tcp_stream> stream(beast::tcp_stream(std::move(socket)), door.context);
+  ConnectionTurns::Seat seat(*context.turns, stream.get_executor());
+  try {
+    error_code ec;
+    lowest(stream).expires_after(kArrivalTimeout);
+    co_await stream.async_handshake(asio::ssl::stream_base::server, onError(ec));
+    if (ec) {
+      context.log.Line("TLS handshake failed: {}", ec.message());
+    } else {
+      bool resumed = SSL_session_reused(stream.native_handle()) == 1;
+      ++(resumed ? door.resumedHandshakes : door.fullHandshakes);
+      context.log.Line("TLS handshake {} ({} full, {} resumed)", resumed ? "resumed" : "full",
+                       door.fullHandshakes, door.resumedHandshakes);
+      co_await serve(stream, seat, context);
+      lowest(stream).expires_after(kLingerTimeout);
+      co_await stream.async_shutdown(onError(ec));
+    }
+  } catch (const std::exception& e) {
+    context.log.Line("connection ended: {}", e.what());
+  }
+  error_code ec;
+  lowest(stream).socket().shutdown(tcp::socket::shutdown_both, ec);
+  lowest(stream).socket().close(ec);
+  seat.Leave();
+}
+
 // Accepts every connection as it comes, so that one that waits can take
 // over from an idle one; they are served one at a time, as units do.
 asio::awaitable<void> acceptLoop(tcp::acceptor acceptor, Context context) {
@@ -255,7 +319,13 @@ asio::awaitable<void> acceptLoop(tcp::acceptor acceptor, Context context) {
       co_await sleep(std::chrono::milliseconds(100));
       continue;
     }
-    asio::co_spawn(acceptor.get_executor(), connection(std::move(socket), context), asio::detached);
+    if (context.door) {
+      asio::co_spawn(acceptor.get_executor(), secureConnection(std::move(socket), context),
+                     asio::detached);
+    } else {
+      asio::co_spawn(acceptor.get_executor(), connection(std::move(socket), context),
+                     asio::detached);
+    }
   }
 }
 
@@ -263,7 +333,7 @@ asio::awaitable<void> acceptLoop(tcp::acceptor acceptor, Context context) {
 
 brisko::Error StartHttpServer(asio::io_context& io, const std::string& host, uint16_t port,
                               Unit& unit, const Faults& faults, const RequestLog& log,
-                              std::string& listening) {
+                              AdapterDoor* door, std::string& listening) {
   auto fail = [&](const error_code& ec) {
     return brisko::Error::New(fmt::format("listen {}:{}: {}", host, port, ec.message()));
   };
@@ -280,7 +350,7 @@ brisko::Error StartHttpServer(asio::io_context& io, const std::string& host, uin
   if (ec) return fail(ec);
   listening = endpointText(bound);
   asio::co_spawn(io,
-                 acceptLoop(std::move(acceptor), Context{unit, faults, log, Clock::now(),
+                 acceptLoop(std::move(acceptor), Context{unit, faults, log, door, Clock::now(),
                                                          std::make_shared<ConnectionTurns>()}),
                  [](std::exception_ptr e) {
                    if (e) std::rethrow_exception(e);

@@ -6,6 +6,7 @@
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/signal_set.hpp>
+#include <boost/asio/ssl/context.hpp>
 
 #include <fmt/format.h>
 
@@ -13,6 +14,8 @@
 #include <cstdio>
 #include <ctime>
 #include <exception>
+#include <memory>
+#include <optional>
 #include <random>
 
 #include "cmd/brisko-sim/endpoints.hpp"
@@ -20,6 +23,8 @@
 #include "cmd/brisko-sim/options.hpp"
 #include "cmd/brisko-sim/random.hpp"
 #include "cmd/brisko-sim/request_log.hpp"
+#include "cmd/brisko-sim/terminals.hpp"
+#include "cmd/brisko-sim/tls_server.hpp"
 #include "cmd/brisko-sim/udp_answerer.hpp"
 #include "cmd/brisko-sim/unit.hpp"
 #include "pkg/cli/execute.hpp"
@@ -52,9 +57,24 @@ int run(sim::Options& options) {
   boost::asio::signal_set signals(io, SIGINT, SIGTERM);
   signals.async_wait([&](const boost::system::error_code&, int) { io.stop(); });
 
+  // An adapter that needs a key: TLS is made only for it.
+  std::unique_ptr<boost::asio::ssl::context> tls;
+  std::unique_ptr<sim::Terminals> terminals;
+  std::optional<sim::AdapterDoor> door;
+  if (options.identity.protocol == sim::Protocol::kSecure) {
+    auto [context, err] = sim::AdapterServerContext();
+    if (err) {
+      fmt::print(stderr, "brisko-sim: {}\n", err);
+      return 1;
+    }
+    tls = std::move(context);
+    terminals = std::make_unique<sim::Terminals>(options.key);
+    door.emplace(sim::AdapterDoor{*tls, *terminals, options.keep_alive});
+  }
+
   std::string http_address;
   if (auto err = sim::StartHttpServer(io, options.listen_host, options.listen_port, unit,
-                                      options.faults, log, http_address)) {
+                                      options.faults, log, door ? &*door : nullptr, http_address)) {
     fmt::print(stderr, "brisko-sim: {}\n", err);
     return 1;
   }

@@ -115,6 +115,17 @@ axes s_fdir names (four bytes vertical, three horizontal; either width is
 taken) and, unless en_spmode is 0, econo (e_1002/e_3003/p_24) and powerful
 (e_1002/e_3002/p_44), "00" or "01"; --verbose logs the leaves of each write.
 
+With --protocol secure the unit serves the classic endpoints over HTTPS
+only, as the adapters that need a key do (BRP072C): a certificate made at
+start (self-signed, RSA 1024, signed with SHA-1), TLS 1.2 with RSA+SHA1
+handshake signatures at security level 0, so that a client at OpenSSL's
+default level fails the handshake. Every request needs an X-Daikin-uuid
+header of 32 lower-case hex digits that /common/register_terminal?key=KEY
+has registered (answered ret=OK); any other request gets 403. Replies are
+HTTP/1.0 and end the connection unless --keep-alive. Its discovery answer
+and basic_info carry en_secure=1. --verbose logs each handshake, full or
+resumed, with the counts so far.
+
 Accepted settings: pow 0 or 1; mode 0, 1, 7 (auto), 2 (dehumidify), 3 (cool),
 4 (heat), 6 (fan); f_rate A (auto), B (silent) or 3 to 7; f_dir 0 to 3;
 stemp with at most one decimal, 18.0-30.0 in auto, 18.0-32.0 in cool and
@@ -269,11 +280,21 @@ Error parseProtocol(std::string_view text, Options& options) {
     options.identity.protocol = Protocol::kClassic;
   } else if (text == "dsiot") {
     options.identity.protocol = Protocol::kDsiot;
+  } else if (text == "secure") {
+    options.identity.protocol = Protocol::kSecure;
   } else if (text == "airbase") {
     options.identity.protocol = Protocol::kAirBase;
   } else {
-    return Error::New("want classic, dsiot or airbase");
+    return Error::New("want classic, dsiot, secure or airbase");
   }
+  return {};
+}
+
+Error parseKey(std::string_view text, Options& options) {
+  bool digits = text.size() == 13 &&
+                std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+  if (!digits) return Error::New("want the 13 digits of an adapter's sticker");
+  options.key = text;
   return {};
 }
 
@@ -314,6 +335,9 @@ Error parseState(std::string_view text, Options& options) {
 
 // What only an AirBase unit takes, checked once the whole line is read.
 Error checkProtocol(const Options& options) {
+  if ((options.identity.protocol == Protocol::kSecure) != !options.key.empty()) {
+    return Error::New("--key goes with --protocol secure, and only there");
+  }
   if (options.identity.protocol != Protocol::kAirBase) {
     if (!options.zones.empty()) return Error::New("--zones needs --protocol airbase");
     return {};
@@ -384,10 +408,21 @@ cli::Command SimCommand(Options& o, std::function<int()> run) {
                      "JSON of adapters on firmware 2.8 and later\n"
                      "(POST /dsiot/multireq only, 404 on every\n"
                      "other path, and their discovery\n"
-                     "answer), or airbase, an AirBase adapter's\n"
-                     "codes under /skyfi (404 on every other\n"
-                     "path)",
+                     "answer), secure, the classic endpoints\n"
+                     "over HTTPS (--key), or airbase, an AirBase\n"
+                     "adapter's codes under /skyfi (404 on every\n"
+                     "other path)",
                      parseProtocol, o, "classic"),
+              option("key", "DIGITS",
+                     "--protocol secure: the 13 digits of the\n"
+                     "adapter's sticker, which register_terminal\n"
+                     "takes",
+                     parseKey, o),
+              cli::BoolOption("keep-alive", '\0',
+                              "--protocol secure: keep connections alive\n"
+                              "as HTTP/1.1 asks (default: answer HTTP/1.0\n"
+                              "and close, as the adapters do)",
+                              &o.keep_alive),
               option("zones", "NAMES",
                      "with --protocol airbase: the zones of its\n"
                      "zone controller, up to 8 names separated by\n"

@@ -27,6 +27,8 @@ struct Options {
   Model model;                     // --caps and --louvre
   std::vector<std::string> zones;  // --zones, for --protocol airbase
   Faults faults;
+  std::string key;          // --protocol secure: the 13 digits of the sticker
+  bool keep_alive = false;  // --protocol secure: HTTP/1.1 kept alive, not 1.0
   bool verbose = false;
 };
 

@@ -12,9 +12,10 @@
 namespace sim {
 
 // Which local interface the unit serves: the classic key=value endpoints,
-// the JSON of the newer firmware at /dsiot/multireq, or an AirBase
-// adapter's key=value endpoints under /skyfi.
-enum class Protocol { kClassic, kDsiot, kAirBase };
+// the JSON of the newer firmware at /dsiot/multireq, the classic endpoints
+// over HTTPS behind a key (secure), or an AirBase adapter's key=value
+// endpoints under /skyfi.
+enum class Protocol { kClassic, kDsiot, kSecure, kAirBase };
 
 // Who the unit says it is, in the forms it sends.
 struct Identity {

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <utility>
 
+#include "cmd/brisko/adapter_key.hpp"
 #include "cmd/brisko/run_driver.hpp"
 #include "cmd/brisko/settings.hpp"
 #include "cmd/brisko/unit_address.hpp"
@@ -227,6 +228,20 @@ cli::Option ConfigFlag(Settings& s) {
   return option;
 }
 
+// The error shows no more of the key than its first two digits: a key with
+// one digit wrong is almost the key.
+cli::Option KeyFlag(std::string* target) {
+  cli::Option option =
+      FreeTextFlag("key", 'k', "key on the adapter's sticker (units that need HTTPS)", target);
+  option.take = [target](std::string_view key) {
+    if (auto err = CheckAdapterKey(key)) return err;
+    *target = key;
+    return brisko::Error();
+  };
+  option.shown = MaskedKey;
+  return option;
+}
+
 // Zone names live on the units: completion offers none. An empty name (an
 // unset variable) is refused, as it names no zone.
 cli::Option ZoneFlag(std::vector<std::string>* target) {
@@ -256,6 +271,7 @@ cli::Command briskoCmd() {
           {
               AddressFlag(&s.address),
               ConfigFlag(s),
+              KeyFlag(&s.key),
               FreeTextFlag("name", '\0', "only the units with this name", &s.name),
               OutputFlag(&s.output),
               cli::BoolOption("quiet", 'q', "don't print any informative messages", &s.Quiet),

@@ -81,9 +81,21 @@ std::pair<LoadedConfig, brisko::Error> LoadConfig(const std::string& path,
           brisko::Error::New("address " + text::Quote(decoded.address) + " is " + err.Message())};
     }
   }
+  // A unit under keys: is named as discovery or --address names it.
+  for (const auto& unit : decoded.keys) {
+    if (NormalizedMac(unit.unit)) continue;
+    if (auto err = CheckUnitAddress(unit.unit)) {
+      return {{},
+              brisko::Error::New("keys: unit " + text::Quote(unit.unit) + " at " + unit.where +
+                                 " is " + err.Message())};
+    }
+  }
   LoadedConfig loaded;
   loaded.config.Address = decoded.address;
   loaded.config.Name = decoded.name;
+  loaded.config.Key = decoded.key;
+  for (auto& unit : decoded.keys) loaded.config.Keys.emplace_back(unit.unit, unit.key);
+  loaded.config.Uuid = decoded.uuid;
   for (const auto& key : decoded.unknown_keys) loaded.warnings.push_back(warning(key, path));
   return {std::move(loaded), {}};
 }

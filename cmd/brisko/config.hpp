@@ -7,11 +7,18 @@
 #include "pkg/error/error.hpp"
 
 // What the configuration file holds: the address of the one unit to work on,
-// empty when the file names none.
+// empty when the file names none, and the keys of the units that need one.
 struct ConfigType {
   std::string Address;
   // Only the units of this name (as --name); empty: every unit.
   std::string Name;
+  // key: the 13 digits of an adapter's sticker, for every unit that needs a
+  // key and has none of its own in Keys.
+  std::string Key;
+  // keys: a unit's address or MAC, as written, to its key, in file order.
+  std::vector<std::pair<std::string, std::string>> Keys;
+  // uuid: the terminal UUID as 32 lower-case hex digits; empty: none given.
+  std::string Uuid;
 };
 
 // Whether the file must exist: the default one may be missing, a path the
@@ -29,7 +36,9 @@ struct LoadedConfig {
 // an empty record; any other read failure gives `Cannot read "PATH": reason`,
 // a document that is no mapping of unique keys, or an `address` that is not
 // plain text, `Unmarshal error: reason`, and an address that names no unit
-// `address "TEXT" is not ...`.
+// `address "TEXT" is not ...` (a unit under keys: that is neither a MAC nor
+// such an address: `keys: unit "TEXT" at line L, column C is not ...`). No
+// message shows a key.
 std::pair<LoadedConfig, brisko::Error> LoadConfig(const std::string& path, ConfigPresence presence);
 
 // LoadConfig for the run: gives the record, and writes each warning as a

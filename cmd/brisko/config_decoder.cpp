@@ -14,6 +14,8 @@
 #include <sstream>
 #include <unordered_map>
 
+#include "cmd/brisko/adapter_key.hpp"
+#include "cmd/brisko/terminal_uuid.hpp"
 #include "pkg/text/quote.hpp"
 #include "pkg/text/terminal.hpp"
 #include "pkg/text/utf8.hpp"
@@ -22,10 +24,13 @@ namespace config {
 namespace {
 
 // One list, so that the warning and the decoder cannot disagree.
-constexpr std::array<std::string_view, 2> kKnownKeys = {"address", "name"};
+constexpr std::array<std::string_view, 5> kKnownKeys = {"address", "key", "keys", "name", "uuid"};
 
 constexpr std::string_view kAddress = "address";
+constexpr std::string_view kKey = "key";
+constexpr std::string_view kKeys = "keys";
 constexpr std::string_view kName = "name";
+constexpr std::string_view kUuid = "uuid";
 constexpr std::string_view kMergeKey = "<<";
 
 // The file needs one level; yaml-cpp's own guard trips near 500 levels with
@@ -195,6 +200,8 @@ class ConfigDecoder : public YAML::EventHandler {
     std::optional<std::string> current_key;
     YAML::Mark current_key_mark;
     bool merging = false;  // the current key is the merge key <<
+    // The mapping under the top-level keys:, from units to their keys.
+    bool unit_keys = false;
   };
 
   void remember(YAML::anchor_t anchor, const Node& n) {
@@ -217,6 +224,8 @@ class ConfigDecoder : public YAML::EventHandler {
     c.kind = kind;
     c.anchor = anchor;
     c.top = stack_.empty();
+    c.unit_keys = kind == NodeKind::Mapping && stack_.size() == 1 && !stack_.back().expect_key &&
+                  stack_.back().current_key == kKeys;
     stack_.push_back(std::move(c));
   }
 
@@ -234,9 +243,18 @@ class ConfigDecoder : public YAML::EventHandler {
     if (stack_.empty()) return topLevel(mark, n);
     Collection& parent = stack_.back();
     if (parent.kind != NodeKind::Mapping) return;
+    if (parent.unit_keys) return unitKey(parent, mark, n);
     if (parent.expect_key) return key(parent, mark, n);
-    if (parent.top && parent.current_key == kAddress) address(mark, n);
-    if (parent.top && parent.current_key == kName) name(mark, n);
+    if (!parent.top || !parent.current_key) return;
+    const std::string& topKey = *parent.current_key;
+    if (topKey == kAddress) decoded_.address = plainText(mark, n, kAddress);
+    if (topKey == kKey) adapterKey(mark, n);
+    if (topKey == kUuid) uuid(mark, n);
+    if (topKey == kName) name(mark, n);
+    if (topKey == kKeys && n.kind != NodeKind::Mapping && n.kind != NodeKind::Null) {
+      refuse(mark, "keys is " + std::string(kindName(n.kind)) +
+                       ", not a mapping of unit addresses or MACs to keys");
+    }
   }
 
   // A node ended: in a mapping, keys and values take turns; what it carries
@@ -293,20 +311,21 @@ class ConfigDecoder : public YAML::EventHandler {
     if (mapping.top && !known) unknownKey(text::Quote(n.text), mark);
   }
 
-  void address(const YAML::Mark& mark, const Node& n) {
-    if (n.alias) refuse(mark, "address is an alias: write the address itself");
+  // The text of a node the tool reads: written out, plain text, or null
+  // (empty).
+  static std::string plainText(const YAML::Mark& mark, const Node& n, std::string_view name) {
+    if (n.alias)
+      refuse(mark, std::string(name) + " is an alias: write the " + std::string(name) + " itself");
     switch (n.kind) {
       case NodeKind::Null:
-        decoded_.address.clear();
-        return;
+        return {};
       case NodeKind::Scalar:
         if (std::find(kTextTags.begin(), kTextTags.end(), n.tag) == kTextTags.end()) {
-          refuse(mark, "address is tagged " + shownTag(n.tag) + ", not !!str");
+          refuse(mark, std::string(name) + " is tagged " + shownTag(n.tag) + ", not !!str");
         }
-        decoded_.address = n.text;
-        return;
+        return n.text;
       default:
-        refuse(mark, std::string("address is ") + kindName(n.kind) + ", not a scalar");
+        refuse(mark, std::string(name) + " is " + kindName(n.kind) + ", not a scalar");
     }
   }
 
@@ -323,6 +342,40 @@ class ConfigDecoder : public YAML::EventHandler {
       default:
         refuse(mark, std::string("name is ") + kindName(n.kind) + ", not a scalar");
     }
+  }
+
+  // The key itself is never part of a message.
+  static std::string checkedKey(const YAML::Mark& mark, const std::string& key,
+                                std::string_view name) {
+    if (auto err = CheckAdapterKey(key)) refuse(mark, std::string(name) + ": " + err.Message());
+    return key;
+  }
+
+  void adapterKey(const YAML::Mark& mark, const Node& n) {
+    std::string key = plainText(mark, n, kKey);
+    decoded_.key = key.empty() ? key : checkedKey(mark, key, kKey);
+  }
+
+  void uuid(const YAML::Mark& mark, const Node& n) {
+    std::string text = plainText(mark, n, kUuid);
+    if (text.empty()) return decoded_.uuid.clear();
+    auto normalized = NormalizedUuid(text);
+    if (!normalized) refuse(mark, "uuid is not 32 hex digits (a UUID, dashes optional)");
+    decoded_.uuid = *normalized;
+  }
+
+  // keys: a unit (its address or MAC) to its key, both plain text.
+  void unitKey(Collection& mapping, const YAML::Mark& mark, const Node& n) {
+    if (mapping.expect_key) {
+      key(mapping, mark, n);
+      if (!mapping.current_key || mapping.current_key->empty() || n.alias) {
+        refuse(mark, "a unit under keys: is named by its address or MAC");
+      }
+      plainText(mark, n, "a unit under keys:");
+      return;
+    }
+    decoded_.keys.push_back({*mapping.current_key, position(mapping.current_key_mark),
+                             checkedKey(mark, plainText(mark, n, kKeys), kKeys)});
   }
 
   void unknownKey(std::string name, const YAML::Mark& mark) {

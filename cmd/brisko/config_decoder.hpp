@@ -16,6 +16,17 @@ std::span<const std::string_view> KnownKeys();
 struct Decoded {
   std::string address;  // empty when the file names none
   std::string name;     // the units' name; empty when the file names none
+  // The keys of the units that need one: key: (13 digits, or empty), keys:
+  // (a unit's address or MAC as written, with where it stands, to its key,
+  // in file order), uuid: (32 lower-case hex digits, or empty).
+  std::string key;
+  struct UnitKey {
+    std::string unit;
+    std::string where;  // "line L, column C"
+    std::string key;
+  };
+  std::vector<UnitKey> keys;
+  std::string uuid;
   // Where each top-level key that the tool does not read stands.
   struct UnknownKey {
     std::string name;   // quoted text, or what kind of key it is
@@ -27,7 +38,8 @@ struct Decoded {
 // Decodes the first document of content, which must be a mapping of unique
 // keys (or empty, or null) of at most 64 levels. `address` must be plain
 // text: a scalar without a tag other than !!str, written out rather than an
-// alias, and not brought in by a merge key (<<). The error is
+// alias, and not brought in by a merge key (<<); so must `key`, `uuid` and
+// the units and keys of `keys`, and no message shows a key. The error is
 // "line L, column C: reason", or yaml-cpp's description.
 brisko::Error Decode(std::string_view content, Decoded& decoded);
 

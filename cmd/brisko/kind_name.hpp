@@ -13,6 +13,8 @@ constexpr std::string_view KindName(daikin::UnitKind kind) {
       return "classic";
     case daikin::UnitKind::kDsiot:
       return "dsiot";
+    case daikin::UnitKind::kSecure:
+      return "secure";
     case daikin::UnitKind::kAirBase:
       return "airbase";
   }

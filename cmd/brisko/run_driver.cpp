@@ -22,9 +22,11 @@
 #include "api/values/temperature.hpp"
 #include "cmd/brisko/config.hpp"
 #include "cmd/brisko/report.hpp"
+#include "cmd/brisko/secure_units.hpp"
 #include "cmd/brisko/settings.hpp"
 #include "cmd/brisko/signal_watcher.hpp"
 #include "cmd/brisko/unit_error.hpp"
+#include "cmd/brisko/unit_name.hpp"
 #include "cmd/brisko/version.hpp"
 #include "pkg/logger/logger.hpp"
 #include "pkg/loop/task_group.hpp"
@@ -41,10 +43,11 @@ using Clock = std::chrono::steady_clock;
 // finds them) and they all go on side by side.
 class UnitRun {
  public:
-  UnitRun(int action, const Settings& settings, Report& report,
+  UnitRun(int action, const Settings& settings, SecureUnits& secure, Report& report,
           const asio::any_io_executor& executor)
       : action_(action),
         settings_(settings),
+        secure_(secure),
         report_(report),
         zones_(settings.zones, !settings.address.empty()),
         turns_(executor) {}
@@ -73,8 +76,13 @@ class UnitRun {
     named_ = 0;
     seen_.clear();
     zones_ = ZoneChoice(settings_.zones, !settings_.address.empty());
-    for (auto& entry : network->Devices) start(entry.second);
-    network->OnFound = [this](daikin::Daikin& unit) { start(unit); };
+    for (auto& [address, unit] : network->Devices) {
+      if (secure_.NeedsHttps(address)) unit.Kind = daikin::UnitKind::kSecure;
+      start(unit, {});
+    }
+    network->OnFound = [this](daikin::Daikin& unit, const daikin::DiscoveryAnswer& answer) {
+      if (!namedOtherwise(unit, answer)) start(unit, answer.Mac);
+    };
     if (auto err = co_await network->Discover()) discoveryFailed(err);
     if (network->Devices.empty()) {
       // Not an informative line: a script must see that nothing was done.
@@ -94,6 +102,19 @@ class UnitRun {
     if (!settings_.watch) logger::Fatalf("Discover Error: {}", err);
     logger::Error(fmt::format("Discover Error: {}", err.Message()));
     failed_ = true;
+  }
+
+  // Most discovery answers carry the unit's name: a unit named otherwise is
+  // left alone without a request. One whose answer has none is read for it.
+  bool namedOtherwise(const daikin::Daikin& unit, const daikin::DiscoveryAnswer& answer) const {
+    if (settings_.name.empty() || !answer.Name || SameName(settings_.name, *answer.Name)) {
+      return false;
+    }
+    if (settings_.Verbose) {
+      logger::Debugf("{}; left alone",
+                     UnitError(unit.Address, OtherName(*answer.Name, settings_.name)));
+    }
+    return true;
   }
 
   // Units answered, but none of them has the name asked for.
@@ -120,10 +141,20 @@ class UnitRun {
   }
 
   // After a failed switch no unit is started; those under way finish.
-  void start(daikin::Daikin& found) {
+  void start(daikin::Daikin& found, std::string_view mac) {
     if (switchFailed_) return;
     daikin::Daikin& unit = keep(found);
+    if (unit.Kind == daikin::UnitKind::kSecure) {
+      if (auto err = secure_.Admit(unit, mac)) {
+        report_.Failed(unit, UnitError(unit.Address, err.Message()));
+        failed_ = true;
+        return;
+      }
+    }
     if (settings_.Verbose) {
+      unit.Access.onRegistered = [address = unit.Address] {
+        logger::Debugf("{}: registered with the key of its adapter", address);
+      };
       unit.Retries.onRetry = [address = unit.Address](const daikin::Error& failure,
                                                       std::chrono::milliseconds pause) {
         logger::Debugf("{}; trying again in {} ms", UnitError(address, failure.Message()),
@@ -152,6 +183,7 @@ class UnitRun {
 
   const int action_;
   const Settings& settings_;
+  SecureUnits& secure_;
   Report& report_;
   ZoneChoice zones_;
   loop::TaskGroup turns_;
@@ -183,12 +215,12 @@ void noteRoundedTarget(int action, const Settings& s) {
                 s.newTemperature, target.String());
 }
 
-int runUnits(int action, const Settings& s) {
+int runUnits(int action, const Settings& s, SecureUnits& secure) {
   auto io = std::make_unique<asio::io_context>(1);
   int status = 0;
   {
     std::unique_ptr<Report> report = NewReport(s.output, action);
-    UnitRun run(action, s, *report, io->get_executor());
+    UnitRun run(action, s, secure, *report, io->get_executor());
     asio::co_spawn(*io, run.Run(), [&](std::exception_ptr e) {
       if (e) status = 1;
       // What is left on the loop is a lookup given up at its deadline.
@@ -219,5 +251,10 @@ int runBriskoCmd(int action) {
   noteRoundedTarget(action, s);
 
   StartSignalWatcher(s.Quiet);
-  return runUnits(action, s);
+  SecureUnits secure(KeySettings{
+      .key = s.key.empty() ? file.Key : s.key,
+      .keys = std::move(file.Keys),
+      .uuid = std::move(file.Uuid),
+  });
+  return runUnits(action, s, secure);
 }

@@ -20,6 +20,7 @@ struct Settings {
   std::string address;
   std::string configFile{kDefaultConfigFile};
   bool configFileGiven = false;  // by --config: then the file must exist
+  std::string key;               // --key: the 13 digits of an adapter's sticker
   bool Quiet = false;
   bool Verbose = false;
   std::string newTemperature;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <charconv>
 #include <cstdint>
 #include <optional>
@@ -163,4 +164,15 @@ Error CheckUnitAddress(std::string_view address) {
     return quad ? checkIPv4(*quad) : notAnAddress();
   }
   return isHostName(host) ? Error() : notAnAddress();
+}
+
+std::optional<std::string> NormalizedMac(std::string_view text) {
+  std::string digits;
+  for (char c : text) {
+    if (c == ':' || c == '-') continue;
+    if (!isHexDigit(c)) return std::nullopt;
+    digits += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  }
+  if (digits.size() != 12) return std::nullopt;
+  return digits;
 }

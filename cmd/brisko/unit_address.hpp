@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "pkg/error/error.hpp"
@@ -13,3 +15,7 @@
 // The error holds only the reason, which starts with "not", so that callers
 // can say `address "8080" is <reason>` or `invalid argument ...: <reason>`.
 brisko::Error CheckUnitAddress(std::string_view address);
+
+// A MAC as a keys: entry or a discovery answer may give it, as 12 upper-case
+// hex digits without ":" or "-"; nothing for text that is no MAC.
+std::optional<std::string> NormalizedMac(std::string_view text);

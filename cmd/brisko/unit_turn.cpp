@@ -40,8 +40,7 @@ asio::awaitable<TurnOutcome> checkName(daikin::Daikin& unit, const Settings& s, 
   }
   const std::string& name = unit.BasicInfo->Name.value;
   if (SameName(s.name, name)) co_return TurnOutcome::kDone;
-  std::string other =
-      fmt::format("the unit is named {}, not {}", text::Quote(name), text::Quote(s.name));
+  std::string other = OtherName(name, s.name);
   // The unit given by address is the one meant: another name is an error.
   if (!s.address.empty()) {
     report.Failed(unit, UnitError(unit.Address, other));

@@ -38,6 +38,9 @@ struct Option {
   // once. Its error, the reason, ends parsing as the command-line error
   // `invalid argument "VALUE" for "-s, --name" flag: reason`.
   std::function<brisko::Error(std::string_view)> take{};
+  // The value as that error shows it, for a value that is a secret; empty:
+  // as given.
+  std::function<std::string(std::string_view)> shown{};
   std::string value_name{};  // names the value in help; empty: "string"
   ValueCompletion completes = ValueCompletion::kFiles;
   std::vector<Choice> choices{};  // offered when completes is kChoices

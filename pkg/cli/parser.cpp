@@ -40,7 +40,9 @@ Error SetValue(const Option& option, std::string_view value) {
   if (option.kind == OptionKind::kText) {
     if (option.take) {
       Error refused = option.take(value);
-      return refused ? InvalidArgument(option, value, refused.Message()) : Error();
+      if (!refused) return Error();
+      return InvalidArgument(option, option.shown ? option.shown(value) : std::string(value),
+                             refused.Message());
     }
     if (option.text != nullptr) *option.text = value;
     return Error();

@@ -227,6 +227,32 @@ TEST(HttpGet, FailuresNameTheRequestAndTheCause) {
   }
 }
 
+// The key of an adapter that needs one never shows in a failure, whatever
+// else the query holds.
+TEST(HttpGet, FailuresShowNoKey) {
+  FakePeer peer({Step::Close()});
+  Connection connection(peer.Address(), Limits{}, kOneTry);
+  struct Case {
+    std::string target;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"/common/register_terminal?key=8203917461530", "/common/register_terminal?key=REDACTED"},
+      {"/x?a=1&key=8203917461530&b=2", "/x?a=1&key=REDACTED&b=2"},
+      {"/x?key=1&key=2#key=3", "/x?key=REDACTED&key=REDACTED#key=3"},
+      {"/x?key=", "/x?key=REDACTED"},
+      {"/x?monkey=1&key", "/x?monkey=1&key"},
+      {"/key=1", "/key=1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.target);
+    EXPECT_EQ(get(connection, c.target).error,
+              failure(peer, c.shown, "connection closed before the reply"));
+    EXPECT_EQ(connection.StatusError("Get", c.target, 403).Message(),
+              failure(peer, c.shown, "403 Forbidden"));
+  }
+}
+
 // A peer that never lets the socket go idle, under a byte bound too large to
 // meet: the request still ends at its deadline.
 TEST(HttpGet, TheDeadlineHoldsWhileBytesAreAlwaysReady) {

@@ -18,9 +18,9 @@ namespace {
 
 using Words = std::vector<std::string>;
 
-const Words kOptionWords = {"--address", "--config",  "--help",    "--name", "--output",
-                            "--quiet",   "--verbose", "--version", "-a",     "-c",
-                            "-h",        "-o",        "-q",        "-v"};
+const Words kOptionWords = {"--address", "--config",  "--help",    "--key", "--name", "--output",
+                            "--quiet",   "--verbose", "--version", "-a",    "-c",     "-h",
+                            "-k",        "-o",        "-q",        "-v"};
 
 // The lines to complete and the candidates each must give, in any order.
 struct Expected {
@@ -47,6 +47,7 @@ const Expected kCases[] = {
     // No file name is an address, a temperature, a name or a duration; and
     // completing a name never discovers units.
     {"brisko -a ", {}},
+    {"brisko --key ", {}},
     {"brisko on --temperature ", {}},
     {"brisko --name ", {}},
     {"brisko status --watch ", {}},

@@ -159,6 +159,16 @@ TEST(BriskoHelp, CommandLineErrors) {
       // An empty path would mean no file, and so discovery.
       {{"off", "-c", ""}, kEmptyConfig, "off"},
       {{"--config=", "status"}, kEmptyConfig, "status"},
+      // A key with a typo is almost the key: no more than two digits shown.
+      {{"status", "--key", "123456789012"},
+       R"(invalid argument "12**********" for "-k, --key" flag: a key is the 13 digits on the adapter's sticker)",
+       "status"},
+      {{"-k12345678901234", "off"},
+       R"(invalid argument "12************" for "-k, --key" flag: a key is the 13 digits on the adapter's sticker)",
+       "off"},
+      {{"on", "--key="},
+       R"(invalid argument "" for "-k, --key" flag: a key is the 13 digits on the adapter's sticker)",
+       "on"},
       {{"off", "---quiet"}, "bad flag syntax: ---quiet", "off"},
       {{"off", "--=1"}, "bad flag syntax: --=1", "off"},
       {{"status", "extra"}, "accepts 0 arg(s), received 1", "status"},

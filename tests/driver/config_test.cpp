@@ -203,7 +203,7 @@ TEST_F(ConfigTest, NamesEachUnknownTopLevelKey) {
     std::string content;
     std::vector<std::string> warnings;
   };
-  const std::string known = "; the keys brisko reads: address, name";
+  const std::string known = "; the keys brisko reads: address, key, keys, name, uuid";
   const Case cases[] = {
       {"address: 10.0.0.1\n", {}},
       {"adress: 10.0.0.1\nx: {a: 1, b: 2}\n",

@@ -41,7 +41,8 @@ TEST(ConfigFileTest, Cases) {
   const std::string none = WarnLine("No unit answered discovery.");
   auto unknownKey = [](const std::string& key, int line) {
     return WarnLine("Ignoring unknown key \"" + key + "\" at line " + std::to_string(line) +
-                    ", column 1 of \"config.yaml\"; the keys brisko reads: address, name");
+                    ", column 1 of \"config.yaml\"; the keys brisko reads: address, key, keys, "
+                    "name, uuid");
   };
   const Case cases[] = {
       {"missing default file", "-", {"status"}, Intro() + none, 1},

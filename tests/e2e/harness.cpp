@@ -109,7 +109,7 @@ bool Sim::AwaitRequest(std::string_view path) {
   return false;
 }
 
-std::vector<std::string> Sim::Requests() {
+std::vector<std::string> Sim::Log() {
   process_->Signal(SIGTERM);
   support::ProcessResult rest = process_->Wait();
   std::vector<std::string> lines = seen_;
@@ -117,8 +117,12 @@ std::vector<std::string> Sim::Requests() {
   for (size_t nl; (nl = rest.out.find('\n', start)) != std::string::npos; start = nl + 1) {
     lines.push_back(rest.out.substr(start, nl - start));
   }
+  return lines;
+}
+
+std::vector<std::string> Sim::Requests() {
   std::vector<std::string> requests;
-  for (auto& line : lines) {
+  for (auto& line : Log()) {
     if (line.find(" /") != std::string::npos) requests.push_back(line);
   }
   return requests;

@@ -53,6 +53,9 @@ class Sim {
 
   // Stops the simulator and gives the request lines it logged.
   std::vector<std::string> Requests();
+  // Stops the simulator and gives every line it logged (handshakes,
+  // refusals and requests).
+  std::vector<std::string> Log();
 
   pid_t pid() const { return process_->pid(); }
 

@@ -23,14 +23,6 @@ namespace {
 
 using Words = std::vector<std::string>;
 
-// The requests of a unit's log that are not the identity read.
-size_t requestsBeyondIdentity(const std::vector<std::string>& requests) {
-  size_t n = 0;
-  for (const std::string& request : requests)
-    n += request.find("/common/basic_info") == std::string::npos;
-  return n;
-}
-
 // Unit 1 has a name with a space and a non-ASCII letter, unit 2 another.
 class NamedUnitsTest : public SimNetworkTest {
  protected:
@@ -58,11 +50,12 @@ TEST_F(NamedUnitsTest, OnlyTheNamedUnitIsReadOrSwitched) {
   EXPECT_EQ(off.exit_code, 0) << off.err;
   EXPECT_EQ(off.out, "Switching " + Unit(2) + " off\n");
 
-  // The other unit told its name only: no other request reached it.
+  // Discovery's answers carry the names: the unit of the other name is sent
+  // no request at all.
   auto named = sims_[0]->Requests();
   auto other = sims_[1]->Requests();
-  EXPECT_EQ(requestsBeyondIdentity(named), 3u) << "status reads three more records";
-  EXPECT_EQ(requestsBeyondIdentity(other), 2u) << "off reads the control and writes it";
+  EXPECT_EQ(named.size(), 4u) << "status reads the four records";
+  EXPECT_EQ(other.size(), 3u) << "off reads the identity and the control, and writes it";
   for (const std::string& request : named) {
     EXPECT_EQ(request.find("set_control_info"), std::string::npos) << request;
   }
@@ -76,11 +69,7 @@ TEST_F(NamedUnitsTest, ANameNoUnitHasIsOneErrorLine) {
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, ErrorLine("No unit named \"" + std::string(name) + "\" answered discovery."));
   }
-  for (auto& sim : sims_) {
-    for (const std::string& request : sim->Requests()) {
-      EXPECT_EQ(request.find("/aircon/"), std::string::npos) << request;
-    }
-  }
+  for (auto& sim : sims_) EXPECT_EQ(sim->Requests(), std::vector<std::string>{});
 }
 
 // Without --address every round discovers anew: a unit that stops

@@ -45,14 +45,21 @@ class SimNetworkTest : public ::testing::Test {
     }
   }
 
-  support::ProcessResult InClient(std::vector<std::string> args) {
+  // environment: NAME=VALUE settings for brisko's run.
+  support::ProcessResult InClient(std::vector<std::string> args,
+                                  const std::vector<std::string>& environment = {}) {
     support::ProcessOptions options;
     options.argv = member("client");
+    if (!environment.empty()) options.argv.push_back("/usr/bin/env");
+    options.argv.insert(options.argv.end(), environment.begin(), environment.end());
     options.argv.push_back(support::BriskoPath());
     options.argv.insert(options.argv.end(), args.begin(), args.end());
     options.cwd = dir_.path().string();
     return support::Run(options);
   }
+
+  // A folder of the test's own, where brisko runs.
+  const TempDir& dir() const { return dir_; }
 
   // The words that run a program in the network's client.
   std::vector<std::string> InClientArgv() const { return member("client"); }

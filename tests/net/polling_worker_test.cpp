@@ -169,7 +169,7 @@ TEST_F(PollingWorkerTest, AddsAUnitOnceHoweverOftenItAnswers) {
   poller.count = 3;
   devices.try_emplace("10.213.9.7", "10.213.9.7");
   std::vector<const Daikin*> found;
-  poller.found = [&](Daikin& unit) { found.push_back(&unit); };
+  poller.found = [&](Daikin& unit, const DiscoveryAnswer&) { found.push_back(&unit); };
   UdpAnswerer unit(lan, {"first", "second"}, {"10.213.9.11"});
   std::string logged = RunWorker(kBroadcast);
   EXPECT_EQ(found, std::vector<const Daikin*>{&devices.at("10.213.9.11")});

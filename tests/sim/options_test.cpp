@@ -179,8 +179,12 @@ TEST(Options, RefusesWithAMessageNamingTheOption) {
        "s_fdir 0-3, en_fdir 0 or 1, dmnd 0 or 1, en_spmode 0-7"},
       {{"--louvre", "both"},
        "invalid argument \"both\" for \"--louvre\" flag: want combined or split"},
-      {{"--protocol", "skyfi"},
-       "invalid argument \"skyfi\" for \"--protocol\" flag: want classic, dsiot or airbase"},
+      {{"--protocol", "https"},
+       "invalid argument \"https\" for \"--protocol\" flag: want classic, dsiot, secure or "
+       "airbase"},
+      {{"--key", "123456789012"},
+       "invalid argument \"123456789012\" for \"--key\" flag: want the 13 digits of an "
+       "adapter's sticker"},
       {{"--zones", "a,,b"},
        "invalid argument \"a,,b\" for \"--zones\" flag: want up to 8 names separated by \",\""},
       {{"--zones", "a,-"},
@@ -198,6 +202,28 @@ TEST(Options, RefusesWithAMessageNamingTheOption) {
     EXPECT_TRUE(parsed.err.starts_with("Error: " + c.message + "\nUsage:\n  brisko-sim [flags]\n"))
         << parsed.err;
   }
+}
+
+// A key without the secure protocol, or the secure protocol without a key,
+// serves nothing.
+TEST(Options, TheKeyGoesWithTheSecureProtocolOnly) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--protocol", "secure"},
+        std::vector<std::string>{"--key", "0123456789012"},
+        std::vector<std::string>{"--key", "0123456789012", "--protocol", "dsiot"}}) {
+    SCOPED_TRACE(args.front());
+    Options options;
+    Parsed parsed = parse(args, options);
+    EXPECT_EQ(parsed.status, 1);
+    EXPECT_FALSE(parsed.ran);
+  }
+  Options options;
+  Parsed parsed =
+      parse({"--key", "0123456789012", "--protocol", "secure", "--keep-alive"}, options);
+  EXPECT_TRUE(parsed.ran);
+  EXPECT_EQ(options.identity.protocol, Protocol::kSecure);
+  EXPECT_EQ(options.key, "0123456789012");
+  EXPECT_TRUE(options.keep_alive);
 }
 
 // The help is made from the option table; what it must keep is the text

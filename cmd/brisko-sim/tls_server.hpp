@@ -1,0 +1,24 @@
+#pragma once
+
+// The TLS side of an adapter that needs a key, as these adapters shake hands.
+
+#include <memory>
+#include <utility>
+
+#include "pkg/error/error.hpp"
+
+namespace boost::asio::ssl {
+class context;
+}
+
+namespace sim {
+
+// A server context with a certificate made now: self-signed, RSA 1024,
+// signed with SHA-1, subject C=JP, ST=Osaka, O=DAIKIN INDUSTRIES,LTD.,
+// CN=daikin-adapter; TLS 1.2 only, ECDHE-RSA-AES128-GCM-SHA256, and
+// handshake signatures of RSA with SHA-1 only at security level 0. A
+// client at OpenSSL 3's default level fails the handshake with it. It
+// resumes sessions by ID and by ticket.
+std::pair<std::unique_ptr<boost::asio::ssl::context>, brisko::Error> AdapterServerContext();
+
+}  // namespace sim
