@@ -1,6 +1,7 @@
 # What `cmake --install` puts in place: the two programs, the man page and
 # the shell completions. The man page and the completion scripts are made at
-# build time by running the built brisko, so they always say what it does.
+# build time by running the built brisko, so they always say what it does; a
+# cross build runs it under the emulator (cmake/Runnable.cmake).
 include(GNUInstallDirs)
 
 install(TARGETS brisko brisko-sim RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
@@ -11,7 +12,7 @@ set(_brisko_generated)
 function(brisko_install_completion shell folder file)
   set(script ${CMAKE_BINARY_DIR}/completions/${shell}/${file})
   add_custom_command(OUTPUT ${script}
-    COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:brisko> -DSHELL=${shell}
+    COMMAND ${CMAKE_COMMAND} -DPROGRAM=${BRISKO_RUN_brisko} -DSHELL=${shell}
             -DOUTPUT=${script} -P ${PROJECT_SOURCE_DIR}/cmake/GenerateCompletion.cmake
     DEPENDS brisko ${PROJECT_SOURCE_DIR}/cmake/GenerateCompletion.cmake
     COMMENT "Generating the ${shell} completion script"
@@ -32,7 +33,7 @@ find_program(GZIP_EXECUTABLE gzip)
 function(brisko_install_man_page program name)
   set(page ${CMAKE_BINARY_DIR}/man/${program}.1.gz)
   add_custom_command(OUTPUT ${page}
-    COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:${program}>
+    COMMAND ${CMAKE_COMMAND} -DPROGRAM=${BRISKO_RUN_${program}}
             -DHELP2MAN=${HELP2MAN_EXECUTABLE} -DGZIP=${GZIP_EXECUTABLE}
             -DVERSION=${PROJECT_VERSION} "-DNAME=${name}"
             -DINCLUDE=${PROJECT_SOURCE_DIR}/docs/${program}.h2m

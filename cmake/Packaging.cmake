@@ -1,12 +1,13 @@
-# Debian package of what cmake/Install.cmake installs; from the release
-# build folder: cpack -G DEB
+# Debian package of what cmake/Install.cmake installs, and a tarball of it
+# for systems without dpkg; from a release build folder: cpack (both),
+# cpack -G DEB or cpack -G TGZ.
 set(BRISKO_PACKAGE_MAINTAINER "brisko maintainers <maintainers@brisko.invalid>"
     CACHE STRING "Maintainer field of the Debian package")
 # The package's own revision of the release: a new one for every package of
 # the same release, back to 1 with a new release.
 set(BRISKO_PACKAGE_REVISION 1)
 
-set(CPACK_GENERATOR DEB)
+set(CPACK_GENERATOR DEB TGZ)
 set(CPACK_PACKAGE_NAME brisko)
 set(CPACK_PACKAGE_CONTACT "${BRISKO_PACKAGE_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
@@ -30,16 +31,71 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 
+# The Debian architecture of the package: the machine's own, unless a cross
+# toolchain file (cmake/toolchains) named the target's.
+if(NOT BRISKO_DEBIAN_ARCH)
+  execute_process(COMMAND dpkg --print-architecture OUTPUT_VARIABLE BRISKO_DEBIAN_ARCH
+                  OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+endif()
+set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${BRISKO_DEBIAN_ARCH})
+
+# The Debian source, as "name (= version)", of the package whose control
+# paragraph is in the file control: a package that scripts/deps unpacked for
+# a cross build instead of installing it.
+function(brisko_unpacked_source out control)
+  file(STRINGS "${control}" fields REGEX "^(Package|Source|Version): ")
+  set(name "")
+  set(version "")
+  set(source "")
+  foreach(field IN LISTS fields)
+    if(field MATCHES "^Package: (.+)")
+      set(name "${CMAKE_MATCH_1}")
+    elseif(field MATCHES "^Version: (.+)")
+      set(version "${CMAKE_MATCH_1}")
+    elseif(field MATCHES "^Source: (.+)")
+      set(source "${CMAKE_MATCH_1}")
+    endif()
+  endforeach()
+  # "Source: name (version)" when the binary's version differs (a rebuild).
+  if(source MATCHES "^([^ ]+) \\((.+)\\)$")
+    set(name "${CMAKE_MATCH_1}")
+    set(version "${CMAKE_MATCH_2}")
+  elseif(source)
+    set(name "${source}")
+  endif()
+  set(${out} "${name} (= ${version})" PARENT_SCOPE)
+endfunction()
+
 # The Debian source, as "name (= version)", of the package that holds file;
-# empty when dpkg does not know the file.
+# empty when no package is known to hold it.
 function(brisko_debian_source out file)
   set(${out} "" PARENT_SCOPE)
-  execute_process(COMMAND dpkg-query -S "${file}" OUTPUT_VARIABLE owner
+  # An unpacked package keeps its DEBIAN/control in a folder above its files.
+  get_filename_component(dir "${file}" DIRECTORY)
+  while(NOT dir STREQUAL "/" AND NOT dir STREQUAL "")
+    if(EXISTS "${dir}/DEBIAN/control")
+      brisko_unpacked_source(source "${dir}/DEBIAN/control")
+      set(${out} "${source}" PARENT_SCOPE)
+      return()
+    endif()
+    get_filename_component(dir "${dir}" DIRECTORY)
+  endwhile()
+
+  execute_process(COMMAND dpkg-query -S "${file}" OUTPUT_VARIABLE owners
                   RESULT_VARIABLE result ERROR_QUIET)
   if(NOT result EQUAL 0)
     return()
   endif()
-  string(REGEX REPLACE ": .*" "" owner "${owner}")
+  # "a:amd64, a:arm64: FILE" when packages of several architectures share it:
+  # the target's, else the first.
+  string(REGEX REPLACE ": [^\n]*\n?$" "" owners "${owners}")
+  string(REPLACE ", " ";" owners "${owners}")
+  list(GET owners 0 owner)
+  foreach(candidate IN LISTS owners)
+    if(candidate MATCHES ":${BRISKO_DEBIAN_ARCH}$")
+      set(owner "${candidate}")
+    endif()
+  endforeach()
   execute_process(COMMAND dpkg-query -W "-f=\${source:Package} (= \${source:Version})" "${owner}"
                   OUTPUT_VARIABLE source RESULT_VARIABLE result ERROR_QUIET)
   if(result EQUAL 0)
@@ -93,10 +149,19 @@ execute_process(COMMAND ${GZIP_EXECUTABLE} -9 -n -f -k ${_brisko_doc}/changelog.
 if(NOT _brisko_gzip EQUAL 0)
   message(FATAL_ERROR "gzip failed on ${_brisko_doc}/changelog.Debian")
 endif()
-install(FILES ${_brisko_doc}/copyright ${_brisko_doc}/changelog.Debian.gz
-        DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES ${_brisko_doc}/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# Only for dpkg's systems: the tarball leaves this component out.
+install(FILES ${_brisko_doc}/changelog.Debian.gz DESTINATION ${CMAKE_INSTALL_DOCDIR}
+        COMPONENT debian)
 install(FILES ${PROJECT_SOURCE_DIR}/cmake/deb/lintian-overrides
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME brisko)
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME brisko COMPONENT debian)
+
+# The tarball, brisko-VERSION-linux-ARCH.tar.gz (ARCH as Debian names it),
+# holds one folder of that name with bin/ and share/, to unpack under
+# /usr/local or anywhere else; cmake/CPackProject.cmake leaves the Debian
+# files out of it.
+set(CPACK_PACKAGE_FILE_NAME "brisko-${PROJECT_VERSION}-linux-${BRISKO_DEBIAN_ARCH}")
+set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_SOURCE_DIR}/cmake/CPackProject.cmake)
 
 set(CPACK_SOURCE_GENERATOR TGZ)
 set(CPACK_SOURCE_IGNORE_FILES "/\\\\.git" "/build/" "/\\\\.cache/")

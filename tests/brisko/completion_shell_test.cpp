@@ -67,9 +67,12 @@ class Shells : public ::testing::Test {
   support::ProcessResult Shell(const Words& command, const Words& env = {}) {
     std::string bin = std::filesystem::path(support::BriskoPath()).parent_path().string();
     support::ProcessOptions options;
+    // No HISTFILE: bash would write its history on the hang-up that ends its
+    // terminal, after the test, into the home that TearDown removes.
     options.argv = {"/usr/bin/env",
                     "-i",
                     "HOME=" + home_,
+                    "HISTFILE=",
                     "PATH=" + bin + ":/usr/bin:/bin",
                     "TERM=xterm",
                     "XDG_CONFIG_HOME=" + home_ + "/config",
