@@ -1,8 +1,7 @@
 #include "api/http_exchange.hpp"
 
-#include <cctype>
-
 #include "api/name_lookup.hpp"
+#include "pkg/text/case.hpp"
 #include "pkg/text/quote.hpp"
 
 namespace daikin::http::detail {
@@ -32,11 +31,6 @@ std::string statusText(unsigned status) {
   return std::to_string(status) + " " + std::string(reason.data(), reason.size());
 }
 
-std::string lowerCase(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
-
 bool endOfStream(const error_code& ec) {
   return ec == bhttp::error::end_of_stream || ec == asio::error::eof;
 }
@@ -58,8 +52,8 @@ std::string describe(const Outcome& outcome, const Limits& limits) {
   if (ec == bhttp::error::body_limit) {
     return "reply body larger than " + std::to_string(limits.max_bytes) + " bytes";
   }
-  if (isBeastHttpError(ec)) return "malformed reply: " + lowerCase(ec.message());
-  return lowerCase(ec.message());
+  if (isBeastHttpError(ec)) return "malformed reply: " + text::LowerCase(ec.message());
+  return text::LowerCase(ec.message());
 }
 
 std::string redacted(std::string_view target) {

@@ -33,6 +33,7 @@
 
 #include "api/http_address.hpp"
 #include "api/transport.hpp"
+#include "pkg/text/case.hpp"
 
 namespace daikin::http::detail {
 
@@ -71,7 +72,6 @@ std::string statusText(unsigned status);
 bool closedByPeer(const boost::system::error_code& ec);
 // The cause of a failed try, in the words of the tool's error lines.
 std::string describe(const Outcome& outcome, const Limits& limits);
-std::string lowerCase(std::string s);
 // The target as error texts show it: the value of a `key` in its query is
 // the adapter's secret and never shown.
 std::string redacted(std::string_view target);
@@ -119,7 +119,7 @@ class Exchange {
     try {
       co_return co_await send(request, out);
     } catch (const std::exception& e) {
-      cause = lowerCase(e.what());
+      cause = text::LowerCase(e.what());
     } catch (...) {
       cause = "unknown failure";
     }

@@ -9,8 +9,9 @@
 #include <boost/asio/use_awaitable.hpp>
 
 #include <atomic>
-#include <cctype>
 #include <memory>
+
+#include "pkg/text/case.hpp"
 
 namespace daikin::http {
 namespace {
@@ -21,19 +22,14 @@ using boost::system::error_code;
 
 std::atomic<int> underWay = 0;
 
-std::string lowerCase(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
-
 // The resolver's errors stand for getaddrinfo's; the tool words them as the
 // C library does.
 std::string causeOf(const error_code& ec) {
   if (ec == asio::error::host_not_found || ec == asio::error::no_data) return "no such host";
-  if (ec == asio::error::host_not_found_try_again) return lowerCase(gai_strerror(EAI_AGAIN));
-  if (ec == asio::error::no_recovery) return lowerCase(gai_strerror(EAI_FAIL));
-  if (ec == asio::error::service_not_found) return lowerCase(gai_strerror(EAI_SERVICE));
-  return lowerCase(ec.message());
+  if (ec == asio::error::host_not_found_try_again) return text::LowerCase(gai_strerror(EAI_AGAIN));
+  if (ec == asio::error::no_recovery) return text::LowerCase(gai_strerror(EAI_FAIL));
+  if (ec == asio::error::service_not_found) return text::LowerCase(gai_strerror(EAI_SERVICE));
+  return text::LowerCase(ec.message());
 }
 
 // What the lookup leaves for the request that waits on it: shared, because

@@ -63,7 +63,7 @@ std::string reasonOf(const error_code& ec) {
       return reason;
     }
   }
-  return detail::lowerCase(ec.message());
+  return text::LowerCase(ec.message());
 }
 
 Outcome handshakeFailed(const error_code& ec) {

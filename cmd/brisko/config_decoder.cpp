@@ -23,14 +23,14 @@
 namespace config {
 namespace {
 
-// One list, so that the warning and the decoder cannot disagree.
-constexpr std::array<std::string_view, 5> kKnownKeys = {"address", "key", "keys", "name", "uuid"};
-
 constexpr std::string_view kAddress = "address";
 constexpr std::string_view kKey = "key";
 constexpr std::string_view kKeys = "keys";
 constexpr std::string_view kName = "name";
 constexpr std::string_view kUuid = "uuid";
+// Made of the decoder's own names, so that the warning and the decoder
+// cannot disagree.
+constexpr std::array<std::string_view, 5> kKnownKeys = {kAddress, kKey, kKeys, kName, kUuid};
 constexpr std::string_view kMergeKey = "<<";
 
 // The file needs one level; yaml-cpp's own guard trips near 500 levels with
