@@ -29,10 +29,15 @@ using support::UdpAnswerer;
 using testing::CapturedStdout;
 using testing::Debug;
 
+// How long a poll waits for the next answer. The answerers run on threads of
+// their own, which a loaded machine may leave waiting for a good part of a
+// second; the tool's own default.
+constexpr auto kAnswerWait = 1s;
+
 std::unique_ptr<DaikinNetwork> Verbose() {
   auto [network, err] = NewNetwork({DebugOption(true)});
   EXPECT_FALSE(err);
-  network->PollInterval = 200ms;
+  network->PollInterval = kAnswerWait;
   return std::move(network);
 }
 
@@ -144,7 +149,7 @@ TEST_F(DiscoverTest, AUnitAnsweringTwoWorkersIsAddedOnce) {
   // Two addresses in one subnet: the same broadcast address twice, two workers.
   support::Shell("ip addr add 10.213.9.2/24 dev nv0");
   auto [network, err] = NewNetwork();
-  network->PollInterval = 200ms;
+  network->PollInterval = kAnswerWait;
   UdpAnswerer unit(lan, {"answer"}, {"10.213.9.11"});
   Outcome run = Discover(*network);
   EXPECT_FALSE(run.err);
@@ -246,7 +251,7 @@ TEST(DiscoverStreamTest, ASteadyStreamReachesEveryWorker) {
     for (const auto& host : lan.Hosts()) senders.push_back(support::BoundUdp(host, 0));
   });
   auto [network, err] = NewNetwork();
-  network->PollInterval = 300ms;
+  network->PollInterval = kAnswerWait;
 
   std::atomic<bool> stop{false};
   std::thread stream([&] {

@@ -119,7 +119,9 @@ class PollingWorkerTest : public ::testing::Test {
       .senders = senders,
       .devices = devices,
       .maxUnits = kMaxUnits,
-      .interval = 200ms,
+      // Answerers run on threads of their own, which a loaded machine may
+      // leave waiting for a good part of a second.
+      .interval = 1s,
       .count = 1,
       .deadline = std::chrono::steady_clock::now() + 60s,  // only against a hang
       .verbose = true,
@@ -223,7 +225,6 @@ TEST_F(PollingWorkerTest, AReadThatKeepsFailingEndsThePoll) {
 // every answer starts the count again, and the poll reads on.
 TEST_F(PollingWorkerTest, AnAnswerBetweenFailedReadsKeepsThePollGoing) {
   ReportErrors();
-  poller.interval = 1s;
   UdpAnswerer sink(lan, {});
   int unit = -1;
   lan.Run([&] { unit = support::BoundUdp("10.213.9.11", 0); });
