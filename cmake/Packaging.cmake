@@ -103,7 +103,7 @@ function(brisko_debian_source out file)
   endif()
 endfunction()
 
-# What the programs have linked in: the header-only fmt, Boost and JSON
+# What the programs have linked in: fmt (built from its headers), Boost and JSON
 # library always, yaml-cpp and OpenSSL when they are linked statically.
 get_target_property(_brisko_fmt_include fmt::fmt-header-only INTERFACE_INCLUDE_DIRECTORIES)
 get_target_property(_brisko_json_include nlohmann_json::nlohmann_json INTERFACE_INCLUDE_DIRECTORIES)
