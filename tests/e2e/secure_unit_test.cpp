@@ -228,15 +228,17 @@ TEST_F(SecureUnitTest, ACertificateThatChangedIsRefusedUntilItsLineIsDeleted) {
   EXPECT_EQ(requests.size(), 6u);  // the second run only: 403, registration, four reads
 }
 
-// A client that checks no certificate, with the cipher list given (empty:
-// OpenSSL's default, security level included); gives the handshake's
-// failure, or nothing.
-std::string handshakeWith(const std::string& address, const std::string& ciphers) {
+// A client that checks no certificate, with the cipher list and signature
+// algorithms given (empty: OpenSSL's defaults, security level included);
+// gives the handshake's failure, or nothing.
+std::string handshakeWith(const std::string& address, const std::string& ciphers,
+                          const std::string& sigalgs = "") {
   namespace asio = boost::asio;
   asio::io_context io;
   asio::ssl::context context(asio::ssl::context::tls_client);
   context.set_verify_mode(asio::ssl::verify_none);
   if (!ciphers.empty()) SSL_CTX_set_cipher_list(context.native_handle(), ciphers.c_str());
+  if (!sigalgs.empty()) SSL_CTX_set1_sigalgs_list(context.native_handle(), sigalgs.c_str());
   asio::ssl::stream<asio::ip::tcp::socket> stream(io, context);
   auto colon = address.rfind(':');
   asio::ip::tcp::endpoint unit(asio::ip::make_address(address.substr(0, colon)),
@@ -248,11 +250,13 @@ std::string handshakeWith(const std::string& address, const std::string& ciphers
 }
 
 // The settings brisko uses for these adapters are what makes the handshake
-// work: turning certificate checks off is not enough.
+// work: turning certificate checks off is not enough, and neither is the
+// security level without offering the SHA-1 signature the adapters make.
 TEST_F(SecureUnitTest, AClientAtTheDefaultSecurityLevelFailsTheHandshakeBriskoMakes) {
   Sim unit(kSecure);
   EXPECT_NE(handshakeWith(unit.address(), ""), "");
-  EXPECT_EQ(handshakeWith(unit.address(), "DEFAULT:@SECLEVEL=0"), "");
+  EXPECT_NE(handshakeWith(unit.address(), "DEFAULT:@SECLEVEL=0", "RSA+SHA256:RSA+SHA384"), "");
+  EXPECT_EQ(handshakeWith(unit.address(), "DEFAULT:@SECLEVEL=0", "RSA+SHA256:RSA+SHA1"), "");
   auto status = Run({"status", "-q", "-a", unit.address(), "--key", kKey});
   EXPECT_EQ(status.exit_code, 0) << status.err;
 }
