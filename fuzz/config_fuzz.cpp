@@ -18,8 +18,8 @@
 #include <string_view>
 #include <utility>
 
-#include "cmd/brisko/config.hpp"
-#include "cmd/brisko/unit_address.hpp"
+#include "cmd/brisko/config/config.hpp"
+#include "cmd/brisko/config/unit_address.hpp"
 #include "fuzz/fuzz_check.hpp"
 
 namespace {
