@@ -1,16 +1,13 @@
 #include "cmd/brisko/config/config.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
-#include <cerrno>
+#include <cctype>
 
 #include "cmd/brisko/config/config_decoder.hpp"
 #include "cmd/brisko/config/unit_address.hpp"
-#include "pkg/error/system_reason.hpp"
+#include "pkg/io/disk.hpp"
 #include "pkg/logger/logger.hpp"
 #include "pkg/text/quote.hpp"
 
@@ -20,37 +17,13 @@ namespace {
 // given by mistake must not take all memory.
 constexpr size_t kMaxConfigBytes = 1 << 20;
 
-// The whole file, or the errno of the failed step; ENOENT means there is none,
-// EFBIG that it is larger than kMaxConfigBytes.
-struct FileContent {
-  std::string data;
-  int error = 0;
-};
-
-FileContent readWholeFile(const std::string& path) {
-  FileContent result;
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    result.error = errno;
-    return result;
+// The file's faults start the line after "Could not load config: ", as
+// they always have: `Cannot read "PATH": REASON`.
+std::string asSentence(std::string message) {
+  if (!message.empty()) {
+    message[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(message[0])));
   }
-  char buf[4096];
-  while (true) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      result.error = errno;  // EISDIR for a directory
-      break;
-    }
-    if (n == 0) break;
-    result.data.append(buf, static_cast<size_t>(n));
-    if (result.data.size() > kMaxConfigBytes) {
-      result.error = EFBIG;
-      break;
-    }
-  }
-  ::close(fd);
-  return result;
+  return message;
 }
 
 std::string warning(const config::Decoded::UnknownKey& key, const std::string& path) {
@@ -62,15 +35,11 @@ std::string warning(const config::Decoded::UnknownKey& key, const std::string& p
 
 std::pair<LoadedConfig, brisko::Error> LoadConfig(const std::string& path,
                                                   ConfigPresence presence) {
-  FileContent file = readWholeFile(path);
-  if (file.error == ENOENT && presence == ConfigPresence::kOptional) return {};
-  if (file.error != 0) {
-    return {{},
-            brisko::Error::New("Cannot read " + text::Quote(path) + ": " +
-                               brisko::SystemReason(file.error))};
-  }
+  io::FileRead file = io::SystemDisk().Read(path, kMaxConfigBytes, io::Access::kNamed);
+  if (file.missing && presence == ConfigPresence::kOptional) return {};
+  if (file.err) return {{}, brisko::Error::New(asSentence(file.err.Message()))};
   config::Decoded decoded;
-  if (auto err = config::Decode(file.data, decoded)) {
+  if (auto err = config::Decode(file.content, decoded)) {
     return {{}, brisko::Error::New("Unmarshal error: " + err.Message())};
   }
   // Empty means discovery, as with no file.
