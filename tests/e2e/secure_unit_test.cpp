@@ -207,7 +207,7 @@ TEST_F(SecureUnitTest, ACertificateThatChangedIsRefusedUntilItsLineIsDeleted) {
     EXPECT_EQ(Run({"status", "-q", "-a", address, "--key", kKey}).exit_code, 0);
   }
   const std::filesystem::path known = state() / "brisko" / "known-units";
-  ASSERT_TRUE(fileText(known).starts_with(address + " ")) << fileText(known);
+  ASSERT_NE(fileText(known).find("\n" + address + " - "), std::string::npos) << fileText(known);
 
   // Another adapter (another certificate) at the same address.
   Sim replaced(kSecure, {}, address);
@@ -223,9 +223,11 @@ TEST_F(SecureUnitTest, ACertificateThatChangedIsRefusedUntilItsLineIsDeleted) {
   std::filesystem::remove(known);
   auto again = Run({"status", "-q", "-a", address, "--key", kKey});
   EXPECT_EQ(again.exit_code, 0) << again.err;
-  // Nothing went to the replaced unit before its certificate was checked.
-  std::vector<std::string> requests = replaced.Requests();
-  EXPECT_EQ(requests.size(), 6u);  // the second run only: 403, registration, four reads
+  // Nothing went to the replaced unit before its certificate was checked,
+  // and the refused certificate cost one handshake, not three.
+  std::vector<std::string> log = replaced.Log();
+  EXPECT_EQ(countWith(log, " HTTP/1.1"), 6u);  // the second run only: 403, registration, four reads
+  EXPECT_EQ(countWith(log, "TLS handshake full"), 2u);
 }
 
 // A client that checks no certificate, with the cipher list and signature
@@ -356,7 +358,9 @@ class ClassicAndSecureTest : public SimNetworkTest {
   }
 };
 
-TEST_F(ClassicAndSecureTest, OneStatusReadsBothWithTheKeyAndNamesTheUnitThatLacksIt) {
+// The first runs of someone with one adapter: the key, then --trust-new
+// once; after that the unit is known by its pin, without either.
+TEST_F(ClassicAndSecureTest, OneStatusReadsBothOnceTheSecureUnitIsTrusted) {
   auto keyless = Status({});
   EXPECT_EQ(keyless.exit_code, 1);
   EXPECT_EQ(keyless.err,
@@ -364,13 +368,20 @@ TEST_F(ClassicAndSecureTest, OneStatusReadsBothWithTheKeyAndNamesTheUnitThatLack
                                 "in the configuration file)"));
   EXPECT_EQ(keyless.out, FixedUnitBlock(Unit(1)));
 
-  auto withKey = Status({"--key", kKey});
-  EXPECT_EQ(withKey.exit_code, 0) << withKey.err;
-  EXPECT_EQ(Count(withKey.out, "Current "), 2u) << withKey.out;
-  EXPECT_EQ(Count(withKey.out, FixedUnitBlock(Unit(1))), 1u) << withKey.out;
+  auto untrusted = Status({"--key", kKey});
+  EXPECT_EQ(untrusted.exit_code, 1);
+  EXPECT_EQ(untrusted.err,
+            ErrorLine(Unit(2) + ": a secure unit met for the first time; run once with "
+                                "--trust-new to trust it (or name it with --address)"));
+  EXPECT_EQ(untrusted.out, FixedUnitBlock(Unit(1)));
+
+  auto trusting = Status({"--key", kKey, "--trust-new"});
+  EXPECT_EQ(trusting.exit_code, 0) << trusting.err;
+  EXPECT_EQ(Count(trusting.out, "Current "), 2u) << trusting.out;
+  EXPECT_EQ(Count(trusting.out, FixedUnitBlock(Unit(1))), 1u) << trusting.out;
 
   // keys: by MAC, written as people write MACs; the wrong fallback key is
-  // not needed.
+  // not needed, nor --trust-new any more.
   const std::string config = dir().Write(
       "keys.yaml", "key: '" + kOtherKey + "'\nkeys:\n  0a:1b:2c:3d:4e:5f: '" + kKey + "'\n");
   auto byMac = Status({"-c", config});

@@ -78,10 +78,10 @@ class UnitRun {
     zones_ = ZoneChoice(settings_.zones, !settings_.address.empty());
     for (auto& [address, unit] : network->Devices) {
       if (secure_.NeedsHttps(address)) unit.Kind = daikin::UnitKind::kSecure;
-      start(unit, {});
+      start(unit, {}, true);
     }
     network->OnFound = [this](daikin::Daikin& unit, const daikin::DiscoveryAnswer& answer) {
-      if (!namedOtherwise(unit, answer)) start(unit, answer.Mac);
+      if (!namedOtherwise(unit, answer)) start(unit, answer.Mac, false);
     };
     if (auto err = co_await network->Discover()) discoveryFailed(err);
     if (network->Devices.empty()) {
@@ -141,11 +141,12 @@ class UnitRun {
   }
 
   // After a failed switch no unit is started; those under way finish.
-  void start(daikin::Daikin& found, std::string_view mac) {
+  // named: the unit of --address, which the user named.
+  void start(daikin::Daikin& found, std::string_view mac, bool named) {
     if (switchFailed_) return;
     daikin::Daikin& unit = keep(found);
     if (unit.Kind == daikin::UnitKind::kSecure) {
-      if (auto err = secure_.Admit(unit, mac)) {
+      if (auto err = secure_.Admit(unit, mac, named)) {
         report_.Failed(unit, UnitError(unit.Address, err.Message()));
         failed_ = true;
         return;
@@ -255,6 +256,7 @@ int runBriskoCmd(int action) {
       .key = s.key.empty() ? file.Key : s.key,
       .keys = std::move(file.Keys),
       .uuid = std::move(file.Uuid),
+      .trustNew = s.trustNew,
   });
   return runUnits(action, s, secure);
 }

@@ -1,10 +1,11 @@
 #include "cmd/brisko/run/secure_units.hpp"
 
 #include "cmd/brisko/config/unit_address.hpp"
-#include "cmd/brisko/trust/state_dir.hpp"
-#include "cmd/brisko/trust/terminal_uuid.hpp"
 
-SecureUnits::SecureUnits(KeySettings settings) : settings_(std::move(settings)) {}
+SecureUnits::SecureUnits(KeySettings settings, io::Disk& disk)
+    : settings_(std::move(settings)),
+      trust_(disk, settings_.trustNew ? FirstContact::kTrust : FirstContact::kRefuse,
+             settings_.uuid) {}
 
 bool SecureUnits::NeedsHttps(std::string_view address) const {
   return keyFor(address, {}).has_value();
@@ -21,31 +22,29 @@ std::optional<std::string> SecureUnits::keyFor(std::string_view address,
   return std::nullopt;
 }
 
-brisko::Error SecureUnits::loadState() {
-  auto [folder, err] = StateDir();
-  if (err) return err;
-  if (settings_.uuid.empty()) {
-    auto [uuid, uuidErr] = TerminalUuid(folder);
-    if (uuidErr) return uuidErr;
-    settings_.uuid = std::move(uuid);
+// An address written under keys: names its unit as --address does: to take
+// it over, an impostor must take over the address.
+bool SecureUnits::keysName(std::string_view address) const {
+  for (const auto& entry : settings_.keys) {
+    if (entry.first == address) return true;
   }
-  known_ = std::make_unique<KnownUnits>(folder + "/known-units");
-  return {};
+  return false;
 }
 
-brisko::Error SecureUnits::Admit(daikin::Daikin& unit, std::string_view mac) {
+brisko::Error SecureUnits::Admit(daikin::Daikin& unit, std::string_view mac, bool named) {
   auto key = keyFor(unit.Address, mac);
   if (!key) {
     return brisko::Error::New(
         "needs the key from its adapter's sticker (--key, or keys: in the configuration file)");
   }
-  if (!stateLoaded_) stateLoaded_ = loadState();
-  if (*stateLoaded_) return *stateLoaded_;
-  KnownUnits* known = known_.get();
+  Admission admission = trust_.Admit(Contact{
+      .address = unit.Address,
+      .mac = NormalizedMac(mac).value_or(""),
+      .named = named || keysName(unit.Address),
+  });
+  if (admission.refused) return admission.refused;
   unit.Access.key = *key;
-  unit.Access.uuid = settings_.uuid;
-  unit.Access.checkCertificate = [known, address = unit.Address](std::string_view fingerprint) {
-    return known->Check(address, fingerprint);
-  };
+  unit.Access.uuid = std::move(admission.uuid);
+  unit.Access.checkCertificate = std::move(admission.checkCertificate);
   return {};
 }

@@ -1,9 +1,8 @@
 #pragma once
 
 // The units that need a key: which they are, the key that opens each, and
-// what lets them in (the terminal UUID, the certificate first seen).
+// what lets them in (the trust decision of trust/unit_trust).
 
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,8 +10,9 @@
 #include <vector>
 
 #include "api/daikin.hpp"
-#include "cmd/brisko/trust/known_units.hpp"
+#include "cmd/brisko/trust/unit_trust.hpp"
 #include "pkg/error/error.hpp"
+#include "pkg/io/disk.hpp"
 
 // What the command line and the configuration file say about keys.
 struct KeySettings {
@@ -20,29 +20,33 @@ struct KeySettings {
   std::string key;
   // The file's keys:, unit address or MAC to key, checked when read.
   std::vector<std::pair<std::string, std::string>> keys;
-  // The file's uuid:, 32 lower-case hex digits; empty: the state folder's.
+  // The file's uuid:, 32 lower-case hex digits, for every unit; empty: each
+  // unit's own.
   std::string uuid;
+  // --trust-new: units met for the first time through discovery are
+  // trusted and remembered.
+  bool trustNew = false;
 };
 
 class SecureUnits {
  public:
-  explicit SecureUnits(KeySettings settings);
+  explicit SecureUnits(KeySettings settings, io::Disk& disk = io::SystemDisk());
 
   // Whether the unit of --address (or the file's address) is spoken to over
   // HTTPS: a key is given, or keys: names the address.
   bool NeedsHttps(std::string_view address) const;
 
-  // Gives a secure unit its key, the UUID and the certificate check; the
-  // error, when there is none to give, is the text of its error line
-  // ("needs the key from its adapter's sticker (...)"). The UUID and the
-  // known certificates are read from the state folder at the first unit.
-  brisko::Error Admit(daikin::Daikin& unit, std::string_view mac);
+  // Gives a secure unit its key, its UUID and the check of its certificate,
+  // once its key is known and the trust decision lets it in; else the text
+  // of its error line ("needs the key from its adapter's sticker (...)",
+  // or the decision's refusal). mac is its discovery answer's, as sent;
+  // named, whether it was given by --address or address:.
+  brisko::Error Admit(daikin::Daikin& unit, std::string_view mac, bool named);
 
  private:
   std::optional<std::string> keyFor(std::string_view address, std::string_view mac) const;
-  brisko::Error loadState();
+  bool keysName(std::string_view address) const;
 
   KeySettings settings_;
-  std::optional<brisko::Error> stateLoaded_;
-  std::unique_ptr<KnownUnits> known_;
+  UnitTrust trust_;
 };
