@@ -43,6 +43,7 @@ struct PlainLink {
   }
 
   static bool truncated(const boost::system::error_code&) { return false; }
+  std::string fault() const { return {}; }
 };
 
 }  // namespace

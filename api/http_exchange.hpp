@@ -100,6 +100,7 @@ inline constexpr std::size_t kLargestReadSize = 64 * 1024;
 //   awaitable<Outcome> open(const UnitAddress&, Clock::time_point deadline);
 //   void close();
 //   static bool truncated(ec);         // an end of the connection of the Link's own
+//   std::string fault() const;         // why the link ended the connection itself, if it did
 template <class Link>
 class Exchange {
  public:
@@ -187,7 +188,11 @@ class Exchange {
       Close();
       outcome = co_await exchange(request, target, deadline, out);
     }
-    if (outcome.failed()) Close();
+    if (outcome.failed()) {
+      // Said in the link's words, and never tried again.
+      if (std::string why = link_.fault(); !why.empty()) outcome = failure(std::move(why));
+      Close();
+    }
     co_return outcome;
   }
 
@@ -293,7 +298,10 @@ class Exchange {
         parser.put_eof(ec);
         if (!ec && !done(parser)) ec = bhttp::error::partial_message;
       }
-      if (ec) co_return Outcome{ec, {}, nothingYet && (closedByPeer(ec) || Link::truncated(ec))};
+      // A TLS peer that closes without its close_notify has closed all the
+      // same: said as the plain transport says it.
+      if (Link::truncated(ec)) ec = bhttp::error::end_of_stream;
+      if (ec) co_return Outcome{ec, {}, nothingYet && closedByPeer(ec)};
     }
   }
 

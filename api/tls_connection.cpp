@@ -34,25 +34,12 @@ struct SessionFree {
 };
 using Session = std::unique_ptr<SSL_SESSION, SessionFree>;
 
-std::string hexOf(const unsigned char* bytes, unsigned size) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string hex;
-  for (unsigned i = 0; i < size; ++i) {
-    hex += kDigits[bytes[i] >> 4];
-    hex += kDigits[bytes[i] & 0xf];
-  }
-  return hex;
-}
-
 // Empty when the peer showed no certificate.
 std::string fingerprintOf(SSL* ssl) {
   X509* certificate = SSL_get1_peer_certificate(ssl);
-  if (certificate == nullptr) return {};
-  std::array<unsigned char, EVP_MAX_MD_SIZE> digest;
-  unsigned size = 0;
-  int made = X509_digest(certificate, EVP_sha256(), digest.data(), &size);
+  std::string fingerprint = FingerprintOf(certificate);
   X509_free(certificate);
-  return made == 1 ? hexOf(digest.data(), size) : std::string();
+  return fingerprint;
 }
 
 // OpenSSL's reason alone ("wrong signature type"), without the library's
@@ -82,7 +69,7 @@ struct TlsLink {
   static constexpr std::uint16_t kDefaultPort = 443;
 
   std::optional<Stream> stream;
-  CertificateCheck checkCertificate;
+  CertificateGate gate;
   Session session;
 
   asio::awaitable<Outcome> open(const UnitAddress& address, detail::Clock::time_point deadline) {
@@ -99,18 +86,28 @@ struct TlsLink {
 
     SSL* ssl = stream->native_handle();
     if (session) SSL_set_session(ssl, session.get());
+    gate.refused = Error();
+    gate.shown = false;
+    AttachGate(ssl, &gate);
     beast::get_lowest_layer(*stream).expires_at(deadline);
     auto [ec] = co_await stream->async_handshake(ssl::stream_base::client,
                                                  asio::as_tuple(asio::use_awaitable));
+    if (gate.refused) co_return detail::failure(gate.refused.Message());
     if (ec) co_return handshakeFailed(ec);
-    // Before the first byte of a request, and so before the UUID or a key.
-    if (checkCertificate) {
-      if (Error refused = checkCertificate(fingerprintOf(ssl))) {
+    // A resumed session shows no certificate: the one it was made with is
+    // checked, still before the first byte of a request, and so before the
+    // UUID or a key.
+    if (!gate.shown && gate.check) {
+      if (Error refused = gate.check(fingerprintOf(ssl))) {
         co_return detail::failure(refused.Message());
       }
     }
     co_return Outcome{};
   }
+
+  // Why the link itself ended the connection: a renegotiation that showed a
+  // certificate the gate refused.
+  std::string fault() const { return gate.refused ? gate.refused.Message() : std::string(); }
 
   void close() {
     // Kept for the next connection; TLS 1.3 gives it only after the
@@ -140,7 +137,7 @@ struct TlsLink {
 struct TlsConnection::Impl : detail::Exchange<TlsLink> {
   Impl(std::string address, Limits limits, Retries retries, TlsOptions options)
       : Exchange(std::move(address), limits, std::move(retries), std::move(options.headers)) {
-    link().checkCertificate = std::move(options.checkCertificate);
+    link().gate.check = std::move(options.checkCertificate);
   }
 };
 

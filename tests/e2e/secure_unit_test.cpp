@@ -34,6 +34,7 @@
 #include "tests/e2e/units.hpp"
 #include "tests/support/joined.hpp"
 #include "tests/support/process.hpp"
+#include "tests/support/tls_peer.hpp"
 
 namespace e2e {
 namespace {
@@ -227,7 +228,7 @@ TEST_F(SecureUnitTest, ACertificateThatChangedIsRefusedUntilItsLineIsDeleted) {
   // and the refused certificate cost one handshake, not three.
   std::vector<std::string> log = replaced.Log();
   EXPECT_EQ(countWith(log, " HTTP/1.1"), 6u);  // the second run only: 403, registration, four reads
-  EXPECT_EQ(countWith(log, "TLS handshake full"), 2u);
+  EXPECT_EQ(countWith(log, "TLS handshake failed"), 1u);
 }
 
 // A client that checks no certificate, with the cipher list and signature
@@ -338,6 +339,39 @@ TEST_F(SecureUnitTest, AFailedHandshakeIsOneErrorLineWithOpenSslsReason) {
               ErrorLine("Get \"https://" + peer.Address() + "/common/basic_info\": " + c.cause));
     EXPECT_EQ(peer.Connections(), c.connections);
   }
+}
+
+// A unit that closes its TLS connection (without close_notify) before a
+// byte of its reply says so as a plain unit does, after the same tries.
+TEST_F(SecureUnitTest, AUnitThatClosesBeforeTheReplyIsSaidSoAsForPlainHttp) {
+  support::TlsPeer peer(support::TlsPeer::Act::kCloseBeforeReply);
+  auto status = Run({"status", "-q", "-a", peer.Address(), "--key", kKey});
+  EXPECT_EQ(status.exit_code, 1);
+  EXPECT_EQ(status.err, ErrorLine("Get \"https://" + peer.Address() +
+                                  "/common/basic_info\": connection closed before the reply"));
+  EXPECT_EQ(peer.Requests().size(), 3u);
+}
+
+// Every handshake of a connection shows its certificate to the pin, the
+// renegotiation one too: one that shows another ends the request, and
+// nothing follows it (no registration with the key).
+TEST_F(SecureUnitTest, ARenegotiationThatShowsAnotherCertificateIsRefused) {
+  support::TlsPeer peer(support::TlsPeer::Act::kRenegotiate);
+  auto status = Run({"status", "-q", "-a", peer.Address(), "--key", kKey});
+  EXPECT_EQ(status.exit_code, 1);
+  const std::string known = (state() / "brisko" / "known-units").string();
+  EXPECT_EQ(
+      status.err,
+      ErrorLine("Get \"https://" + peer.Address() +
+                "/common/basic_info\": the unit's certificate is not the one it showed "
+                "before (SHA-256 " +
+                peer.SecondFingerprint() + "); if its adapter was replaced, delete the line of " +
+                peer.Address() + " from \"" + known + "\""));
+  std::vector<std::string> requests = peer.Requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_TRUE(requests[0].starts_with("GET /common/basic_info HTTP/1.1")) << requests[0];
+  EXPECT_EQ(peer.Handshakes(), 1);
+  EXPECT_NE(fileText(known).find(peer.Fingerprint()), std::string::npos);
 }
 
 // A classic unit and one that needs a key on the test network, found by one
