@@ -18,8 +18,14 @@ Daikin& Daikin::operator=(Daikin&&) noexcept = default;
 Daikin::~Daikin() = default;
 
 asio::awaitable<Error> Daikin::Read(RecordSet wanted) {
-  if (Protocol* known = protocol()) co_return (co_await known->Read(wanted, *this)).err;
-  co_return co_await findKind(wanted);
+  Protocol* known = protocol();
+  if (known == nullptr) co_return co_await findKind(wanted);
+  ReadResult result = co_await known->Read(wanted, *this);
+  if (result.verdict == Verdict::kOther && kindFound_) {
+    Kind = UnitKind::kUnknown;
+    kindFound_ = false;
+  }
+  co_return result.err;
 }
 
 asio::awaitable<Error> Daikin::GetBasicInfo() { return Read({.Identity = true}); }
@@ -85,6 +91,10 @@ void Daikin::CloseConnection() {
   if (transport_) transport_->Close();
 }
 
+void Daikin::NewRound() {
+  if (transport_) transport_->NewRound();
+}
+
 http::Transport& Daikin::transport() {
   if (transport_) return *transport_;
   if (Kind == UnitKind::kSecure) {
@@ -133,6 +143,7 @@ asio::awaitable<Error> Daikin::findKind(RecordSet wanted) {
   if (asClassic.verdict == Verdict::kSpeaks) {
     protocol_ = std::move(classic);
     Kind = UnitKind::kClassic;
+    kindFound_ = true;
   }
   if (asClassic.verdict != Verdict::kOther) co_return asClassic.err;
 
@@ -141,6 +152,7 @@ asio::awaitable<Error> Daikin::findKind(RecordSet wanted) {
   if (asJson.verdict == Verdict::kSpeaks) {
     protocol_ = std::move(json);
     Kind = UnitKind::kDsiot;
+    kindFound_ = true;
     co_return asJson.err;
   }
 
@@ -155,6 +167,7 @@ asio::awaitable<Error> Daikin::findKind(RecordSet wanted) {
   }
   protocol_ = std::move(airBase);
   Kind = UnitKind::kAirBase;
+  kindFound_ = true;
   co_return asAirBase.err;
 }
 

@@ -28,8 +28,11 @@ namespace daikin {
 // The first read finds the unit's kind: the classic read first, and only
 // when that gets an HTTP error status with no unit reply, the JSON one, and
 // when that fails too, the AirBase one; the kind then holds for the
-// handle's life. A secure unit cannot be told from its HTTP port (it has
-// none): its kind is set before the first read.
+// handle's life, unless the unit stops answering in it (an HTTP error
+// status without a reply of its kind, as an adapter updated to the JSON
+// firmware answers the classic paths): then the next read finds it anew.
+// A secure unit cannot be told from its HTTP port (it has none): its kind
+// is set before the first read, and kept.
 class Daikin : public Records {
  public:
   explicit Daikin(std::string address);
@@ -96,6 +99,11 @@ class Daikin : public Records {
   // the next request opens a new one.
   void CloseConnection();
 
+  // Starts a new round of a watch: a secure unit that answers 403 is
+  // registered again (once in the round), as an adapter that was reset
+  // has forgotten its terminals.
+  void NewRound();
+
  private:
   http::Transport& transport();
   // The protocol of the kind, made when the kind is first known; null while
@@ -109,6 +117,8 @@ class Daikin : public Records {
   std::unique_ptr<http::Transport> transport_;
   std::unique_ptr<Protocol> protocol_;
   std::unique_ptr<Protocol> unknownKind_;
+  // The kind was found by trying the protocols, not set before.
+  bool kindFound_ = false;
 };
 
 }  // namespace daikin

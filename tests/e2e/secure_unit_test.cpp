@@ -114,6 +114,17 @@ TEST_F(SecureUnitTest, StatusOnAndOffWithTheKeyRegisterOnceAndCostOneFullHandsha
   EXPECT_EQ(countWith(log, "TLS handshake resumed"), 5u + 2u + 2u);
 }
 
+// A later 403 in the same run is the adapter's answer (here with a unit
+// reply, which is read), not a reason to register again.
+TEST_F(SecureUnitTest, ARunRegistersOnceEvenWhenALaterReadIsForbidden) {
+  std::vector<std::string> options = kSecure;
+  options.insert(options.end(), {"--fault", "/aircon/get_sensor_info=status=403"});
+  Sim unit(options);
+  auto status = Run({"status", "-q", "-a", unit.address(), "--key", kKey});
+  EXPECT_EQ(status.exit_code, 0) << status.err;
+  EXPECT_EQ(countWith(unit.Log(), "register_terminal"), 1u);
+}
+
 // Scripts see the kind, and still neither the key nor the UUID.
 TEST_F(SecureUnitTest, JsonOutputNamesTheKind) {
   Sim unit(kSecure);

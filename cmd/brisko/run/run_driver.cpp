@@ -145,6 +145,7 @@ class UnitRun {
   void start(daikin::Daikin& found, std::string_view mac, bool named) {
     if (switchFailed_) return;
     daikin::Daikin& unit = keep(found);
+    unit.NewRound();
     if (unit.Kind == daikin::UnitKind::kSecure) {
       if (auto err = secure_.Admit(unit, mac, named)) {
         report_.Failed(unit, UnitError(unit.Address, err.Message()));
