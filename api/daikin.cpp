@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "api/airbase_protocol.hpp"
+#include "api/airbase/protocol.hpp"
 #include "api/classic/protocol.hpp"
 #include "api/dsiot/protocol.hpp"
 #include "api/http/connection.hpp"

@@ -107,9 +107,9 @@ void PutEnergy(Object& object, const daikin::PowerInfo& energy) {
   object["energy_today"] = std::move(today);
 }
 
-void PutZones(Object& object, const std::vector<daikin::airbase::Zone>& zones) {
+void PutZones(Object& object, const std::vector<daikin::Zone>& zones) {
   Object list = Object::array();
-  for (const daikin::airbase::Zone& zone : zones) {
+  for (const daikin::Zone& zone : zones) {
     Object entry = Object::object();
     PutText(entry, "name", zone.Name);
     entry["on"] = zone.On;

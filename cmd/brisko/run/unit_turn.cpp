@@ -130,10 +130,9 @@ asio::awaitable<TurnOutcome> writeControl(int action, daikin::Daikin& unit, cons
 
 // `on --zone` opens the zones named, `off --zone` closes them.
 asio::awaitable<TurnOutcome> writeZones(int action, daikin::Daikin& unit,
-                                        const std::vector<daikin::airbase::Zone*>& zones,
-                                        Report& report) {
+                                        const std::vector<daikin::Zone*>& zones, Report& report) {
   bool on = action == kPowerOn;
-  for (daikin::airbase::Zone* zone : zones) zone->On = on;
+  for (daikin::Zone* zone : zones) zone->On = on;
   if (auto err = naming("zone", true, co_await unit.SetZones())) {
     reportFailure(report, unit, err);
     co_return TurnOutcome::kSwitchFailed;

@@ -21,7 +21,7 @@ std::string quotedNames(const std::vector<std::string>& names) {
 std::string zonesOf(const daikin::Daikin& unit) {
   if (!unit.Zones || unit.Zones->InUse.empty()) return "it has no zones";
   std::string text = "its zones: ";
-  for (const daikin::airbase::Zone& zone : unit.Zones->InUse) {
+  for (const daikin::Zone& zone : unit.Zones->InUse) {
     if (&zone != &unit.Zones->InUse.front()) text += ", ";
     text += zone.Name;
   }
@@ -37,7 +37,7 @@ ZoneChoice::Picked ZoneChoice::Pick(daikin::Daikin& unit) {
   Picked picked;
   std::vector<bool> named(names_.size(), false);
   if (unit.Zones) {
-    for (daikin::airbase::Zone& zone : unit.Zones->InUse) {
+    for (daikin::Zone& zone : unit.Zones->InUse) {
       bool chosen = false;
       for (std::size_t i = 0; i < names_.size(); ++i) {
         if (!zone.Named(names_[i])) continue;

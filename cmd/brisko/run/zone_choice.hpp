@@ -21,7 +21,7 @@ class ZoneChoice {
   struct Picked {
     // The unit's zones that the names name, in the unit's order; none: the
     // unit is left alone.
-    std::vector<daikin::airbase::Zone*> zones;
+    std::vector<daikin::Zone*> zones;
     // For a unit given by address: the names it lacks, with its zones.
     brisko::Error err;
   };
