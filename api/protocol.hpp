@@ -32,12 +32,15 @@ struct ReadResult {
   Verdict verdict = Verdict::kUnknown;
 };
 
-// How one kind of unit is read and written, over its transport. The handle
-// asks; each kind of unit is one implementation.
+// How one kind of unit is read and written, over the transport it owns.
+// The handle asks; each kind of unit is one implementation, which keeps to
+// itself whatever it reads besides the records (the factory, api/kinds.hpp,
+// makes it).
 class Protocol {
  public:
   virtual ~Protocol() = default;
 
+  // The kind it speaks; kUnknown while that is still to be found.
   virtual UnitKind Kind() const = 0;
 
   // Reads the wanted records, in the order of RecordSet, into records. A
@@ -66,6 +69,9 @@ class Protocol {
   // Writes the zones' states of records.Zones back; the unit must confirm
   // it. A kind without zones says so.
   virtual boost::asio::awaitable<Error> WriteZones(const Records& records);
+
+  // Closes the kept connection, if any; the next request opens a new one.
+  virtual void Close() = 0;
 };
 
 }  // namespace daikin

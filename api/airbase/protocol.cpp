@@ -24,9 +24,12 @@ constexpr std::string_view kSetZoneSetting = "/skyfi/aircon/set_zone_setting?";
 
 class AirBaseProtocol final : public Protocol {
  public:
-  explicit AirBaseProtocol(http::Transport& transport) : transport_(transport) {}
+  explicit AirBaseProtocol(std::shared_ptr<http::Transport> transport)
+      : transport_(std::move(transport)) {}
 
   UnitKind Kind() const override { return UnitKind::kAirBase; }
+
+  void Close() override { transport_->Close(); }
 
   // The model's capabilities come before the control settings and the
   // zones, which need them: how many zones are in use, which fan rates a
@@ -52,7 +55,7 @@ class AirBaseProtocol final : public Protocol {
       co_return err;
     }
     const std::string target = std::string(kSetControlInfo) + query;
-    co_return co_await detail::confirmWrite(transport_, target);
+    co_return co_await detail::confirmWrite(*transport_, target);
   }
 
   asio::awaitable<Error> WriteZones(const Records& records) override {
@@ -60,7 +63,7 @@ class AirBaseProtocol final : public Protocol {
     std::string query;
     if (auto err = zoneLists_.urlValues(*records.Zones, query)) co_return err;
     const std::string target = std::string(kSetZoneSetting) + query;
-    co_return co_await detail::confirmWrite(transport_, target);
+    co_return co_await detail::confirmWrite(*transport_, target);
   }
 
  private:
@@ -69,7 +72,7 @@ class AirBaseProtocol final : public Protocol {
   asio::awaitable<ReadResult> read(std::string_view path, std::optional<Record>& record,
                                    Fill fill) {
     ReplyMap reply;
-    detail::ReplyRead got = co_await detail::getReply(transport_, path, reply);
+    detail::ReplyRead got = co_await detail::getReply(*transport_, path, reply);
     if (got.answered) record.emplace();
     if (!got.result.err) got.result.err = fill(*record, reply);
     co_return got.result;
@@ -121,7 +124,7 @@ class AirBaseProtocol final : public Protocol {
                             });
   }
 
-  http::Transport& transport_;
+  std::shared_ptr<http::Transport> transport_;
   // What the unit sent besides the records, kept for its writes: its
   // control settings in its own codes (ControlInfo shows them in the
   // classic ones), what its model can do, its zone lists.
@@ -132,8 +135,8 @@ class AirBaseProtocol final : public Protocol {
 
 }  // namespace
 
-std::unique_ptr<Protocol> NewAirBaseProtocol(http::Transport& transport) {
-  return std::make_unique<AirBaseProtocol>(transport);
+std::unique_ptr<Protocol> NewAirBaseProtocol(std::shared_ptr<http::Transport> transport) {
+  return std::make_unique<AirBaseProtocol>(std::move(transport));
 }
 
 }  // namespace daikin

@@ -32,9 +32,12 @@ std::vector<std::string_view> pathsOf(RecordSet wanted) {
 
 class DsiotProtocol final : public Protocol {
  public:
-  explicit DsiotProtocol(http::Transport& transport) : transport_(transport) {}
+  explicit DsiotProtocol(std::shared_ptr<http::Transport> transport)
+      : transport_(std::move(transport)) {}
 
   UnitKind Kind() const override { return UnitKind::kDsiot; }
+
+  void Close() override { transport_->Close(); }
 
   asio::awaitable<ReadResult> Read(RecordSet wanted, Records& records) override {
     Answers answers;
@@ -100,13 +103,13 @@ class DsiotProtocol final : public Protocol {
   asio::awaitable<ReadResult> post(const std::string& body, Answers& answers) {
     http::Response response;
     if (auto err =
-            co_await transport_.Post(dsiot::kMultiReqPath, dsiot::kContentType, body, response)) {
+            co_await transport_->Post(dsiot::kMultiReqPath, dsiot::kContentType, body, response)) {
       co_return ReadResult{err};
     }
     Error parsed = dsiot::parseReply(response.body, dsiot::readLeaves(), answers);
     if (!parsed) co_return ReadResult{{}, Verdict::kSpeaks};
     if (response.Succeeded()) co_return ReadResult{parsed};
-    co_return ReadResult{transport_.StatusError("Post", dsiot::kMultiReqPath, response.status),
+    co_return ReadResult{transport_->StatusError("Post", dsiot::kMultiReqPath, response.status),
                          response.status >= 300 ? Verdict::kOther : Verdict::kUnknown};
   }
 
@@ -124,14 +127,14 @@ class DsiotProtocol final : public Protocol {
     return {};
   }
 
-  http::Transport& transport_;
+  std::shared_ptr<http::Transport> transport_;
   dsiot::TreeFeatures tree_;
 };
 
 }  // namespace
 
-std::unique_ptr<Protocol> NewDsiotProtocol(http::Transport& transport) {
-  return std::make_unique<DsiotProtocol>(transport);
+std::unique_ptr<Protocol> NewDsiotProtocol(std::shared_ptr<http::Transport> transport) {
+  return std::make_unique<DsiotProtocol>(std::move(transport));
 }
 
 }  // namespace daikin

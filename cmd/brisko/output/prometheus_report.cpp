@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "cmd/brisko/output/kind_name.hpp"
 #include "cmd/brisko/output/output.hpp"
 #include "cmd/brisko/output/reading.hpp"
 #include "pkg/logger/logger.hpp"
@@ -109,7 +108,7 @@ class PrometheusReport final : public Report {
     add(samples, kUp, labels, 1);
     if (unit.BasicInfo) {
       Labels info = labels;
-      info.Add("kind", KindName(unit.Kind));
+      info.Add("kind", daikin::NameOf(unit.Kind()));
       info.Add("type", unit.BasicInfo->Type.value);
       info.Add("firmware", unit.BasicInfo->Version.value);
       add(samples, kInfo, info, 1);

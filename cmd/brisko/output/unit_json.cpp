@@ -5,7 +5,6 @@
 #include <optional>
 #include <string>
 
-#include "cmd/brisko/output/kind_name.hpp"
 #include "cmd/brisko/output/reading.hpp"
 #include "pkg/text/hex.hpp"
 #include "pkg/text/utf8.hpp"
@@ -40,7 +39,7 @@ void PutText(Object& object, std::string_view key, std::string_view raw) {
 }
 
 void PutIdentity(Object& object, const daikin::Daikin& unit) {
-  std::string_view kind = KindName(unit.Kind);
+  std::string_view kind = daikin::NameOf(unit.Kind());
   object["kind"] = kind.empty() ? Object(nullptr) : Object(std::string(kind));
   if (!unit.BasicInfo) return;
   const daikin::BasicInfo& identity = *unit.BasicInfo;

@@ -76,12 +76,9 @@ class UnitRun {
     named_ = 0;
     seen_.clear();
     zones_ = ZoneChoice(settings_.zones, !settings_.address.empty());
-    for (auto& [address, unit] : network->Devices) {
-      if (secure_.NeedsHttps(address)) unit.Kind = daikin::UnitKind::kSecure;
-      start(unit, {});
-    }
+    for (auto& [address, unit] : network->Devices) start(unit);
     network->OnFound = [this](daikin::Daikin& unit, const daikin::DiscoveryAnswer& answer) {
-      if (!namedOtherwise(unit, answer)) start(unit, answer.Mac);
+      if (!namedOtherwise(unit, answer)) start(unit);
     };
     if (auto err = co_await network->Discover()) discoveryFailed(err);
     if (network->Devices.empty()) {
@@ -141,20 +138,11 @@ class UnitRun {
   }
 
   // After a failed switch no unit is started; those under way finish.
-  void start(daikin::Daikin& found, std::string_view mac) {
+  void start(daikin::Daikin& found) {
     if (switchFailed_) return;
     daikin::Daikin& unit = keep(found);
-    if (unit.Kind == daikin::UnitKind::kSecure) {
-      if (auto err = secure_.Admit(unit, mac)) {
-        report_.Failed(unit, UnitError(unit.Address, err.Message()));
-        failed_ = true;
-        return;
-      }
-    }
+    unit.Keys = &secure_;
     if (settings_.Verbose) {
-      unit.Access.onRegistered = [address = unit.Address] {
-        logger::Debugf("{}: registered with the key of its adapter", address);
-      };
       unit.Retries.onRetry = [address = unit.Address](const daikin::Error& failure,
                                                       std::chrono::milliseconds pause) {
         logger::Debugf("{}; trying again in {} ms", UnitError(address, failure.Message()),
@@ -255,6 +243,7 @@ int runBriskoCmd(int action) {
       .key = s.key.empty() ? file.Key : s.key,
       .keys = std::move(file.Keys),
       .uuid = std::move(file.Uuid),
+      .verbose = s.Verbose,
   });
   return runUnits(action, s, secure);
 }
