@@ -21,11 +21,11 @@ asio::awaitable<Error> Daikin::GetControlInfo() { return Read({.Control = true})
 asio::awaitable<Error> Daikin::GetSensorInfo() { return Read({.Sensors = true}); }
 asio::awaitable<Error> Daikin::GetPowerInfo() { return Read({.Energy = true}); }
 
-asio::awaitable<Error> Daikin::SetControlInfo() {
+asio::awaitable<Error> Daikin::SetControlInfo(std::optional<std::int64_t> swing) {
   if (!ControlInfo) {
     co_return Error::New("no control settings read from " + Address + " to write back");
   }
-  co_return co_await protocol().WriteControl(*this);
+  co_return co_await protocol().WriteControl(*this, swing);
 }
 
 asio::awaitable<Error> Daikin::FitFeatures(FeatureSettings& wanted) {

@@ -70,8 +70,10 @@ class Daikin : public Records {
   // energy).
   boost::asio::awaitable<Error> GetPowerInfo();
   // Writes ControlInfo back to the unit; the unit must answer ret=OK (a JSON
-  // unit: a result code of success).
-  boost::asio::awaitable<Error> SetControlInfo();
+  // unit: a result code of success). `swing`: the louvre code a switch set
+  // in ControlInfo (SetSwing), which a JSON unit writes into the louvre
+  // leaves of the mode being set.
+  boost::asio::awaitable<Error> SetControlInfo(std::optional<std::int64_t> swing = std::nullopt);
   // Writes the states of Zones back to the unit (an AirBase unit:
   // /skyfi/aircon/set_zone_setting); the unit must answer ret=OK.
   boost::asio::awaitable<Error> SetZones();

@@ -60,8 +60,7 @@ std::array<const Candidate*, 3> orderOf(UnitKind remembered) {
 // unit's protocol from then on.
 class FindingKind final : public Protocol {
  public:
-  FindingKind(std::string address, std::shared_ptr<http::Transport> transport,
-              UnitKind remembered)
+  FindingKind(std::string address, std::shared_ptr<http::Transport> transport, UnitKind remembered)
       : address_(std::move(address)),
         transport_(std::move(transport)),
         order_(orderOf(remembered)) {}
@@ -73,8 +72,9 @@ class FindingKind final : public Protocol {
     co_return co_await find(wanted, records);
   }
 
-  asio::awaitable<Error> WriteControl(const Records& records) override {
-    return foundOrClassic().WriteControl(records);
+  asio::awaitable<Error> WriteControl(const Records& records,
+                                      std::optional<std::int64_t> swing) override {
+    return foundOrClassic().WriteControl(records, swing);
   }
   asio::awaitable<Error> ReadFeatures(const Records& records, Features& out) override {
     return foundOrClassic().ReadFeatures(records, out);
@@ -120,8 +120,8 @@ class FindingKind final : public Protocol {
       failures[static_cast<std::size_t>(candidate - kCandidates.data())] = result.err;
     }
     co_return ReadResult{Error::New(fmt::format(
-        "{} answers neither the classic, the JSON nor the AirBase interface: {}; {}; {}",
-        address_, failures[0], failures[1], failures[2]))};
+        "{} answers neither the classic, the JSON nor the AirBase interface: {}; {}; {}", address_,
+        failures[0], failures[1], failures[2]))};
   }
 
   std::string address_;
@@ -138,10 +138,10 @@ class Unreachable final : public Protocol {
   Unreachable(UnitKind kind, Error why) : kind_(kind), why_(std::move(why)) {}
 
   UnitKind Kind() const override { return kind_; }
-  asio::awaitable<ReadResult> Read(RecordSet, Records&) override {
-    co_return ReadResult{why_};
+  asio::awaitable<ReadResult> Read(RecordSet, Records&) override { co_return ReadResult{why_}; }
+  asio::awaitable<Error> WriteControl(const Records&, std::optional<std::int64_t>) override {
+    co_return why_;
   }
-  asio::awaitable<Error> WriteControl(const Records&) override { co_return why_; }
   asio::awaitable<Error> ReadFeatures(const Records&, Features&) override { co_return why_; }
   asio::awaitable<Error> WriteSpecialMode(const Records&, SpecialMode, bool) override {
     co_return why_;
@@ -192,8 +192,7 @@ std::unique_ptr<Protocol> NewProtocol(std::string address, http::Limits limits,
   for (const Candidate& candidate : kCandidates) {
     if (candidate.kind == clues.Kind) return candidate.make(std::move(connection));
   }
-  return std::make_unique<FindingKind>(std::move(address), std::move(connection),
-                                       clues.Remembered);
+  return std::make_unique<FindingKind>(std::move(address), std::move(connection), clues.Remembered);
 }
 
 }  // namespace daikin

@@ -48,8 +48,7 @@ class KeyRing {
   // The key, the UUID and the certificate check for the unit at address
   // (and mac, which may be empty); the error, when there is none to give,
   // is the unit's failure.
-  virtual Error AccessFor(std::string_view address, std::string_view mac,
-                          http::KeyAccess& out) = 0;
+  virtual Error AccessFor(std::string_view address, std::string_view mac, http::KeyAccess& out) = 0;
 };
 
 // The protocol of the unit at address, with the transport it owns: the
@@ -62,7 +61,6 @@ class KeyRing {
 // AirBase one, each only where the last was answered with an HTTP error
 // status that is no reply of its own. keys may be null: no unit has a key.
 std::unique_ptr<Protocol> NewProtocol(std::string address, http::Limits limits,
-                                      http::Retries retries, const UnitClues& clues,
-                                      KeyRing* keys);
+                                      http::Retries retries, const UnitClues& clues, KeyRing* keys);
 
 }  // namespace daikin

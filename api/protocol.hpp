@@ -8,6 +8,9 @@
 
 #include <boost/asio/awaitable.hpp>
 
+#include <cstdint>
+#include <optional>
+
 #include "api/error.hpp"
 #include "api/features.hpp"
 #include "api/records.hpp"
@@ -50,8 +53,11 @@ class Protocol {
   // the read. A record the kind does not have is left as it is.
   virtual boost::asio::awaitable<ReadResult> Read(RecordSet wanted, Records& records) = 0;
 
-  // Writes records.ControlInfo back; the unit must confirm it.
-  virtual boost::asio::awaitable<Error> WriteControl(const Records& records) = 0;
+  // Writes records.ControlInfo back; the unit must confirm it. `swing` is
+  // the louvre code a switch set (ControlInfo::SetSwing), for a kind that
+  // writes the louvre apart from the settings the record holds.
+  virtual boost::asio::awaitable<Error> WriteControl(const Records& records,
+                                                     std::optional<std::int64_t> swing) = 0;
 
   // What the unit can set besides its control settings, in the mode
   // records.ControlInfo holds (read from wherever the kind keeps it). A kind

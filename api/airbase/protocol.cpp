@@ -47,7 +47,8 @@ class AirBaseProtocol final : public Protocol {
     co_return steps.result;
   }
 
-  asio::awaitable<Error> WriteControl(const Records& records) override {
+  asio::awaitable<Error> WriteControl(const Records& records,
+                                      std::optional<std::int64_t>) override {
     if (!control_) co_return Error::New("no AirBase control settings read to write back");
     const airbase::ModelInfo* model = model_ ? &*model_ : nullptr;
     std::string query;

@@ -39,7 +39,9 @@ class ClassicProtocol final : public Protocol {
     co_return steps.result;
   }
 
-  asio::awaitable<Error> WriteControl(const Records& records) override {
+  // The record carries the swing, in the form the unit reported.
+  asio::awaitable<Error> WriteControl(const Records& records,
+                                      std::optional<std::int64_t>) override {
     std::string query;
     const bool withLpw = records.BasicInfo && records.BasicInfo->NeedsLpw;
     if (auto err = records.ControlInfo->urlValues(withLpw, query)) co_return err;

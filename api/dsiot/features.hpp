@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -41,11 +42,11 @@ TreeFeatures treeFeaturesOf(const Answer& indoor);
 // The louvre leaves of the mode that a mode number switches to.
 LouvreWidths louvreOf(const TreeFeatures& features, std::int64_t mode);
 
-// Where a switch on set the louvre (ControlInfo::SetSwing): the louvre
-// leaves of the mode being set, each the unit has at the width it has it,
-// swinging as the louvre code says (1 vertical, 2 horizontal, 3 both, 0
-// still).
-void addSwingOf(const ControlInfo& control, const TreeFeatures& features,
-                std::vector<Setting>& out);
+// Where a switch on set the louvre to `swing` (a louvre code: 1 vertical,
+// 2 horizontal, 3 both, 0 still): the louvre leaves of the mode being set,
+// each the unit has at the width it has it, swinging as the code says. No
+// swing, or a unit switched off, writes none: the louvre stays the unit's.
+void addSwingOf(const ControlInfo& control, std::optional<std::int64_t> swing,
+                const TreeFeatures& features, std::vector<Setting>& out);
 
 }  // namespace daikin::dsiot

@@ -53,10 +53,11 @@ class DsiotProtocol final : public Protocol {
     co_return result;
   }
 
-  asio::awaitable<Error> WriteControl(const Records& records) override {
+  asio::awaitable<Error> WriteControl(const Records& records,
+                                      std::optional<std::int64_t> swing) override {
     std::vector<dsiot::Setting> settings;
     if (auto err = dsiot::controlSettings(*records.ControlInfo, settings)) co_return err;
-    dsiot::addSwingOf(*records.ControlInfo, tree_, settings);
+    dsiot::addSwingOf(*records.ControlInfo, swing, tree_, settings);
     co_return co_await write(settings);
   }
 

@@ -112,7 +112,7 @@ asio::awaitable<TurnOutcome> writeControl(int action, daikin::Daikin& unit, cons
                                           Report& report) {
   daikin::FeatureSettings features;
   daikin::Error err = co_await applyOptions(action, unit, s, features);
-  if (!err) err = naming("control", !s.zones.empty(), co_await unit.SetControlInfo());
+  if (!err) err = naming("control", !s.zones.empty(), co_await unit.SetControlInfo(features.Swing));
   if (err) {
     reportFailure(report, unit, err);
     co_return TurnOutcome::kSwitchFailed;
