@@ -105,15 +105,13 @@ class JsonReport final : public Report {
     return write(unit, object);
   }
 
-  bool ZonesSwitched(const daikin::Daikin& unit, const std::vector<daikin::Zone*>& zones,
+  bool ZonesSwitched(const daikin::Daikin& unit, const std::vector<daikin::Zone>& zones,
                      bool) override {
     Object object = head(unit);
     unit_json::PutIdentity(object, unit);
     object["switched"] = true;
-    std::vector<daikin::Zone> written;
-    for (const daikin::Zone* zone : zones) written.push_back(*zone);
     Object wrote = Object::object();
-    unit_json::PutZones(wrote, written);
+    unit_json::PutZones(wrote, zones);
     object["written"] = std::move(wrote);
     return write(unit, object);
   }

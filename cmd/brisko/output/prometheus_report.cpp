@@ -152,7 +152,7 @@ class PrometheusReport final : public Report {
     return true;
   }
 
-  bool ZonesSwitched(const daikin::Daikin&, const std::vector<daikin::Zone*>&, bool) override {
+  bool ZonesSwitched(const daikin::Daikin&, const std::vector<daikin::Zone>&, bool) override {
     return true;
   }
 

@@ -49,7 +49,7 @@ class UnitRun {
         settings_(settings),
         secure_(secure),
         report_(report),
-        zones_(settings.zones, !settings.address.empty()),
+        zones_(settings.zones),
         turns_(executor) {}
 
   asio::awaitable<void> Run() {
@@ -75,7 +75,7 @@ class UnitRun {
     if (netErr) logger::Fatalf("Error: {}", netErr);
     named_ = 0;
     seen_.clear();
-    zones_ = ZoneChoice(settings_.zones, !settings_.address.empty());
+    zones_ = ZoneChoice(settings_.zones);
     for (auto& [address, unit] : network->Devices) start(unit);
     network->OnFound = [this](daikin::Daikin& unit, const daikin::DiscoveryAnswer& answer) {
       if (!namedOtherwise(unit, answer)) start(unit);
