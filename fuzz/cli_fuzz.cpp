@@ -16,13 +16,13 @@
 
 namespace {
 
-std::vector<int> actions;
+std::vector<Action> actions;
 
 struct Outcome {
   int status = 0;
   std::string out;
   std::string err;
-  std::vector<int> actions;
+  std::vector<Action> actions;
 };
 
 Outcome run(const std::vector<std::string>& words) {
@@ -40,7 +40,7 @@ Outcome run(const std::vector<std::string>& words) {
 
 }  // namespace
 
-int runBriskoCmd(int action) {
+int runBriskoCmd(Action action) {
   actions.push_back(action);
   return 0;
 }
@@ -66,7 +66,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(first.actions.size() <= 1);
     if (!first.actions.empty()) {
       FUZZ_CHECK(first.out.empty());
-      FUZZ_CHECK(first.actions[0] >= kStatus && first.actions[0] <= kPowerOff);
+      FUZZ_CHECK(first.actions[0] == Action::kStatus || first.actions[0] == Action::kPowerOn ||
+                 first.actions[0] == Action::kPowerOff);
     }
   }
   // Nothing of one command line may leak into the next.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -11,8 +12,8 @@
 #include "tests/support/joined.hpp"
 
 // Stands in for the run driver: the tree is checked up to the seam.
-static std::vector<int> actions;
-int runBriskoCmd(int action) {
+static std::vector<Action> actions;
+int runBriskoCmd(Action action) {
   actions.push_back(action);
   return 0;
 }
@@ -53,53 +54,53 @@ Outcome RunBrisko(const Words& words) {
 TEST(BriskoTree, HandlersGetTheirActionAndTheSettings) {
   struct Case {
     Words words;
-    int action;  // 0: no handler ran
+    std::optional<Action> action;  // none: no handler ran
     Want want;
   };
   const Case cases[] = {
-      {{"status"}, kStatus, {}},
-      {{"on"}, kPowerOn, {}},
-      {{"off"}, kPowerOff, {}},
-      {{"-t", "22", "on"}, kPowerOn, {.newTemperature = "22"}},
+      {{"status"}, Action::kStatus, {}},
+      {{"on"}, Action::kPowerOn, {}},
+      {{"off"}, Action::kPowerOff, {}},
+      {{"-t", "22", "on"}, Action::kPowerOn, {.newTemperature = "22"}},
       {{"on", "-t", "22.5", "--mode=3", "-fA"},
-       kPowerOn,
+       Action::kPowerOn,
        {.newTemperature = "22.5", .newMode = "3", .newFan = "A"}},
       // The settings besides the control record, each as the library takes it.
       {{"on", "--swing", "both", "--demand", "45"},
-       kPowerOn,
+       Action::kPowerOn,
        {.features = {.Swing = 3, .DemandCap = 45}}},
       {{"on", "--swing=horizontal", "--swing", "off", "--demand=off"},
-       kPowerOn,
+       Action::kPowerOn,
        {.features = {.Swing = 0, .DemandCap = 0}}},
       {{"on", "--powerful", "on", "--econo", "off", "--streamer=on"},
-       kPowerOn,
+       Action::kPowerOn,
        {.features = {.Powerful = true, .Econo = false, .Streamer = true}}},
-      {{"-q", "status"}, kStatus, {.Quiet = true}},
-      {{"off", "-qv"}, kPowerOff, {.Quiet = true, .Verbose = true}},
-      {{"status", "--quiet=false", "-v=true"}, kStatus, {.Verbose = true}},
-      {{"--address", "192.168.1.20", "status"}, kStatus, {.address = "192.168.1.20"}},
-      {{"status", "-a192.168.1.20"}, kStatus, {.address = "192.168.1.20"}},
+      {{"-q", "status"}, Action::kStatus, {.Quiet = true}},
+      {{"off", "-qv"}, Action::kPowerOff, {.Quiet = true, .Verbose = true}},
+      {{"status", "--quiet=false", "-v=true"}, Action::kStatus, {.Verbose = true}},
+      {{"--address", "192.168.1.20", "status"}, Action::kStatus, {.address = "192.168.1.20"}},
+      {{"status", "-a192.168.1.20"}, Action::kStatus, {.address = "192.168.1.20"}},
       {{"-c", "other.yaml", "off"},
-       kPowerOff,
+       Action::kPowerOff,
        {.configFile = "other.yaml", .configFileGiven = true}},
       // Named, the default file must exist too.
       {{"on", "--config=config.yaml", "--"},
-       kPowerOn,
+       Action::kPowerOn,
        {.configFile = "config.yaml", .configFileGiven = true}},
       // A text option takes the word after it, so the search stays at the root.
-      {{"-a", "status"}, 0, {.address = "status"}},
-      {{"-v"}, 0, {.Verbose = true}},
-      {{"nosuchword", "status"}, 0, {}},
-      {{"status", "extra"}, 0, {}},
-      {{"status", "-t", "22"}, 0, {}},
-      {{"status", "--version"}, 0, {}},
-      {{"status", "--help"}, 0, {}},
-      {{"help", "on"}, 0, {}},
+      {{"-a", "status"}, std::nullopt, {.address = "status"}},
+      {{"-v"}, std::nullopt, {.Verbose = true}},
+      {{"nosuchword", "status"}, std::nullopt, {}},
+      {{"status", "extra"}, std::nullopt, {}},
+      {{"status", "-t", "22"}, std::nullopt, {}},
+      {{"status", "--version"}, std::nullopt, {}},
+      {{"status", "--help"}, std::nullopt, {}},
+      {{"help", "on"}, std::nullopt, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(Joined(c.words));
     RunBrisko(c.words);
-    EXPECT_EQ(actions, c.action == 0 ? std::vector<int>{} : std::vector<int>{c.action});
+    EXPECT_EQ(actions, c.action ? std::vector<Action>{*c.action} : std::vector<Action>{});
     const Settings& got = settings();
     EXPECT_EQ(got.address, c.want.address);
     EXPECT_EQ(got.configFile, c.want.configFile);

@@ -51,7 +51,7 @@ daikin::Daikin hostileUnit() {
 // What a report writes on standard output for one unit read.
 std::string reportOf(OutputFormat format, const daikin::Daikin& unit) {
   support::CapturedFd out(1);
-  auto report = NewReport(format, kStatus);
+  auto report = NewReport(format, Action::kStatus);
   EXPECT_TRUE(report->Read(unit));
   EXPECT_TRUE(report->EndRound());
   return out.Finish();
@@ -111,7 +111,7 @@ TEST(PrometheusReport, LabelsAreEscapedAndNoReadingIsLeftOut) {
 TEST(PrometheusReport, FailedUnitsAreDownAndTheRoundIsOneExposition) {
   support::CapturedFd out(1);
   support::CapturedFd err(2);
-  auto report = NewReport(OutputFormat::kPrometheus, kStatus);
+  auto report = NewReport(OutputFormat::kPrometheus, Action::kStatus);
   daikin::Daikin failed("10.0.0.9");
   report->Failed(failed, "10.0.0.9: device returned error ret=NG");
   EXPECT_TRUE(report->Read(hostileUnit()));

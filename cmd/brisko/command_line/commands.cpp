@@ -331,9 +331,11 @@ cli::Command PowerOffCmd() {
 }
 
 int devStatus(const cli::Command&, const std::vector<std::string>&) {
-  return runBriskoCmd(kStatus);
+  return runBriskoCmd(Action::kStatus);
 }
-int powerOn(const cli::Command&, const std::vector<std::string>&) { return runBriskoCmd(kPowerOn); }
+int powerOn(const cli::Command&, const std::vector<std::string>&) {
+  return runBriskoCmd(Action::kPowerOn);
+}
 int powerOff(const cli::Command&, const std::vector<std::string>&) {
-  return runBriskoCmd(kPowerOff);
+  return runBriskoCmd(Action::kPowerOff);
 }

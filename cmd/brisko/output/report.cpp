@@ -4,7 +4,7 @@
 #include "cmd/brisko/output/prometheus_report.hpp"
 #include "cmd/brisko/output/text_report.hpp"
 
-std::unique_ptr<Report> NewReport(OutputFormat format, int action) {
+std::unique_ptr<Report> NewReport(OutputFormat format, Action action) {
   switch (format) {
     case OutputFormat::kJson:
       return NewJsonReport(action);

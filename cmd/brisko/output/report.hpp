@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "api/daikin.hpp"
+#include "cmd/brisko/config/action.hpp"
 #include "cmd/brisko/config/output_format.hpp"
 
 class Report {
@@ -39,4 +40,4 @@ class Report {
 };
 
 // The report of an Action in format.
-std::unique_ptr<Report> NewReport(OutputFormat format, int action);
+std::unique_ptr<Report> NewReport(OutputFormat format, Action action);

@@ -43,7 +43,7 @@ using Clock = std::chrono::steady_clock;
 // finds them) and they all go on side by side.
 class UnitRun {
  public:
-  UnitRun(int action, const Settings& settings, SecureUnits& secure, Report& report,
+  UnitRun(Action action, const Settings& settings, SecureUnits& secure, Report& report,
           const asio::any_io_executor& executor)
       : action_(action),
         settings_(settings),
@@ -181,7 +181,7 @@ class UnitRun {
     if (outcome == TurnOutcome::kSwitchFailed) switchFailed_ = true;
   }
 
-  const int action_;
+  const Action action_;
   const Settings& settings_;
   SecureUnits& secure_;
   Report& report_;
@@ -206,8 +206,8 @@ void release(std::unique_ptr<asio::io_context> io) {
 
 // Units take whole and half degrees and ignore other targets: one line,
 // for the whole run, when --temperature is neither.
-void noteRoundedTarget(int action, const Settings& s) {
-  if (action != kPowerOn || s.newTemperature.empty() || s.Quiet) return;
+void noteRoundedTarget(Action action, const Settings& s) {
+  if (action != Action::kPowerOn || s.newTemperature.empty() || s.Quiet) return;
   daikin::Temperature target;
   bool rounded = false;
   if (target.Set(s.newTemperature, rounded) || !rounded) return;
@@ -215,7 +215,7 @@ void noteRoundedTarget(int action, const Settings& s) {
                 s.newTemperature, target.String());
 }
 
-int runUnits(int action, const Settings& s, SecureUnits& secure) {
+int runUnits(Action action, const Settings& s, SecureUnits& secure) {
   auto io = std::make_unique<asio::io_context>(1);
   int status = 0;
   {
@@ -235,7 +235,7 @@ int runUnits(int action, const Settings& s, SecureUnits& secure) {
 
 }  // namespace
 
-int runBriskoCmd(int action) {
+int runBriskoCmd(Action action) {
   Settings& s = settings();
   // Standard output carries the units alone; the log goes beside it.
   if (s.output != OutputFormat::kText) logger::MoveOutputLinesToStandardError();

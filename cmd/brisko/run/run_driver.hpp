@@ -7,4 +7,4 @@
 // read or switched, discovery found no unit, or output could not be
 // written, else 0. A fatal failure before the units ends the process with 1
 // at once, a signal with 0.
-int runBriskoCmd(int action);
+int runBriskoCmd(Action action);

@@ -25,6 +25,6 @@ enum class TurnOutcome {
 // for, reads the unit's identity and goes on only with a unit of that name;
 // reads what the action needs, then tells report of its reading or switch
 // (and of the zones that zones picks of it), or of its failure.
-boost::asio::awaitable<TurnOutcome> takeTurn(int action, daikin::Daikin& unit,
+boost::asio::awaitable<TurnOutcome> takeTurn(Action action, daikin::Daikin& unit,
                                              const Settings& settings, Report& report,
                                              ZoneChoice& zones);
