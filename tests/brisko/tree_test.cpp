@@ -7,16 +7,8 @@
 
 #include "cmd/brisko/command_line/commands.hpp"
 #include "cmd/brisko/config/settings.hpp"
-#include "cmd/brisko/run/run_driver.hpp"
 #include "pkg/cli/execute.hpp"
 #include "tests/support/joined.hpp"
-
-// Stands in for the run driver: the tree is checked up to the seam.
-static std::vector<Action> actions;
-int runBriskoCmd(Action action) {
-  actions.push_back(action);
-  return 0;
-}
 
 namespace {
 
@@ -36,19 +28,38 @@ struct Want {
   daikin::FeatureSettings features{};
 };
 
+// What the tree handed to its run: the run driver's seam.
+struct Ran {
+  Action action;
+  Settings settings;
+};
+
 struct Outcome {
   int status;
   std::string out;
   std::string err;
+  std::vector<Ran> ran;
+  Settings parsed;  // what the options wrote, whether a handler ran or not
 };
 
 Outcome RunBrisko(const Words& words) {
-  settings() = Settings{};
-  actions.clear();
+  Outcome outcome;
+  auto run = [&outcome](Action action, const Settings& settings) {
+    outcome.ran.push_back({action, settings});
+    return 0;
+  };
   std::ostringstream out;
   std::ostringstream err;
-  int status = cli::Execute(briskoCmd(), words, out, err);
-  return {status, out.str(), err.str()};
+  outcome.status = cli::Execute(briskoCmd(outcome.parsed, run), words, out, err);
+  outcome.out = out.str();
+  outcome.err = err.str();
+  return outcome;
+}
+
+std::vector<Action> actionsOf(const Outcome& outcome) {
+  std::vector<Action> actions;
+  for (const Ran& ran : outcome.ran) actions.push_back(ran.action);
+  return actions;
 }
 
 TEST(BriskoTree, HandlersGetTheirActionAndTheSettings) {
@@ -99,9 +110,10 @@ TEST(BriskoTree, HandlersGetTheirActionAndTheSettings) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(Joined(c.words));
-    RunBrisko(c.words);
-    EXPECT_EQ(actions, c.action ? std::vector<Action>{*c.action} : std::vector<Action>{});
-    const Settings& got = settings();
+    Outcome outcome = RunBrisko(c.words);
+    EXPECT_EQ(actionsOf(outcome),
+              c.action ? std::vector<Action>{*c.action} : std::vector<Action>{});
+    const Settings& got = outcome.ran.empty() ? outcome.parsed : outcome.ran.front().settings;
     EXPECT_EQ(got.address, c.want.address);
     EXPECT_EQ(got.configFile, c.want.configFile);
     EXPECT_EQ(got.configFileGiven, c.want.configFileGiven);
@@ -123,7 +135,7 @@ TEST(BriskoTree, OptionsOfOnBelongToOnAlone) {
     SCOPED_TRACE(Joined(words));
     Outcome outcome = RunBrisko(words);
     EXPECT_EQ(outcome.status, 1);
-    EXPECT_TRUE(actions.empty());
+    EXPECT_TRUE(outcome.ran.empty());
   }
   EXPECT_TRUE(
       RunBrisko({"-m3", "status"}).err.starts_with("Error: unknown shorthand flag: 'm' in -m3\n"));

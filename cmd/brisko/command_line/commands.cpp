@@ -8,10 +8,8 @@
 #include <utility>
 
 #include "cmd/brisko/config/adapter_key.hpp"
-#include "cmd/brisko/config/settings.hpp"
 #include "cmd/brisko/config/unit_address.hpp"
 #include "cmd/brisko/config/version.hpp"
-#include "cmd/brisko/run/run_driver.hpp"
 #include "pkg/text/duration.hpp"
 
 namespace {
@@ -186,10 +184,10 @@ cli::Option WatchFlag(std::optional<std::chrono::milliseconds>* target) {
 
 // on and off take no words, and write no Prometheus exposition: that is of
 // readings, and a switch has none.
-cli::ArgumentRule SwitchArgs() {
-  return [](const cli::Command& command, const std::vector<std::string>& words) {
+cli::ArgumentRule SwitchArgs(const Settings& s) {
+  return [&s](const cli::Command& command, const std::vector<std::string>& words) {
     if (auto err = cli::ExactArgs(0)(command, words)) return err;
-    if (settings().output == OutputFormat::kPrometheus) {
+    if (s.output == OutputFormat::kPrometheus) {
       return brisko::Error::New(
           R"(invalid argument "prometheus" for "-o, --output" flag: the prometheus output )"
           "is for status only");
@@ -201,10 +199,10 @@ cli::ArgumentRule SwitchArgs() {
 // `on`: a switch's words, and not both of powerful and econo. Units run one
 // of them at a time (their adv never shows both); asking for both would
 // leave it to the unit which one stays.
-cli::ArgumentRule PowerOnArgs() {
-  return [](const cli::Command& command, const std::vector<std::string>& words) {
-    if (auto err = SwitchArgs()(command, words)) return err;
-    const daikin::FeatureSettings& features = settings().features;
+cli::ArgumentRule PowerOnArgs(const Settings& s) {
+  return [&s](const cli::Command& command, const std::vector<std::string>& words) {
+    if (auto err = SwitchArgs(s)(command, words)) return err;
+    const daikin::FeatureSettings& features = s.features;
     if (features.Powerful == true && features.Econo == true) {
       return brisko::Error::New("--powerful on and --econo on: a unit runs one of them at a time");
     }
@@ -258,10 +256,58 @@ cli::Option ZoneFlag(std::vector<std::string>* target) {
   return option;
 }
 
+// The handler of an action: the run, with the settings as parsed.
+cli::Handler handlerOf(Action action, const Settings& s, RunCommand run) {
+  return [action, &s, run = std::move(run)](const cli::Command&, const std::vector<std::string>&) {
+    return run(action, s);
+  };
+}
+
+cli::Command DevStatusCmd(Settings& s, const RunCommand& run) {
+  return cli::Command{
+      .use = "status",
+      .summary = "Current status of daikin aircon",
+      .args = cli::ExactArgs(0),
+      .run = handlerOf(Action::kStatus, s, run),
+      .options = {WatchFlag(&s.watch)},
+  };
+}
+
+cli::Command PowerOnCmd(Settings& s, const RunCommand& run) {
+  return cli::Command{
+      .use = "on",
+      .summary = "Power on daikin aircon",
+      .args = PowerOnArgs(s),
+      .run = handlerOf(Action::kPowerOn, s, run),
+      .options =
+          {
+              FreeTextFlag("temperature", 't', "Target temperature", &s.newTemperature),
+              ChoiceFlag("mode", 'm', "Operating mode", kModes, &s.newMode),
+              ChoiceFlag("fan", 'f', "Fan speed", kFans, &s.newFan),
+              SwingFlag(s.features),
+              SpecialModeFlag(daikin::SpecialMode::kPowerful, "powerful mode: on or off",
+                              s.features),
+              SpecialModeFlag(daikin::SpecialMode::kEcono, "econo mode: on or off", s.features),
+              SpecialModeFlag(daikin::SpecialMode::kStreamer, "streamer: on or off", s.features),
+              DemandFlag(s.features),
+              ZoneFlag(&s.zones),
+          },
+  };
+}
+
+cli::Command PowerOffCmd(Settings& s, const RunCommand& run) {
+  return cli::Command{
+      .use = "off",
+      .summary = "Power off daikin aircon",
+      .args = SwitchArgs(s),
+      .run = handlerOf(Action::kPowerOff, s, run),
+      .options = {ZoneFlag(&s.zones)},
+  };
+}
+
 }  // namespace
 
-cli::Command briskoCmd() {
-  Settings& s = settings();
+cli::Command briskoCmd(Settings& s, RunCommand run) {
   cli::Command root{
       .use = "brisko",
       .summary = "Control Daikin AC devices",
@@ -280,62 +326,8 @@ cli::Command briskoCmd() {
           },
       .version = kVersion,
   };
-  root.children.push_back(DevStatusCmd());
-  root.children.push_back(PowerOnCmd());
-  root.children.push_back(PowerOffCmd());
+  root.children.push_back(DevStatusCmd(s, run));
+  root.children.push_back(PowerOnCmd(s, run));
+  root.children.push_back(PowerOffCmd(s, run));
   return root;
-}
-
-cli::Command DevStatusCmd() {
-  return cli::Command{
-      .use = "status",
-      .summary = "Current status of daikin aircon",
-      .args = cli::ExactArgs(0),
-      .run = devStatus,
-      .options = {WatchFlag(&settings().watch)},
-  };
-}
-
-cli::Command PowerOnCmd() {
-  Settings& s = settings();
-  return cli::Command{
-      .use = "on",
-      .summary = "Power on daikin aircon",
-      .args = PowerOnArgs(),
-      .run = powerOn,
-      .options =
-          {
-              FreeTextFlag("temperature", 't', "Target temperature", &s.newTemperature),
-              ChoiceFlag("mode", 'm', "Operating mode", kModes, &s.newMode),
-              ChoiceFlag("fan", 'f', "Fan speed", kFans, &s.newFan),
-              SwingFlag(s.features),
-              SpecialModeFlag(daikin::SpecialMode::kPowerful, "powerful mode: on or off",
-                              s.features),
-              SpecialModeFlag(daikin::SpecialMode::kEcono, "econo mode: on or off", s.features),
-              SpecialModeFlag(daikin::SpecialMode::kStreamer, "streamer: on or off", s.features),
-              DemandFlag(s.features),
-              ZoneFlag(&s.zones),
-          },
-  };
-}
-
-cli::Command PowerOffCmd() {
-  Settings& s = settings();
-  return cli::Command{
-      .use = "off",
-      .summary = "Power off daikin aircon",
-      .args = SwitchArgs(),
-      .run = powerOff,
-      .options = {ZoneFlag(&s.zones)},
-  };
-}
-
-int devStatus(const cli::Command&, const std::vector<std::string>&) {
-  return runBriskoCmd(Action::kStatus);
-}
-int powerOn(const cli::Command&, const std::vector<std::string>&) {
-  return runBriskoCmd(Action::kPowerOn);
-}
-int powerOff(const cli::Command&, const std::vector<std::string>&) {
-  return runBriskoCmd(Action::kPowerOff);
 }

@@ -9,13 +9,13 @@
 #include "api/features.hpp"
 #include "cmd/brisko/config/output_format.hpp"
 
-// The tool's process-wide settings: written by the command line before any
-// handler runs, read afterwards (the run driver alone may fill `address` from
-// the configuration file).
 // The configuration file read when --config names none; only it may be
 // missing.
 inline constexpr std::string_view kDefaultConfigFile = "config.yaml";
 
+// What a run is asked to do: filled by the command line before its handler
+// runs, then by the configuration file where the command line left a
+// setting, and handed down to the run from there.
 struct Settings {
   std::string address;
   std::string configFile{kDefaultConfigFile};
@@ -36,5 +36,3 @@ struct Settings {
   // --zone, as given, in the order given.
   std::vector<std::string> zones;
 };
-
-Settings& settings();

@@ -235,8 +235,8 @@ int runUnits(Action action, const Settings& s, SecureUnits& secure) {
 
 }  // namespace
 
-int runBriskoCmd(Action action) {
-  Settings& s = settings();
+int runBriskoCmd(Action action, const Settings& given) {
+  Settings s = given;
   // Standard output carries the units alone; the log goes beside it.
   if (s.output != OutputFormat::kText) logger::MoveOutputLinesToStandardError();
   if (!s.Quiet) logger::Infof("Read yaml config {}\n", text::Quote(s.configFile));
