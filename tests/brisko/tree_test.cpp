@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "cmd/brisko/command_line/commands.hpp"
-#include "cmd/brisko/config/settings.hpp"
+#include "cmd/brisko/settings/settings.hpp"
 #include "pkg/cli/execute.hpp"
 #include "tests/support/joined.hpp"
 

@@ -127,23 +127,23 @@ cli::Option AddressFlag(std::string* target) {
   return option;
 }
 
-brisko::Error takeOutput(OutputFormat* target, std::string_view name) {
-  std::optional<OutputFormat> format = OutputFormatNamed(name);
-  if (!format) return brisko::Error::New("want text, json or prometheus");
-  *target = *format;
-  return {};
-}
-
-cli::Option OutputFlag(OutputFormat* target) {
-  cli::Option option =
-      cli::TakingOption("output", "", "output format: text, json or prometheus",
-                        [target](std::string_view name) { return takeOutput(target, name); });
+// --output: one of the formats of the output room's table.
+cli::Option OutputFlag(const OutputFormat** target) {
+  std::string names = OutputFormatNames();
+  cli::Option option = cli::TakingOption("output", "", "output format: " + names,
+                                         [target, names](std::string_view name) {
+                                           const OutputFormat* format = OutputFormatNamed(name);
+                                           if (format == nullptr)
+                                             return brisko::Error::New("want " + names);
+                                           *target = format;
+                                           return brisko::Error();
+                                         });
   option.shorthand = 'o';
-  option.default_text = "text";
+  option.default_text = std::string(OutputFormats().front().name);
   option.completes = cli::ValueCompletion::kChoices;
-  option.choices = {{"text", "status blocks and switching lines"},
-                    {"json", "one JSON object per unit"},
-                    {"prometheus", "the Prometheus text exposition (status only)"}};
+  for (const OutputFormat& format : OutputFormats()) {
+    option.choices.push_back({std::string(format.name), std::string(format.help)});
+  }
   return option;
 }
 
@@ -182,15 +182,14 @@ cli::Option WatchFlag(std::optional<std::chrono::milliseconds>* target) {
   return option;
 }
 
-// on and off take no words, and write no Prometheus exposition: that is of
-// readings, and a switch has none.
+// on and off take no words, and write only the formats that switches have.
 cli::ArgumentRule SwitchArgs(const Settings& s) {
   return [&s](const cli::Command& command, const std::vector<std::string>& words) {
     if (auto err = cli::ExactArgs(0)(command, words)) return err;
-    if (s.output == OutputFormat::kPrometheus) {
-      return brisko::Error::New(
-          R"(invalid argument "prometheus" for "-o, --output" flag: the prometheus output )"
-          "is for status only");
+    if (!s.output->switches) {
+      return brisko::Error::New(fmt::format(
+          R"(invalid argument "{0}" for "-o, --output" flag: the {0} output is for status only)",
+          s.output->name));
     }
     return brisko::Error();
   };

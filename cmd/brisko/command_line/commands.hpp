@@ -3,7 +3,7 @@
 #include <functional>
 
 #include "cmd/brisko/config/action.hpp"
-#include "cmd/brisko/config/settings.hpp"
+#include "cmd/brisko/settings/settings.hpp"
 #include "pkg/cli/command.hpp"
 
 // Carries out an action with the settings of the command line, and gives

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "cmd/brisko/config/action.hpp"
 #include "cmd/brisko/output/report.hpp"
 
 // The JSON version every object names (schema_version), with the schema that

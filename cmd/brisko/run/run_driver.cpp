@@ -21,13 +21,13 @@
 #include "api/http.hpp"
 #include "api/values/temperature.hpp"
 #include "cmd/brisko/config/config.hpp"
-#include "cmd/brisko/config/settings.hpp"
 #include "cmd/brisko/config/version.hpp"
 #include "cmd/brisko/output/report.hpp"
 #include "cmd/brisko/run/secure_units.hpp"
 #include "cmd/brisko/run/signal_watcher.hpp"
 #include "cmd/brisko/run/unit_error.hpp"
 #include "cmd/brisko/run/unit_name.hpp"
+#include "cmd/brisko/settings/settings.hpp"
 #include "pkg/logger/logger.hpp"
 #include "pkg/loop/task_group.hpp"
 #include "pkg/text/quote.hpp"
@@ -219,7 +219,7 @@ int runUnits(Action action, const Settings& s, SecureUnits& secure) {
   auto io = std::make_unique<asio::io_context>(1);
   int status = 0;
   {
-    std::unique_ptr<Report> report = NewReport(s.output, action);
+    std::unique_ptr<Report> report = s.output->writer(action);
     UnitRun run(action, s, secure, *report, io->get_executor());
     asio::co_spawn(*io, run.Run(), [&](std::exception_ptr e) {
       if (e) status = 1;
@@ -238,7 +238,7 @@ int runUnits(Action action, const Settings& s, SecureUnits& secure) {
 int runBriskoCmd(Action action, const Settings& given) {
   Settings s = given;
   // Standard output carries the units alone; the log goes beside it.
-  if (s.output != OutputFormat::kText) logger::MoveOutputLinesToStandardError();
+  if (!s.output->forPeople) logger::MoveOutputLinesToStandardError();
   if (!s.Quiet) logger::Infof("Read yaml config {}\n", text::Quote(s.configFile));
   auto [file, configErr] = ReadConfigForRun(
       s.configFile, s.configFileGiven ? ConfigPresence::kRequired : ConfigPresence::kOptional);

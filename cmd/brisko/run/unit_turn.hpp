@@ -9,9 +9,9 @@
 
 #include "api/daikin.hpp"
 #include "cmd/brisko/config/action.hpp"
-#include "cmd/brisko/config/settings.hpp"
 #include "cmd/brisko/output/report.hpp"
 #include "cmd/brisko/run/zone_choice.hpp"
+#include "cmd/brisko/settings/settings.hpp"
 
 // How one unit's turn ended, for the exit status and the units still to come.
 enum class TurnOutcome {

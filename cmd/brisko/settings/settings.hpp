@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "api/features.hpp"
-#include "cmd/brisko/config/output_format.hpp"
+#include "cmd/brisko/output/output_format.hpp"
 
 // The configuration file read when --config names none; only it may be
 // missing.
@@ -26,7 +26,7 @@ struct Settings {
   std::string newTemperature;
   std::string newMode;
   std::string newFan;
-  OutputFormat output = OutputFormat::kText;
+  const OutputFormat* output = &OutputFormats().front();
   // Only the units of this name; empty: every unit.
   std::string name;
   // status reads again every so often until a signal; empty: once.
