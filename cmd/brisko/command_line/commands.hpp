@@ -10,7 +10,8 @@
 // the exit status.
 using RunCommand = std::function<int(Action action, const Settings& settings)>;
 
-// brisko's command tree: the root and its three subcommands, with their
-// options bound to settings, which must outlive the tree. Each subcommand's
-// handler hands its action and the settings to run.
+// brisko's command tree: the root and a subcommand for each action, with
+// the options of the setting table bound to settings, which must outlive
+// the tree. Each subcommand's handler hands its action and the settings to
+// run.
 cli::Command briskoCmd(Settings& settings, RunCommand run);

@@ -20,14 +20,15 @@
 #include "api/discovery/net.hpp"
 #include "api/http.hpp"
 #include "api/values/temperature.hpp"
-#include "cmd/brisko/config/config.hpp"
 #include "cmd/brisko/config/version.hpp"
 #include "cmd/brisko/output/report.hpp"
 #include "cmd/brisko/run/secure_units.hpp"
 #include "cmd/brisko/run/signal_watcher.hpp"
 #include "cmd/brisko/run/unit_error.hpp"
 #include "cmd/brisko/run/unit_name.hpp"
+#include "cmd/brisko/settings/setting_table.hpp"
 #include "cmd/brisko/settings/settings.hpp"
+#include "cmd/brisko/settings/settings_file.hpp"
 #include "pkg/logger/logger.hpp"
 #include "pkg/loop/task_group.hpp"
 #include "pkg/text/quote.hpp"
@@ -243,18 +244,12 @@ int runBriskoCmd(Action action, const Settings& given) {
   auto [file, configErr] = ReadConfigForRun(
       s.configFile, s.configFileGiven ? ConfigPresence::kRequired : ConfigPresence::kOptional);
   if (configErr) logger::Fatalf("Could not load config: {}", configErr);
-  // Each option wins over its key of the file.
-  if (s.address.empty() && !file.Address.empty()) s.address = file.Address;
-  if (s.name.empty() && !file.Name.empty()) s.name = file.Name;
+  TakeFromFile(s, file);
   if (!s.Quiet) logger::Infof("Brisko {}\n", kVersion);
 
   noteRoundedTarget(action, s);
 
   StartSignalWatcher(s.Quiet);
-  SecureUnits secure(KeySettings{
-      .key = s.key.empty() ? file.Key : s.key,
-      .keys = std::move(file.Keys),
-      .uuid = std::move(file.Uuid),
-  });
+  SecureUnits secure(KeySettings{.key = s.key, .keys = s.keys, .uuid = s.uuid});
   return runUnits(action, s, secure);
 }

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "api/features.hpp"
@@ -20,7 +21,7 @@ struct Settings {
   std::string address;
   std::string configFile{kDefaultConfigFile};
   bool configFileGiven = false;  // by --config: then the file must exist
-  std::string key;               // --key: the 13 digits of an adapter's sticker
+  std::string key;               // the 13 digits of an adapter's sticker
   bool Quiet = false;
   bool Verbose = false;
   std::string newTemperature;
@@ -35,4 +36,8 @@ struct Settings {
   daikin::FeatureSettings features;
   // --zone, as given, in the order given.
   std::vector<std::string> zones;
+  // keys: a unit's address or MAC, as written, to its key, in file order.
+  std::vector<std::pair<std::string, std::string>> keys;
+  // uuid: the terminal UUID as 32 lower-case hex digits; empty: none given.
+  std::string uuid;
 };
