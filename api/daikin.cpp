@@ -10,8 +10,6 @@ Daikin::Daikin(Daikin&&) noexcept = default;
 Daikin& Daikin::operator=(Daikin&&) noexcept = default;
 Daikin::~Daikin() = default;
 
-UnitKind Daikin::Kind() const { return protocol_ ? protocol_->Kind() : clues_.Kind; }
-
 asio::awaitable<Error> Daikin::Read(RecordSet wanted) {
   co_return (co_await protocol().Read(wanted, *this)).err;
 }
@@ -46,30 +44,6 @@ asio::awaitable<Error> Daikin::SetDemandControl(int cap) {
 asio::awaitable<Error> Daikin::SetZones() {
   if (!Zones) co_return Error::New("no zones read from " + Address + " to write back");
   co_return co_await protocol().WriteZones(*this);
-}
-std::string Daikin::String() const {
-  std::string text;
-  if (BasicInfo) text += BasicInfo->String() + "\n";
-  if (ControlInfo) text += ControlInfo->String() + "\n";
-  if (SensorInfo) text += SensorInfo->String() + "\n";
-  if (PowerInfo) text += PowerInfo->String() + "\n";
-  if (Zones && !Zones->InUse.empty()) text += Zones->String() + "\n";
-  return text;
-}
-
-std::vector<std::string> Daikin::Lines() const {
-  std::vector<std::string> lines;
-  auto add = [&lines](const auto& record) {
-    if (!record) return;
-    auto more = record->Lines();
-    lines.insert(lines.end(), more.begin(), more.end());
-  };
-  add(BasicInfo);
-  add(ControlInfo);
-  add(SensorInfo);
-  add(PowerInfo);
-  add(Zones);
-  return lines;
 }
 
 void Daikin::CloseConnection() {

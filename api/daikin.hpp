@@ -51,7 +51,7 @@ class Daikin : public Records {
 
   // The kind the unit speaks: unknown until a read has got a reply that
   // tells it, unless the clues knew it.
-  UnitKind Kind() const;
+  UnitKind Kind() const { return protocol_ ? protocol_->Kind() : clues_.Kind; }
 
   // Reads the wanted records, in the order identity, control settings,
   // sensors, energy, as few requests as the unit's interface allows; see
@@ -88,14 +88,6 @@ class Daikin : public Records {
   // Caps the power the unit draws at `cap` percent, or ends the cap (0); the
   // unit must confirm it.
   boost::asio::awaitable<Error> SetDemandControl(int cap);
-
-  // The present records' texts in the order identity, control settings,
-  // sensors, energy, each followed by a line feed, and a "Zones:" line for a
-  // unit with zones in use.
-  std::string String() const;
-  // The same as lines without line feeds: a unit's own texts may hold line
-  // feeds, which a terminal must not take for the lines of the block.
-  std::vector<std::string> Lines() const;
 
   // Closes the unit's connection, so that nothing stays open between units;
   // the next request opens a new one.

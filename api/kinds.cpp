@@ -16,17 +16,6 @@ namespace {
 namespace asio = boost::asio;
 using Verdict = ReadResult::Verdict;
 
-struct KindName {
-  UnitKind kind;
-  std::string_view name;
-};
-constexpr std::array<KindName, 4> kKindNames = {{
-    {UnitKind::kClassic, "classic"},
-    {UnitKind::kDsiot, "dsiot"},
-    {UnitKind::kSecure, "secure"},
-    {UnitKind::kAirBase, "airbase"},
-}};
-
 // A kind that the first read may find, in the order they are tried.
 struct Candidate {
   UnitKind kind;
@@ -166,20 +155,6 @@ std::unique_ptr<Protocol> secureProtocol(std::string address, http::Limits limit
 }
 
 }  // namespace
-
-std::string_view NameOf(UnitKind kind) {
-  for (const KindName& named : kKindNames) {
-    if (named.kind == kind) return named.name;
-  }
-  return "";
-}
-
-std::optional<UnitKind> KindNamed(std::string_view name) {
-  for (const KindName& named : kKindNames) {
-    if (named.name == name) return named.kind;
-  }
-  return std::nullopt;
-}
 
 std::unique_ptr<Protocol> NewProtocol(std::string address, http::Limits limits,
                                       http::Retries retries, const UnitClues& clues,

@@ -15,12 +15,6 @@
 
 namespace daikin {
 
-// A kind as outputs and files name it: "classic", "dsiot", "secure",
-// "airbase"; empty for kUnknown.
-std::string_view NameOf(UnitKind kind);
-// The kind of such a name; none for any other text, the empty one included.
-std::optional<UnitKind> KindNamed(std::string_view name);
-
 // What is known of a unit before a request goes to it, besides its address.
 struct UnitClues {
   // Whether the unit's discovery answer says that it speaks HTTPS and needs

@@ -14,14 +14,9 @@
 #include "api/error.hpp"
 #include "api/features.hpp"
 #include "api/records.hpp"
+#include "api/unit_kind.hpp"
 
 namespace daikin {
-
-// The kinds of units by the interface they speak: classic key=value replies
-// over plain HTTP, the JSON interface of firmware 2.8 and later, and the
-// classic replies over HTTPS with a key (secure), and the AirBase adapters'
-// classic replies under /skyfi.
-enum class UnitKind { kUnknown, kClassic, kDsiot, kSecure, kAirBase };
 
 // How a read through one protocol went, for a unit whose kind is not known
 // yet: the error, and what the first reply said of the unit's interface.

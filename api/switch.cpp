@@ -128,9 +128,8 @@ asio::awaitable<SwitchResult> Switch(Daikin& unit, const SwitchRequest& request)
   SwitchResult result;
   const bool control = writesControl(request);
   const bool zoned = !request.Zones.empty();
-  RecordSet reads{.Identity = !unit.BasicInfo,
-                  .Control = control || request.Features.Any(),
-                  .Zones = zoned};
+  RecordSet reads{
+      .Identity = !unit.BasicInfo, .Control = control || request.Features.Any(), .Zones = zoned};
   if (auto err = co_await unit.Read(reads)) co_return stopped(result, SwitchStep::kRead, err);
 
   PickedZones zones;

@@ -72,7 +72,8 @@ TEST(Switch, ChangesWhatTheRequestNamesAndNothingElse) {
       {"power", {.Power = true}, "pow=1&mode=3&f_rate=A&f_dir=0&stemp=22.0&shum=0"},
       {"mode alone", {.Mode = "4"}, "pow=0&mode=4&f_rate=A&f_dir=0&stemp=22.0&shum=0"},
       {"target alone", {.Temperature = "23.5"}, "pow=0&mode=3&f_rate=A&f_dir=0&stemp=23.5&shum=0"},
-      {"fan and power", {.Power = true, .Fan = "B"},
+      {"fan and power",
+       {.Power = true, .Fan = "B"},
        "pow=1&mode=3&f_rate=B&f_dir=0&stemp=22.0&shum=0"},
   };
   for (const Case& c : cases) {
@@ -82,9 +83,9 @@ TEST(Switch, ChangesWhatTheRequestNamesAndNothingElse) {
     SwitchResult result = Await(Switch(unit, c.request));
     EXPECT_EQ(result.Step, SwitchStep::kDone) << result.Err.Message();
     EXPECT_TRUE(result.ControlWritten);
-    EXPECT_EQ(targetsOf(peer), (std::vector<std::string>{"/common/basic_info",
-                                                         "/aircon/get_control_info",
-                                                         "/aircon/set_control_info?" + c.written}));
+    EXPECT_EQ(targetsOf(peer),
+              (std::vector<std::string>{"/common/basic_info", "/aircon/get_control_info",
+                                        "/aircon/set_control_info?" + c.written}));
   }
 }
 
@@ -177,7 +178,11 @@ TEST(Switch, OpensAndClosesTheZonesNamedAndLeavesAUnitWithoutThemAlone) {
        {false, true},
        {{"Kids", false}},
        kLists + "1%3b0%3b0%3b0"},
-      {"none of them", {.Zones = {{"Garage", true}}, .IfZoneMissing = ZoneMiss::kSkip}, {false}, {}, ""},
+      {"none of them",
+       {.Zones = {{"Garage", true}}, .IfZoneMissing = ZoneMiss::kSkip},
+       {false},
+       {},
+       ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -54,8 +54,8 @@ asio::awaitable<TurnOutcome> showStatus(daikin::Daikin& unit, bool identityRead,
 // with --zone, closes those zones and leaves the rest alone. A unit given
 // by address must have every zone named; one found by discovery is
 // switched in those it has, and left alone without any.
-daikin::SwitchRequest requestOf(int action, const Settings& s, bool byAddress) {
-  const bool on = action == kPowerOn;
+daikin::SwitchRequest requestOf(Action action, const Settings& s, bool byAddress) {
+  const bool on = action == Action::kPowerOn;
   daikin::SwitchRequest request;
   for (const std::string& name : s.zones) request.Zones.push_back({name, on});
   request.IfZoneMissing = byAddress ? daikin::ZoneMiss::kRefuse : daikin::ZoneMiss::kSkip;
@@ -73,10 +73,10 @@ daikin::SwitchRequest requestOf(int action, const Settings& s, bool byAddress) {
 
 // Tells report what the switch did, in the order the unit confirmed it:
 // the switching line, then what followed it, then the zones.
-TurnOutcome reportSwitch(int action, const daikin::Daikin& unit, const daikin::SwitchResult& result,
-                         Report& report) {
+TurnOutcome reportSwitch(Action action, const daikin::Daikin& unit,
+                         const daikin::SwitchResult& result, Report& report) {
   using Step = daikin::SwitchStep;
-  const bool on = action == kPowerOn;
+  const bool on = action == Action::kPowerOn;
   if (result.Step == Step::kRead) {
     reportFailure(report, unit, result.Err);
     return TurnOutcome::kFailed;
@@ -99,7 +99,7 @@ TurnOutcome reportSwitch(int action, const daikin::Daikin& unit, const daikin::S
   return told ? TurnOutcome::kDone : TurnOutcome::kFailed;
 }
 
-asio::awaitable<TurnOutcome> switchUnit(int action, daikin::Daikin& unit, const Settings& s,
+asio::awaitable<TurnOutcome> switchUnit(Action action, daikin::Daikin& unit, const Settings& s,
                                         Report& report, ZoneChoice& zones) {
   daikin::SwitchResult result =
       co_await daikin::Switch(unit, requestOf(action, s, !s.address.empty()));
@@ -111,7 +111,7 @@ asio::awaitable<TurnOutcome> switchUnit(int action, daikin::Daikin& unit, const 
   co_return reportSwitch(action, unit, result, report);
 }
 
-asio::awaitable<TurnOutcome> actOn(int action, daikin::Daikin& unit, const Settings& s,
+asio::awaitable<TurnOutcome> actOn(Action action, daikin::Daikin& unit, const Settings& s,
                                    Report& report, ZoneChoice& zones) {
   bool identityRead = false;
   if (!s.name.empty()) {
@@ -119,13 +119,13 @@ asio::awaitable<TurnOutcome> actOn(int action, daikin::Daikin& unit, const Setti
     if (named != TurnOutcome::kDone) co_return named;
     identityRead = true;
   }
-  if (action == kStatus) co_return co_await showStatus(unit, identityRead, report);
+  if (action == Action::kStatus) co_return co_await showStatus(unit, identityRead, report);
   co_return co_await switchUnit(action, unit, s, report, zones);
 }
 
 }  // namespace
 
-asio::awaitable<TurnOutcome> takeTurn(int action, daikin::Daikin& unit, const Settings& settings,
+asio::awaitable<TurnOutcome> takeTurn(Action action, daikin::Daikin& unit, const Settings& settings,
                                       Report& report, ZoneChoice& zones) {
   TurnOutcome outcome = co_await actOn(action, unit, settings, report, zones);
   // A watch keeps the connection for the next round, where the unit keeps

@@ -9,9 +9,9 @@
 
 #include "api/daikin.hpp"
 #include "cmd/brisko/config/action.hpp"
-#include "cmd/brisko/config/settings.hpp"
 #include "cmd/brisko/output/report.hpp"
 #include "cmd/brisko/run/zone_choice.hpp"
+#include "cmd/brisko/settings/settings.hpp"
 
 // How one unit's turn ended, for the exit status and the units still to come.
 enum class TurnOutcome {
@@ -26,6 +26,6 @@ enum class TurnOutcome {
 // then reads it for status, or switches it as the action and the settings
 // ask (daikin::Switch), and tells report of its reading or switch, or of
 // its failure; zones learns which of its names the unit had.
-boost::asio::awaitable<TurnOutcome> takeTurn(int action, daikin::Daikin& unit,
+boost::asio::awaitable<TurnOutcome> takeTurn(Action action, daikin::Daikin& unit,
                                              const Settings& settings, Report& report,
                                              ZoneChoice& zones);
