@@ -55,7 +55,7 @@ void fillEveryRecord(const std::vector<Answer>& answers, bool mustFill) {
     std::vector<daikin::dsiot::Setting> settings;
     daikin::Error err = daikin::dsiot::controlSettings(control, settings);
     std::size_t before = settings.size();
-    daikin::dsiot::addSwingOf(control, tree, settings);
+    daikin::dsiot::addSwingOf(control, 3, tree, settings);
     FUZZ_CHECK(settings.size() <= before + 2);
     for (std::size_t i = before; i < settings.size(); ++i) {
       const std::string& value = settings[i].value;

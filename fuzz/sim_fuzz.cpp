@@ -18,12 +18,12 @@
 #include "api/airbase/control.hpp"
 #include "api/airbase/model_info.hpp"
 #include "api/airbase/zones.hpp"
-#include "api/classic/basic_info.hpp"
-#include "api/classic/control_info.hpp"
 #include "api/classic/model_features.hpp"
-#include "api/classic/power_info.hpp"
-#include "api/classic/reply.hpp"
-#include "api/classic/sensor_info.hpp"
+#include "api/key_value/reply.hpp"
+#include "api/records/basic_info.hpp"
+#include "api/records/control_info.hpp"
+#include "api/records/power_info.hpp"
+#include "api/records/sensor_info.hpp"
 #include "cmd/brisko-sim/endpoints.hpp"
 #include "cmd/brisko-sim/faults.hpp"
 #include "cmd/brisko-sim/features.hpp"
@@ -110,10 +110,12 @@ void checkAirBase(sim::Unit& unit) {
   FUZZ_CHECK(!shown.populate(control.classicReply()));
   daikin::airbase::ModelInfo model;
   FUZZ_CHECK(!model.populate(readPairs(unit, "/skyfi/aircon/get_model_info")));
-  daikin::airbase::Zones zones;
-  FUZZ_CHECK(!zones.populate(readPairs(unit, "/skyfi/aircon/get_zone_setting"), model.ZoneCount));
+  daikin::airbase::ZoneLists lists;
+  daikin::Zones zones;
+  FUZZ_CHECK(
+      !lists.populate(readPairs(unit, "/skyfi/aircon/get_zone_setting"), model.ZoneCount, zones));
   std::string query;
-  FUZZ_CHECK(!zones.urlValues(query));
+  FUZZ_CHECK(!lists.urlValues(zones, query));
   FUZZ_CHECK(sim::Handle(unit, "GET", "/skyfi/aircon/set_zone_setting?" + query).reply.Text() ==
              "ret=OK");
   checkReadable<daikin::BasicInfo>(unit, "/skyfi/common/basic_info");

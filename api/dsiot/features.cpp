@@ -45,13 +45,13 @@ LouvreWidths louvreOf(const TreeFeatures& features, std::int64_t mode) {
   return louvre == features.louvres.end() ? LouvreWidths{} : louvre->second;
 }
 
-void addSwingOf(const ControlInfo& control, const TreeFeatures& features,
-                std::vector<Setting>& out) {
-  if (!control.SwingSet || control.Power.value != 1) return;
+void addSwingOf(const ControlInfo& control, std::optional<std::int64_t> swing,
+                const TreeFeatures& features, std::vector<Setting>& out) {
+  if (!swing || control.Power.value != 1) return;
   const ModeSettings* mode = modeOfNumber(control.Mode.value);
   if (mode == nullptr) return;
   LouvreWidths widths = louvreOf(features, control.Mode.value);
-  std::int64_t code = control.FanDir.value;
+  std::int64_t code = *swing;
   if (widths.vertical > 0) {
     out.push_back({settingOf(mode->vertical), louvreCode((code & 1) != 0, widths.vertical)});
   }

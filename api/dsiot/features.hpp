@@ -3,12 +3,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string_view>
 #include <vector>
 
-#include "api/classic/control_info.hpp"
 #include "api/dsiot/codes.hpp"
 #include "api/dsiot/message.hpp"
+#include "api/records/control_info.hpp"
 
 // What a JSON unit's status tree shows it can set besides power, mode,
 // target and fan rate: each mode's louvre leaves, and the special modes'.
@@ -41,11 +42,11 @@ TreeFeatures treeFeaturesOf(const Answer& indoor);
 // The louvre leaves of the mode that a mode number switches to.
 LouvreWidths louvreOf(const TreeFeatures& features, std::int64_t mode);
 
-// Where a switch on set the louvre (ControlInfo::SetSwing): the louvre
-// leaves of the mode being set, each the unit has at the width it has it,
-// swinging as the louvre code says (1 vertical, 2 horizontal, 3 both, 0
-// still).
-void addSwingOf(const ControlInfo& control, const TreeFeatures& features,
-                std::vector<Setting>& out);
+// Where a switch on set the louvre to `swing` (a louvre code: 1 vertical,
+// 2 horizontal, 3 both, 0 still): the louvre leaves of the mode being set,
+// each the unit has at the width it has it, swinging as the code says. No
+// swing, or a unit switched off, writes none: the louvre stays the unit's.
+void addSwingOf(const ControlInfo& control, std::optional<std::int64_t> swing,
+                const TreeFeatures& features, std::vector<Setting>& out);
 
 }  // namespace daikin::dsiot

@@ -768,10 +768,10 @@ TEST(DsiotFeatures, SwingWritesTheModesLouvreLeavesAtTheirWidths) {
     control.Power.value = 1;
     ASSERT_FALSE(control.Apply({"", c.mode, ""}));
     std::vector<Setting> settings;
-    addSwingOf(control, features, settings);
+    addSwingOf(control, std::nullopt, features, settings);
     EXPECT_TRUE(settings.empty()) << "written without --swing";
     control.SetSwing(c.swing);
-    addSwingOf(control, features, settings);
+    addSwingOf(control, c.swing, features, settings);
     std::vector<std::pair<std::string, std::string>> got;
     for (const Setting& setting : settings) got.emplace_back(setting.name, setting.value);
     EXPECT_EQ(got, c.written);
@@ -790,7 +790,7 @@ TEST(DsiotFeatures, SwingWritesTheModesLouvreLeavesAtTheirWidths) {
   off.Power.value = 0;
   off.SetSwing(3);
   std::vector<Setting> none;
-  addSwingOf(off, features, none);
+  addSwingOf(off, 3, features, none);
   EXPECT_TRUE(none.empty());
 }
 

@@ -348,30 +348,36 @@ TEST_F(StateTest, EachUnitGetsItsOwnKeyElseTheCommonOneElseAnError) {
       .keys = {{"10.0.0.7", "2222222222222"}, {"0a:1b:2c:3d:4e:5f", "3333333333333"}},
       .uuid = std::string(32, 'c'),
   });
-  EXPECT_TRUE(secure.NeedsHttps("10.0.0.7"));
-  EXPECT_TRUE(secure.NeedsHttps("10.0.0.9"));
-  struct Case {
-    std::string address, mac, key;
-    bool named;
+  EXPECT_TRUE(secure.HasKeyFor("10.0.0.7"));
+  EXPECT_TRUE(secure.HasKeyFor("10.0.0.9"));
+  // Found by discovery (en_secure=1, a MAC), or given by address (no clues).
+  auto discovered = [](std::string mac) {
+    return daikin::UnitClues{.Secure = true, .Mac = std::move(mac)};
   };
-  for (const Case& c : {Case{"10.0.0.7", "", "2222222222222", false},
-                        Case{"10.0.0.8", "0a1b2c3d4e5f", "3333333333333", true},
-                        Case{"10.0.0.9", "0A1B2C3D4E50", "1111111111111", true}}) {
+  struct Case {
+    std::string address;
+    daikin::UnitClues clues;
+    std::string key;
+  };
+  for (const Case& c : {Case{"10.0.0.7", discovered(""), "2222222222222"},
+                        Case{"10.0.0.8", {.Mac = "0a1b2c3d4e5f"}, "3333333333333"},
+                        Case{"10.0.0.9", {}, "1111111111111"}}) {
     SCOPED_TRACE(c.address);
-    daikin::Daikin unit(c.address);
-    ASSERT_FALSE(secure.Admit(unit, c.mac, c.named));
-    EXPECT_EQ(unit.Access.key, c.key);
-    EXPECT_EQ(unit.Access.uuid, std::string(32, 'c'));
+    daikin::http::KeyAccess access;
+    ASSERT_FALSE(secure.AccessFor(c.address, c.clues, access));
+    EXPECT_EQ(access.key, c.key);
+    EXPECT_EQ(access.uuid, std::string(32, 'c'));
   }
   // An address under keys: names its unit as --address does; a MAC does
   // not, since any host can claim one.
-  daikin::Daikin byMac("10.0.0.10");
-  EXPECT_EQ(secure.Admit(byMac, "0a:1b:2c:3d:4e:5f", false).Message(), kFirstTime);
+  daikin::http::KeyAccess byMac;
+  EXPECT_EQ(secure.AccessFor("10.0.0.10", discovered("0a:1b:2c:3d:4e:5f"), byMac).Message(),
+            kFirstTime);
 
   SecureUnits keyless(KeySettings{.key = "", .keys = {{"10.0.0.7", "2222222222222"}}, .uuid = ""});
-  EXPECT_FALSE(keyless.NeedsHttps("10.0.0.8"));
-  daikin::Daikin unit("10.0.0.8");
-  EXPECT_EQ(keyless.Admit(unit, "", true).Message(),
+  EXPECT_FALSE(keyless.HasKeyFor("10.0.0.8"));
+  daikin::http::KeyAccess access;
+  EXPECT_EQ(keyless.AccessFor("10.0.0.8", {}, access).Message(),
             "needs the key from its adapter's sticker (--key, or keys: in the configuration file)");
 }
 

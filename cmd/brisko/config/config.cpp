@@ -6,9 +6,7 @@
 #include <cctype>
 
 #include "cmd/brisko/config/config_decoder.hpp"
-#include "cmd/brisko/config/unit_address.hpp"
 #include "pkg/io/disk.hpp"
-#include "pkg/logger/logger.hpp"
 #include "pkg/text/quote.hpp"
 
 namespace {
@@ -26,59 +24,32 @@ std::string asSentence(std::string message) {
   return message;
 }
 
-std::string warning(const config::Decoded::UnknownKey& key, const std::string& path) {
+std::string warning(const config::Decoded::UnknownKey& key, const std::string& path,
+                    std::span<const config::FileKey> keys) {
+  std::vector<std::string_view> names;
+  for (const config::FileKey& known : keys) names.push_back(known.name);
   return fmt::format("Ignoring unknown key {} at {} of {}; the keys brisko reads: {}", key.name,
-                     key.where, text::Quote(path), fmt::join(config::KnownKeys(), ", "));
+                     key.where, text::Quote(path), fmt::join(names, ", "));
 }
 
 }  // namespace
 
-std::pair<LoadedConfig, brisko::Error> LoadConfig(const std::string& path,
-                                                  ConfigPresence presence) {
+namespace config {
+
+std::pair<std::vector<std::string>, brisko::Error> Load(const std::string& path,
+                                                        ConfigPresence presence,
+                                                        std::span<const FileKey> keys) {
   io::FileRead file = io::SystemDisk().Read(path, kMaxConfigBytes, io::Access::kNamed);
   if (file.missing && presence == ConfigPresence::kOptional) return {};
   if (file.err) return {{}, brisko::Error::New(asSentence(file.err.Message()))};
-  config::Decoded decoded;
-  if (auto err = config::Decode(file.content, decoded)) {
+  Decoded decoded;
+  if (auto err = Decode(file.content, keys, decoded)) {
     return {{}, brisko::Error::New("Unmarshal error: " + err.Message())};
   }
-  // Empty means discovery, as with no file.
-  if (!decoded.address.empty()) {
-    if (auto err = CheckUnitAddress(decoded.address)) {
-      return {
-          {},
-          brisko::Error::New("address " + text::Quote(decoded.address) + " is " + err.Message())};
-    }
-  }
-  // A unit under keys: is named as discovery or --address names it.
-  for (const auto& unit : decoded.keys) {
-    if (NormalizedMac(unit.unit)) continue;
-    if (auto err = CheckUnitAddress(unit.unit)) {
-      return {{},
-              brisko::Error::New("keys: unit " + text::Quote(unit.unit) + " at " + unit.where +
-                                 " is " + err.Message())};
-    }
-  }
-  LoadedConfig loaded;
-  loaded.config.Address = decoded.address;
-  loaded.config.Name = decoded.name;
-  loaded.config.Key = decoded.key;
-  for (auto& unit : decoded.keys) loaded.config.Keys.emplace_back(unit.unit, unit.key);
-  loaded.config.Uuid = decoded.uuid;
-  for (const auto& key : decoded.unknown_keys) loaded.warnings.push_back(warning(key, path));
-  return {std::move(loaded), {}};
+  if (decoded.failedCheck) return {{}, decoded.failedCheck};
+  std::vector<std::string> warnings;
+  for (const auto& key : decoded.unknown_keys) warnings.push_back(warning(key, path, keys));
+  return {std::move(warnings), {}};
 }
 
-std::pair<ConfigType, brisko::Error> ReadConfigForRun(const std::string& path,
-                                                      ConfigPresence presence) {
-  auto [loaded, err] = LoadConfig(path, presence);
-  if (err) return {{}, err};
-  for (const std::string& line : loaded.warnings) logger::Warnf("{}", line);
-  return {std::move(loaded.config), {}};
-}
-
-std::pair<std::string, brisko::Error> read_yaml_config(const std::string& path,
-                                                       ConfigPresence presence) {
-  auto [config, err] = ReadConfigForRun(path, presence);
-  return {config.Address, err};
-}
+}  // namespace config

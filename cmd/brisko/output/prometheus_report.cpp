@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "cmd/brisko/output/kind_name.hpp"
 #include "cmd/brisko/output/output.hpp"
 #include "cmd/brisko/output/reading.hpp"
 #include "pkg/logger/logger.hpp"
@@ -109,7 +108,7 @@ class PrometheusReport final : public Report {
     add(samples, kUp, labels, 1);
     if (unit.BasicInfo) {
       Labels info = labels;
-      info.Add("kind", KindName(unit.Kind));
+      info.Add("kind", daikin::NameOf(unit.Kind()));
       info.Add("type", unit.BasicInfo->Type.value);
       info.Add("firmware", unit.BasicInfo->Version.value);
       add(samples, kInfo, info, 1);
@@ -153,8 +152,7 @@ class PrometheusReport final : public Report {
     return true;
   }
 
-  bool ZonesSwitched(const daikin::Daikin&, const std::vector<daikin::airbase::Zone*>&,
-                     bool) override {
+  bool ZonesSwitched(const daikin::Daikin&, const std::vector<daikin::Zone>&, bool) override {
     return true;
   }
 
@@ -223,4 +221,4 @@ class PrometheusReport final : public Report {
 
 }  // namespace
 
-std::unique_ptr<Report> NewPrometheusReport() { return std::make_unique<PrometheusReport>(); }
+std::unique_ptr<Report> NewPrometheusReport(Action) { return std::make_unique<PrometheusReport>(); }

@@ -41,6 +41,6 @@ void PutSensors(Object& object, const daikin::SensorInfo& sensors);
 // energy_today: cooling and heating, in kWh.
 void PutEnergy(Object& object, const daikin::PowerInfo& energy);
 // zones: a list of {"name": text, "on": bool}, in the unit's order.
-void PutZones(Object& object, const std::vector<daikin::airbase::Zone>& zones);
+void PutZones(Object& object, const std::vector<daikin::Zone>& zones);
 
 }  // namespace unit_json

@@ -1,13 +1,14 @@
 #include "cmd/brisko/run/secure_units.hpp"
 
 #include "cmd/brisko/config/unit_address.hpp"
+#include "pkg/logger/logger.hpp"
 
 SecureUnits::SecureUnits(KeySettings settings, io::Disk& disk)
     : settings_(std::move(settings)),
       trust_(disk, settings_.trustNew ? FirstContact::kTrust : FirstContact::kRefuse,
              settings_.uuid) {}
 
-bool SecureUnits::NeedsHttps(std::string_view address) const {
+bool SecureUnits::HasKeyFor(std::string_view address) const {
   return keyFor(address, {}).has_value();
 }
 
@@ -31,20 +32,27 @@ bool SecureUnits::keysName(std::string_view address) const {
   return false;
 }
 
-brisko::Error SecureUnits::Admit(daikin::Daikin& unit, std::string_view mac, bool named) {
-  auto key = keyFor(unit.Address, mac);
+brisko::Error SecureUnits::AccessFor(std::string_view address, const daikin::UnitClues& clues,
+                                     daikin::http::KeyAccess& out) {
+  auto key = keyFor(address, clues.Mac);
   if (!key) {
     return brisko::Error::New(
         "needs the key from its adapter's sticker (--key, or keys: in the configuration file)");
   }
+  const bool discovered = clues.Secure.has_value();
   Admission admission = trust_.Admit(Contact{
-      .address = unit.Address,
-      .mac = NormalizedMac(mac).value_or(""),
-      .named = named || keysName(unit.Address),
+      .address = std::string(address),
+      .mac = NormalizedMac(clues.Mac).value_or(""),
+      .named = !discovered || keysName(address),
   });
   if (admission.refused) return admission.refused;
-  unit.Access.key = *key;
-  unit.Access.uuid = std::move(admission.uuid);
-  unit.Access.checkCertificate = std::move(admission.checkCertificate);
+  out.key = *key;
+  out.uuid = std::move(admission.uuid);
+  out.checkCertificate = std::move(admission.checkCertificate);
+  if (settings_.verbose) {
+    out.onRegistered = [unit = std::string(address)] {
+      logger::Debugf("{}: registered with the key of its adapter", unit);
+    };
+  }
   return {};
 }

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "api/daikin.hpp"
+#include "api/kinds.hpp"
 #include "cmd/brisko/trust/unit_trust.hpp"
 #include "pkg/error/error.hpp"
 #include "pkg/io/disk.hpp"
@@ -26,22 +26,26 @@ struct KeySettings {
   // --trust-new: units met for the first time through discovery are
   // trusted and remembered.
   bool trustNew = false;
+  // --verbose: a debug line for each registration.
+  bool verbose = false;
 };
 
-class SecureUnits {
+// The library asks it for the units of the secure kind.
+class SecureUnits final : public daikin::KeyRing {
  public:
   explicit SecureUnits(KeySettings settings, io::Disk& disk = io::SystemDisk());
 
   // Whether the unit of --address (or the file's address) is spoken to over
   // HTTPS: a key is given, or keys: names the address.
-  bool NeedsHttps(std::string_view address) const;
+  bool HasKeyFor(std::string_view address) const override;
 
-  // Gives a secure unit its key, its UUID and the check of its certificate,
-  // once its key is known and the trust decision lets it in; else the text
-  // of its error line ("needs the key from its adapter's sticker (...)",
-  // or the decision's refusal). mac is its discovery answer's, as sent;
-  // named, whether it was given by --address or address:.
-  brisko::Error Admit(daikin::Daikin& unit, std::string_view mac, bool named);
+  // A secure unit's key, its UUID and the check of its certificate, once
+  // its key is known and the trust decision lets it in; else the text of its
+  // error line ("needs the key from its adapter's sticker (...)", or the
+  // decision's refusal). A unit whose clues hold no discovery answer was
+  // given by --address or address:, and so named by the user.
+  brisko::Error AccessFor(std::string_view address, const daikin::UnitClues& clues,
+                          daikin::http::KeyAccess& out) override;
 
  private:
   std::optional<std::string> keyFor(std::string_view address, std::string_view mac) const;
