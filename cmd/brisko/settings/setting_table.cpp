@@ -60,8 +60,7 @@ FileKey addressKey(Settings& file) {
                   return Error::New("address " + text::Quote(value.text) + " is " + err.Message());
                 }
                 return Error();
-              },
-          .refusedUnderMerge = true};
+              }};
 }
 
 // --config: `-c "$CFG"` with CFG unset must not fall back to "no file":
@@ -139,13 +138,24 @@ FileKey keysKey(Settings& file) {
 }
 
 // --name and name: only compared with the units' names, never sent
-// anywhere: any text, any scalar of the file, is taken as written.
+// anywhere: any text, any scalar of the file, is taken as written. An empty
+// one (`--name "$ROOM"` with ROOM unset) names no unit, and must not turn
+// into every unit: it is refused as an empty --address is.
 cli::Option nameOption(Settings& s) {
-  return FreeTextFlag("name", '\0', "only the units with this name", &s.name);
+  cli::Option option = FreeTextFlag("name", '\0', "only the units with this name", &s.name);
+  option.take = [&s](std::string_view name) {
+    if (name.empty()) return Error::New("empty name (leave out --name to take every unit)");
+    s.name = name;
+    return Error();
+  };
+  return option;
 }
 
 FileKey nameKey(Settings& file) {
   return {.name = "name", .shape = FileShape::kScalar, .take = [&file](const FileValue& value) {
+            if (value.text.empty() && !value.null) {
+              return Error::New("name is empty (leave it out, or null, to take every unit)");
+            }
             file.name = value.text;
             return Error();
           }};
