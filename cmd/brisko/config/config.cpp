@@ -5,6 +5,7 @@
 
 #include <cctype>
 
+#include "cmd/brisko/config/adapter_key.hpp"
 #include "cmd/brisko/config/config_decoder.hpp"
 #include "pkg/io/disk.hpp"
 #include "pkg/text/quote.hpp"
@@ -44,11 +45,14 @@ std::pair<std::vector<std::string>, brisko::Error> Load(const std::string& path,
   if (file.err) return {{}, brisko::Error::New(asSentence(file.err.Message()))};
   Decoded decoded;
   if (auto err = Decode(file.content, keys, decoded)) {
-    return {{}, brisko::Error::New("Unmarshal error: " + err.Message())};
+    return {{}, brisko::Error::New(MaskedKeys("Unmarshal error: " + err.Message()))};
   }
-  if (decoded.failedCheck) return {{}, decoded.failedCheck};
+  if (decoded.failedCheck)
+    return {{}, brisko::Error::New(MaskedKeys(decoded.failedCheck.Message()))};
   std::vector<std::string> warnings;
-  for (const auto& key : decoded.unknown_keys) warnings.push_back(warning(key, path, keys));
+  for (const auto& key : decoded.unknown_keys) {
+    warnings.push_back(MaskedKeys(warning(key, path, keys)));
+  }
   return {std::move(warnings), {}};
 }
 
