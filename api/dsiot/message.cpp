@@ -31,8 +31,10 @@ std::string syntaxError(const json::exception& e) {
     text.remove_prefix(tag + 2);
   }
   text = text.substr(0, text.find("; last read:"));
+  // The library's own words are short; only a token it quoted is long.
+  constexpr std::size_t kLongest = 160;
   auto quote = text.find('\'');
-  if (quote == text.npos) return std::string(text);
+  if (text.size() <= kLongest || quote == text.npos) return std::string(text);
   std::string_view quoted = text.substr(quote + 1);
   if (quoted.ends_with('\'')) quoted.remove_suffix(1);
   return std::string(text.substr(0, quote + 1)) + text::CutShort(quoted) + "'";
