@@ -76,8 +76,9 @@ boost::asio::awaitable<Outcome> connectTcp(boost::beast::tcp_stream& stream,
                                            const UnitAddress& address, Clock::time_point deadline);
 
 // What one read from the connection asks for at first, and at most: a unit's
-// reply fits the first; a long one doubles it up to the second.
-inline constexpr std::size_t kFirstReadSize = 4 * 1024;
+// reply fits the first; a long one doubles it up to the second. Every unit
+// of a run holds its first while it waits for its reply.
+inline constexpr std::size_t kFirstReadSize = 1024;
 inline constexpr std::size_t kLargestReadSize = 64 * 1024;
 
 // What carries one unit's requests: it opens the connection and closes it.
