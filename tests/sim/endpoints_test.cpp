@@ -254,6 +254,28 @@ TEST(Endpoints, SetControlInfoAppliesOrRefuses) {
   }
 }
 
+// Away mode as pydaikin reads and sets it (its captured get_holiday reply
+// is ret=OK,en_hol=0); basic_info's en_hol follows.
+TEST(Endpoints, HolidayIsReadAndSet) {
+  Unit unit = makeUnit();
+  EXPECT_EQ(Handle(unit, "GET", "/common/get_holiday").reply.Text(), "ret=OK,en_hol=0");
+  struct Step {
+    std::string method, target, body, reply, en_hol;
+  };
+  const Step steps[] = {
+      {"GET", "/common/set_holiday?en_hol=1", "", "ret=OK", "1"},
+      {"GET", "/common/set_holiday?en_hol=2", "", "ret=PARAM NG", "1"},
+      {"GET", "/common/set_holiday", "", "ret=PARAM NG", "1"},
+      {"POST", "/common/set_holiday", "en_hol=0", "ret=OK", "0"},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.target + " " + step.body);
+    EXPECT_EQ(Handle(unit, step.method, step.target, step.body).reply.Text(), step.reply);
+    EXPECT_EQ(Get(unit, "/common/get_holiday")["en_hol"], step.en_hol);
+    EXPECT_EQ(Get(unit, "/common/basic_info")["en_hol"], step.en_hol);
+  }
+}
+
 TEST(Endpoints, UnknownPathsAnswerAnError) {
   Unit unit = makeUnit();
   for (const char* target :
