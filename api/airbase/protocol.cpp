@@ -105,7 +105,7 @@ class AirBaseProtocol final : public Protocol {
   // No inside humidity reported is none to show, and neither is a power
   // drawn now that the model says the unit does not measure (en_mompow=0).
   asio::awaitable<ReadResult> readSensors(Records& records) {
-    const bool noPowerNow = records.AirBaseModel && records.AirBaseModel->PowerNow == false;
+    const bool noPowerNow = model_ && model_->PowerNow == false;
     return read(kSensorInfo, records.SensorInfo,
                 [noPowerNow](SensorInfo& info, const ReplyMap& reply) {
                   ReplyMap readings = reply;
