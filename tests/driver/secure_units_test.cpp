@@ -180,7 +180,7 @@ TEST(Pins, TheReaderTakesWhatHandsAndEditorsWriteAndNamesTheRest) {
                    "ELF\x02\x01",
                    6),
        {},
-       "line 1: 1 fields where an address, a MAC, a SHA-256 fingerprint and a UUID were expected"},
+       "line 1: 1 field where an address, a MAC, a SHA-256 fingerprint and a UUID were expected"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

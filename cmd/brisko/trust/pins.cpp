@@ -61,9 +61,9 @@ Error badLine(size_t number, std::string_view expected) {
 Error readLine(std::string_view line, size_t number, Pin& pin) {
   std::vector<std::string_view> fields = fieldsOf(line);
   if (fields.size() != 2 && fields.size() != 4) {
-    return badLine(number, fmt::format("{} fields where an address, a MAC, a SHA-256 fingerprint "
+    return badLine(number, fmt::format("{} field{} where an address, a MAC, a SHA-256 fingerprint "
                                        "and a UUID were expected",
-                                       fields.size()));
+                                       fields.size(), fields.size() == 1 ? "" : "s"));
   }
   const bool old = fields.size() == 2;
   std::string_view address = fields[0];
