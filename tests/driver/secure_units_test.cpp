@@ -265,6 +265,23 @@ TEST_F(StateTest, TheDecisionFollowsThePinsByMacAndByAddress) {
   EXPECT_EQ(Pins().size(), 2u);
 }
 
+// Two runs at once that both meet a unit for the first time: the pin the
+// first makes stands against another certificate the second is shown.
+TEST_F(StateTest, ARunDoesNotReplaceThePinAnotherMadeMeanwhile) {
+  const Contact unit{"10.0.0.7", kMac, false};
+  UnitTrust first(io::SystemDisk(), FirstContact::kTrust, "");
+  UnitTrust second(io::SystemDisk(), FirstContact::kTrust, "");
+  Admission one = first.Admit(unit);
+  Admission two = second.Admit(unit);
+  ASSERT_FALSE(one.refused || two.refused);
+  EXPECT_FALSE(one.checkCertificate(kA));
+  EXPECT_EQ(two.checkCertificate(kB).Message(),
+            "cannot remember the unit's certificate: another run pinned another certificate for "
+            "the unit in \"" +
+                State("known-units").string() + "\"");
+  EXPECT_EQ(Pins(), (std::vector<Pin>{{"10.0.0.7", kMac, kA, one.uuid}}));
+}
+
 // A unit the user named is trusted on first contact and pinned by its
 // address; after that its certificate must match, on every handshake.
 TEST_F(StateTest, ANamedUnitIsPinnedByItsAddressAndHeldToItsCertificate) {

@@ -16,6 +16,17 @@ bool needsLegacyUuid(const std::vector<Pin>& pins) {
   return std::any_of(pins.begin(), pins.end(), [](const Pin& pin) { return pin.uuid.empty(); });
 }
 
+const Pin* findIn(const std::vector<Pin>& pins, std::string_view address, std::string_view mac) {
+  if (!mac.empty()) {
+    auto byMac = std::find_if(pins.begin(), pins.end(), [&](const Pin& p) { return p.mac == mac; });
+    if (byMac != pins.end()) return &*byMac;
+  }
+  auto byAddress = std::find_if(pins.begin(), pins.end(), [&](const Pin& p) {
+    return p.address == address && (p.mac.empty() || mac.empty() || p.mac == mac);
+  });
+  return byAddress == pins.end() ? nullptr : &*byAddress;
+}
+
 }  // namespace
 
 KnownUnits::KnownUnits(io::Disk& disk, std::string folder)
@@ -41,15 +52,7 @@ Error KnownUnits::Load() {
 }
 
 const Pin* KnownUnits::Find(std::string_view address, std::string_view mac) const {
-  if (!mac.empty()) {
-    auto byMac =
-        std::find_if(pins_.begin(), pins_.end(), [&](const Pin& p) { return p.mac == mac; });
-    if (byMac != pins_.end()) return &*byMac;
-  }
-  auto byAddress = std::find_if(pins_.begin(), pins_.end(), [&](const Pin& p) {
-    return p.address == address && (p.mac.empty() || mac.empty() || p.mac == mac);
-  });
-  return byAddress == pins_.end() ? nullptr : &*byAddress;
+  return findIn(pins_, address, mac);
 }
 
 std::vector<Pin> KnownUnits::merged(std::vector<Pin> now, const Pin& pin) const {
@@ -73,6 +76,14 @@ Error KnownUnits::Remember(const Pin& pin) {
     auto [pins, readErr] = ReadPins(now);
     if (readErr) {
       return std::pair(std::string(), Error::New(text::Quote(path_) + ": " + readErr.Message()));
+    }
+    // Another run may have pinned the unit since this one read the file:
+    // its pin stands against a certificate that is not the same.
+    if (const Pin* meanwhile = findIn(pins, pin.address, pin.mac);
+        meanwhile != nullptr && meanwhile->fingerprint != pin.fingerprint) {
+      return std::pair(std::string(),
+                       Error::New("another run pinned another certificate for the unit in " +
+                                  text::Quote(path_)));
     }
     written = merged(std::move(pins), pin);
     return std::pair(WritePins(written), Error());

@@ -34,7 +34,9 @@ class KnownUnits {
   // the folder's lock (a pin another run put there meanwhile stays): it
   // takes the place of the pin of its MAC, and of the pin of its address
   // when that holds no other MAC; a pin of another MAC at its address keeps
-  // its MAC alone, and goes when it had no MAC.
+  // its MAC alone, and goes when it had no MAC. A pin that another run made
+  // meanwhile for the same unit with another certificate is not replaced:
+  // the unit is refused.
   brisko::Error Remember(const Pin& pin);
 
   const std::string& Path() const { return path_; }
