@@ -197,14 +197,16 @@ TEST(Watch, AUnitThatChangedItsInterfaceIsProbedAgain) {
   ASSERT_EQ(kindOf(first), "classic") << first;
   classic.reset();
   Sim json({"--protocol", "dsiot"}, {}, address);
-  // Rounds in flight while no unit listened fail with the refused
-  // connection; after them, one round meets the 404 and the next reads
-  // the JSON unit.
+  // Rounds in flight while no unit listened fail on the connection
+  // (refused, or the old one closed); after them, one round meets the 404
+  // and the next reads the JSON unit.
   std::vector<std::string> after;
   for (int round = 0; round < 8; ++round) {
     std::string line = brisko->ReadLine();
     ASSERT_FALSE(line.empty()) << "round " << round;
-    if (line.find("connection refused") != std::string::npos) continue;
+    bool connectionFailed = line.find("\"error\"") != std::string::npos &&
+                            line.find("404 Not Found") == std::string::npos;
+    if (connectionFailed) continue;
     after.push_back(line);
     if (kindOf(line) == "dsiot") break;
   }
