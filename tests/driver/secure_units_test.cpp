@@ -367,18 +367,30 @@ TEST_F(StateTest, EachUnitGetsItsOwnKeyElseTheCommonOneElseAnError) {
   });
   EXPECT_TRUE(secure.HasKeyFor("10.0.0.7"));
   EXPECT_TRUE(secure.HasKeyFor("10.0.0.9"));
-  // Found by discovery (en_secure=1, a MAC), or given by address (no clues).
+  // Found by discovery (en_secure=1, a MAC), or given by address (no
+  // discovery answer).
   auto discovered = [](std::string mac) {
-    return daikin::UnitClues{.Secure = true, .Mac = std::move(mac)};
+    daikin::UnitClues clues;
+    clues.Secure = true;
+    clues.Mac = std::move(mac);
+    return clues;
+  };
+  auto byAddress = [](std::string mac) {
+    daikin::UnitClues clues;
+    clues.Mac = std::move(mac);
+    return clues;
   };
   struct Case {
     std::string address;
     daikin::UnitClues clues;
     std::string key;
   };
-  for (const Case& c : {Case{"10.0.0.7", discovered(""), "2222222222222"},
-                        Case{"10.0.0.8", {.Mac = "0a1b2c3d4e5f"}, "3333333333333"},
-                        Case{"10.0.0.9", {}, "1111111111111"}}) {
+  const std::vector<Case> cases = {
+      {"10.0.0.7", discovered(""), "2222222222222"},
+      {"10.0.0.8", byAddress("0a1b2c3d4e5f"), "3333333333333"},
+      {"10.0.0.9", byAddress(""), "1111111111111"},
+  };
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.address);
     daikin::http::KeyAccess access;
     ASSERT_FALSE(secure.AccessFor(c.address, c.clues, access));

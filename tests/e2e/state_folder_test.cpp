@@ -77,7 +77,7 @@ TEST_F(StateFolderTest, WhatAnotherUserPlantedIsRefusedWithItsLine) {
          std::ofstream(theirs / "terminal-uuid") << chosenUuid << "\n";
          std::ofstream(theirs / "known-units") << "";
          for (const fs::path& made : {theirs, theirs / "terminal-uuid", theirs / "known-units"}) {
-           chown(made.c_str(), kOther, kOther);
+           EXPECT_EQ(chown(made.c_str(), kOther, kOther), 0);
          }
          return "\"" + theirs.string() + "\" belongs to uid 4242, not to you (uid 0)";
        }},
@@ -99,7 +99,7 @@ TEST_F(StateFolderTest, WhatAnotherUserPlantedIsRefusedWithItsLine) {
       {"a FIFO as known-units",
        [&](const fs::path& home) {
          fs::path ours = folder(home, fs::perms::owner_all);
-         mkfifo((ours / "known-units").c_str(), 0600);
+         EXPECT_EQ(mkfifo((ours / "known-units").c_str(), 0600), 0);
          return "\"" + (ours / "known-units").string() + "\" is a FIFO, not a regular file";
        }},
       {"a FIFO as the old terminal-uuid",
@@ -108,7 +108,7 @@ TEST_F(StateFolderTest, WhatAnotherUserPlantedIsRefusedWithItsLine) {
          std::ofstream(ours / "known-units") << "10.218.0.12 " << std::string(64, 'a') << "\n";
          fs::permissions(ours / "known-units", fs::perms::owner_read | fs::perms::owner_write,
                          fs::perm_options::replace);
-         mkfifo((ours / "terminal-uuid").c_str(), 0600);
+         EXPECT_EQ(mkfifo((ours / "terminal-uuid").c_str(), 0600), 0);
          return "\"" + (ours / "terminal-uuid").string() + "\" is a FIFO, not a regular file";
        }},
   };

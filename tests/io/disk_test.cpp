@@ -126,11 +126,14 @@ TEST_F(DiskTest, APrivateFileAndItsFolderKeepSshsRules) {
   };
   const bool root = geteuid() == 0;
   std::vector<Case> cases = {
-      {"a folder others may write to", [](auto& folder, auto&) { chmod(folder.c_str(), 01777); },
-       true, "is writable by others (mode 1777)"},
-      {"a folder its group may write to", [](auto& folder, auto&) { chmod(folder.c_str(), 0770); },
-       true, "is writable by others (mode 0770)"},
-      {"a file others may write to", [](auto&, auto& file) { chmod(file.c_str(), 0666); }, false,
+      {"a folder others may write to",
+       [](auto& folder, auto&) { EXPECT_EQ(chmod(folder.c_str(), 01777), 0); }, true,
+       "is writable by others (mode 1777)"},
+      {"a folder its group may write to",
+       [](auto& folder, auto&) { EXPECT_EQ(chmod(folder.c_str(), 0770), 0); }, true,
+       "is writable by others (mode 0770)"},
+      {"a file others may write to",
+       [](auto&, auto& file) { EXPECT_EQ(chmod(file.c_str(), 0666), 0); }, false,
        "is writable by others (mode 0666)"},
       {"a symbolic link as the file",
        [this](auto&, auto& file) {
@@ -141,7 +144,7 @@ TEST_F(DiskTest, APrivateFileAndItsFolderKeepSshsRules) {
       {"a FIFO as the file",
        [](auto&, auto& file) {
          fs::remove(file);
-         mkfifo(file.c_str(), 0600);
+         EXPECT_EQ(mkfifo(file.c_str(), 0600), 0);
        },
        false, "is a FIFO, not a regular file"},
       {"a socket as the file",
@@ -151,7 +154,7 @@ TEST_F(DiskTest, APrivateFileAndItsFolderKeepSshsRules) {
          sockaddr_un addr{};
          addr.sun_family = AF_UNIX;
          file.copy(addr.sun_path, sizeof addr.sun_path - 1);
-         bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+         EXPECT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
          close(fd);
        },
        false, "is a socket, not a regular file"},
@@ -169,16 +172,19 @@ TEST_F(DiskTest, APrivateFileAndItsFolderKeepSshsRules) {
        true, "is a symbolic link, not a folder"},
   };
   if (root) {
-    cases.push_back({"a folder of another user",
-                     [](auto& folder, auto&) { chown(folder.c_str(), kOtherUser, kOtherUser); },
-                     true, "belongs to uid 4242, not to you (uid 0)"});
-    cases.push_back({"a file of another user",
-                     [](auto&, auto& file) { chown(file.c_str(), kOtherUser, kOtherUser); }, false,
-                     "belongs to uid 4242, not to you (uid 0)"});
+    cases.push_back(
+        {"a folder of another user",
+         [](auto& folder, auto&) { EXPECT_EQ(chown(folder.c_str(), kOtherUser, kOtherUser), 0); },
+         true, "belongs to uid 4242, not to you (uid 0)"});
+    cases.push_back(
+        {"a file of another user",
+         [](auto&, auto& file) { EXPECT_EQ(chown(file.c_str(), kOtherUser, kOtherUser), 0); },
+         false, "belongs to uid 4242, not to you (uid 0)"});
     cases.push_back({"a device as the file",
                      [](auto&, auto& file) {
                        fs::remove(file);
-                       mknod(file.c_str(), S_IFCHR | 0600, makedev(1, 5));  // as /dev/zero
+                       // As /dev/zero.
+                       EXPECT_EQ(mknod(file.c_str(), S_IFCHR | 0600, makedev(1, 5)), 0);
                      },
                      false, "is a character device, not a regular file"});
   }
