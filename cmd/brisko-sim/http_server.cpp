@@ -33,8 +33,8 @@
 
 #include "cmd/brisko-sim/calendar.hpp"
 #include "cmd/brisko-sim/connection_turns.hpp"
-#include "cmd/brisko-sim/endpoints.hpp"
 #include "cmd/brisko-sim/host_port.hpp"
+#include "cmd/brisko-sim/kinds.hpp"
 
 namespace sim {
 namespace {
