@@ -49,7 +49,10 @@ void fillEveryRecord(const std::vector<Answer>& answers, bool mustFill) {
   const daikin::dsiot::Answer* indoor =
       daikin::dsiot::findAnswer(answers, daikin::dsiot::kIndoorStatus);
   daikin::dsiot::TreeFeatures tree;
-  if (indoor != nullptr) tree = daikin::dsiot::treeFeaturesOf(*indoor);
+  if (indoor != nullptr) {
+    tree = daikin::dsiot::treeFeaturesOf(
+        *indoor, daikin::dsiot::findAnswer(answers, daikin::dsiot::kOutdoorStatus));
+  }
   control.SetSwing(3);
   for (int power : {0, 1}) {
     control.Power.value = power;

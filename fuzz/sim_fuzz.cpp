@@ -160,12 +160,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     start = end + 1;
     if (line.empty()) continue;
     std::string_view rest = line.substr(1);
-    // T: time passes, C: the clock, F: a --fault text, P: a POST, J: a
-    // JSON unit's request body, M: a --caps text ("split" turns the louvre
-    // over to its other form), A: an AirBase unit's GET, else a GET.
+    // T: time passes, C: the clock, F: a --fault text, P: a POST (its
+    // target, a space, its body), J: a JSON unit's request body, M: a
+    // --caps text ("split" turns the louvre over to its other form,
+    // "get-only" the writes by POST, "indoor" a JSON unit's powerful leaf),
+    // A: an AirBase unit's GET, else a GET.
     switch (line[0]) {
       case 'M':
         if (rest == "split") model.split_louvre = !model.split_louvre;
+        if (rest == "get-only") model.get_only = !model.get_only;
+        if (rest == "indoor") model.powerful_indoor = !model.powerful_indoor;
         (void)sim::ParseCaps(rest, model);
         unit.SetModel(model);
         json_unit.SetModel(model);
@@ -188,9 +192,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       case 'F':
         if (!faults.Add(rest)) (void)sim::Shape(sim::Handle(unit, "GET", rest), faults.For(rest));
         break;
-      case 'P':
-        (void)sim::Handle(unit, "POST", rest);
+      case 'P': {
+        std::size_t space = rest.find(' ');
+        std::string_view body = space == std::string_view::npos ? "" : rest.substr(space + 1);
+        (void)sim::Handle(unit, "POST", rest.substr(0, space), body);
         break;
+      }
       case 'A':
         airbase_unit.AdvanceTo(minutes);
         (void)sim::Handle(airbase_unit, "GET", rest);

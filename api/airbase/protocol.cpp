@@ -102,13 +102,17 @@ class AirBaseProtocol final : public Protocol {
     co_return result;
   }
 
-  // No inside humidity reported is none to show.
+  // No inside humidity reported is none to show, and neither is a power
+  // drawn now that the model says the unit does not measure (en_mompow=0).
   asio::awaitable<ReadResult> readSensors(Records& records) {
-    return read(kSensorInfo, records.SensorInfo, [](SensorInfo& info, const ReplyMap& reply) {
-      ReplyMap readings = reply;
-      readings.try_emplace("hhum", "--");
-      return info.populate(readings);
-    });
+    const bool noPowerNow = model_ && model_->PowerNow == false;
+    return read(kSensorInfo, records.SensorInfo,
+                [noPowerNow](SensorInfo& info, const ReplyMap& reply) {
+                  ReplyMap readings = reply;
+                  readings.try_emplace("hhum", "--");
+                  if (noPowerNow) readings.erase("mompow");
+                  return info.populate(readings);
+                });
   }
 
   // A unit whose model says no zone is in use has no zones to ask for.

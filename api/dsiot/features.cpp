@@ -25,16 +25,23 @@ std::string settingOf(std::string_view name) {
 
 }  // namespace
 
-TreeFeatures treeFeaturesOf(const Answer& indoor) {
+TreeFeatures treeFeaturesOf(const Answer& indoor, const Answer* outdoor) {
   TreeFeatures features;
   for (const ModeSettings& mode : allModes()) {
     features.louvres[mode.mode] = {widthOf(indoor, settingOf(mode.vertical)),
                                    widthOf(indoor, settingOf(mode.horizontal))};
   }
   features.econo = widthOf(indoor, kEconoLeaf) == 1;
-  features.powerful = widthOf(indoor, kPowerfulLeaf) == 1;
   features.econoOn = isOn(indoor, kEconoLeaf);
-  features.powerfulOn = isOn(indoor, kPowerfulLeaf);
+  features.powerfulOutdoor =
+      outdoor != nullptr && Succeeded(outdoor->rsc) && widthOf(*outdoor, kOutdoorPowerfulLeaf) == 1;
+  if (features.powerfulOutdoor) {
+    features.powerful = true;
+    features.powerfulOn = isOn(*outdoor, kOutdoorPowerfulLeaf);
+  } else {
+    features.powerful = widthOf(indoor, kPowerfulLeaf) == 1;
+    features.powerfulOn = isOn(indoor, kPowerfulLeaf);
+  }
   return features;
 }
 

@@ -77,26 +77,34 @@ class DsiotProtocol final : public Protocol {
     if (mode == SpecialMode::kStreamer) {
       co_return co_await Protocol::WriteSpecialMode(records, mode, on);
     }
-    std::string_view leaf = mode == SpecialMode::kEcono ? dsiot::kEconoLeaf : dsiot::kPowerfulLeaf;
     std::vector<dsiot::Setting> settings;
-    settings.push_back({std::string(leaf), on ? "01" : "00"});
-    co_return co_await write(settings);
+    std::string_view tree = dsiot::kIndoorStatus;
+    if (mode == SpecialMode::kEcono) {
+      settings.push_back({std::string(dsiot::kEconoLeaf), on ? "01" : "00"});
+    } else if (tree_.powerfulOutdoor) {
+      tree = dsiot::kOutdoorStatus;
+      settings.push_back({std::string(dsiot::kOutdoorPowerfulLeaf), on ? "01" : "00"});
+    } else {
+      settings.push_back({std::string(dsiot::kPowerfulLeaf), on ? "01" : "00"});
+    }
+    co_return co_await write(settings, tree);
   }
 
  private:
   static dsiot::TreeFeatures treeFeatures(const Answers& answers) {
     const dsiot::Answer* indoor = dsiot::findAnswer(answers, dsiot::kIndoorStatus);
     if (indoor == nullptr || !dsiot::Succeeded(indoor->rsc)) return {};
-    return dsiot::treeFeaturesOf(*indoor);
+    return dsiot::treeFeaturesOf(*indoor, dsiot::findAnswer(answers, dsiot::kOutdoorStatus));
   }
 
-  // Writes the settings into the indoor unit's status tree; its answer must
-  // say that they were carried out.
-  asio::awaitable<Error> write(const std::vector<dsiot::Setting>& settings) {
+  // Writes the settings into a status tree (the indoor unit's unless told);
+  // its answer must say that they were carried out.
+  asio::awaitable<Error> write(const std::vector<dsiot::Setting>& settings,
+                               std::string_view tree = dsiot::kIndoorStatus) {
     Answers answers;
-    auto body = dsiot::writeRequest(dsiot::kIndoorStatus, dsiot::kStatusRoot, settings);
+    auto body = dsiot::writeRequest(tree, dsiot::kStatusRoot, settings);
     if (auto err = (co_await post(body, answers)).err) co_return err;
-    co_return dsiot::checkWrite(answers);
+    co_return dsiot::checkWrite(answers, tree);
   }
 
   // One POST and its answers. A reply that is no JSON under an HTTP error

@@ -25,25 +25,17 @@ struct Kind {
 };
 
 constexpr Kind kKinds[] = {
-    {Protocol::kClassic, "classic",
-     [](Unit& unit, std::string_view method, std::string_view target, std::string_view) {
-       return HandleClassic(unit, method, target);
-     },
-     BasicInfoReply, "1_14_88", false},
+    {Protocol::kClassic, "classic", HandleClassic, BasicInfoReply, "1_14_88", false},
     {Protocol::kDsiot, "dsiot", HandleDsiot, DsiotDiscoveryReply, "2_8_0", false},
     {Protocol::kSecure, "secure",
-     [](Unit& unit, std::string_view method, std::string_view target, std::string_view) {
+     [](Unit& unit, std::string_view method, std::string_view target, std::string_view body) {
        if (target.substr(0, target.find('?')) == "/common/basic_info") {
          return Answer(200, secureBasicInfo(unit));
        }
-       return HandleClassic(unit, method, target);
+       return HandleClassic(unit, method, target, body);
      },
      secureBasicInfo, "1_14_88", true},
-    {Protocol::kAirBase, "airbase",
-     [](Unit& unit, std::string_view method, std::string_view target, std::string_view) {
-       return HandleAirBase(unit, method, target);
-     },
-     BasicInfoReply, "1_14_88", false},
+    {Protocol::kAirBase, "airbase", HandleAirBase, BasicInfoReply, "1_14_88", false},
 };
 
 const Kind& kindOf(Protocol protocol) {

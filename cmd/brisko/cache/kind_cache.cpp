@@ -77,7 +77,8 @@ std::string WithKind(std::string_view content, std::string_view address, daikin:
 
 }  // namespace detail
 
-KindCache::KindCache(io::Disk& disk, std::string folder) : disk_(disk), folder_(std::move(folder)) {}
+KindCache::KindCache(io::Disk& disk, std::string folder)
+    : disk_(disk), folder_(std::move(folder)) {}
 
 std::pair<daikin::UnitKind, Error> KindCache::Recall(std::string_view address) {
   std::error_code absent;

@@ -64,6 +64,7 @@ class JsonReport final : public Report {
     }
     if (unit.SensorInfo) unit_json::PutSensors(object, *unit.SensorInfo);
     if (unit.PowerInfo) unit_json::PutEnergy(object, *unit.PowerInfo);
+    unit_json::PutMoreReadings(object, unit);
     if (unit.Zones && !unit.Zones->InUse.empty()) unit_json::PutZones(object, unit.Zones->InUse);
     return write(unit, object);
   }

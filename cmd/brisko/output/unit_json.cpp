@@ -99,6 +99,14 @@ void PutSensors(Object& object, const daikin::SensorInfo& sensors) {
   object["outside_temperature"] = numberOrNull(Reading(sensors.OutsideTemperature));
 }
 
+void PutMoreReadings(Object& object, const daikin::Records& unit) {
+  MoreReadings readings = MoreReadingsOf(unit);
+  object["compressor_hz"] = numberOrNull(readings.compressorHz);
+  object["power_draw_w"] = numberOrNull(readings.powerDrawWatts);
+  object["wifi_rssi_dbm"] = numberOrNull(readings.wifiSignalDbm);
+  object["error_code"] = numberOrNull(readings.errorCode);
+}
+
 void PutEnergy(Object& object, const daikin::PowerInfo& energy) {
   Object today = Object::object();
   today["cooling"] = numberOrNull(Reading(energy.DayCool));
