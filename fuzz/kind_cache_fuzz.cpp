@@ -24,16 +24,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(!daikin::NameOf(kind).empty());
   }
   // Only an address that a line can hold is remembered.
-  if (address.empty() || address.find(' ') != std::string_view::npos) return 0;
+  const bool holdable =
+      !address.empty() && !address.starts_with('#') && address.find(' ') == std::string_view::npos;
 
   std::string written = detail::WithKind(content, address, daikin::UnitKind::kDsiot);
   auto after = detail::ParseKinds(written);
   FUZZ_CHECK(after.size() <= kMaxRememberedUnits);
-  FUZZ_CHECK(after.at(std::string(address)) == daikin::UnitKind::kDsiot);
+  if (holdable) {
+    FUZZ_CHECK(after.at(std::string(address)) == daikin::UnitKind::kDsiot);
+  } else {
+    FUZZ_CHECK(!after.contains(address));
+  }
   for (const auto& [unit, kind] : after) {
     FUZZ_CHECK(unit == address || before.at(unit) == kind);
   }
-  if (before.size() < kMaxRememberedUnits) {
+  if (holdable && before.size() < kMaxRememberedUnits) {
     FUZZ_CHECK(after.size() == before.size() + (before.contains(address) ? 0 : 1));
   }
   FUZZ_CHECK(detail::WithKind(written, address, daikin::UnitKind::kDsiot) == written);

@@ -54,6 +54,14 @@ TEST(KindCacheFile, TheUnitRememberedLastIsTheNewestLine) {
     EXPECT_EQ(detail::WithKind(c.before, "10.0.0.7", UnitKind::kDsiot), c.after);
   }
 
+  // An address that no line can hold is not written: it would read back as
+  // a comment, or as another line.
+  for (const char* unheld : {"", "#10.0.0.7", "10.0.0.7 x", "10.0.0.7\n10.0.0.9"}) {
+    SCOPED_TRACE(unheld);
+    EXPECT_EQ(detail::WithKind("10.0.0.8 airbase\n", unheld, UnitKind::kDsiot),
+              kHeading + "10.0.0.8 airbase\n");
+  }
+
   // The oldest lines go beyond the bound.
   std::string full;
   for (std::size_t i = 0; i < kMaxRememberedUnits; ++i) {

@@ -21,6 +21,14 @@ struct Line {
   daikin::UnitKind kind;
 };
 
+// Whether a line can hold the address: neither empty nor holding a blank
+// or a line feed, nor starting as a comment does. Every address a unit
+// may be given by is such.
+bool holdable(std::string_view address) {
+  return !address.empty() && !address.starts_with('#') &&
+         address.find_first_of(" \n") == std::string_view::npos;
+}
+
 // "ADDRESS KIND", neither part empty nor holding a blank.
 std::optional<Line> lineOf(std::string_view text) {
   std::size_t blank = text.find(' ');
@@ -59,7 +67,8 @@ std::string WithKind(std::string_view content, std::string_view address, daikin:
   std::vector<Line> lines;
   eachLine(content, [&lines](const Line& line) { lines.push_back(line); });
   // From the newest back: each address's last line, as ParseKinds takes it.
-  std::vector<Line> kept = {{address, kind}};
+  std::vector<Line> kept;
+  if (holdable(address)) kept.push_back({address, kind});
   std::set<std::string_view> seen = {address};
   for (auto line = lines.rbegin(); line != lines.rend() && kept.size() < kMaxRememberedUnits;
        ++line) {
@@ -95,7 +104,7 @@ std::pair<daikin::UnitKind, Error> KindCache::Recall(std::string_view address) {
 }
 
 Error KindCache::Remember(std::string_view address, daikin::UnitKind kind) {
-  if (folder_.empty() || daikin::NameOf(kind).empty()) return {};
+  if (folder_.empty() || daikin::NameOf(kind).empty() || !holdable(address)) return {};
   if (auto err = disk_.MakePrivateFolders(folder_)) return err;
   return disk_.Update(folder_ + std::string(kFileName), kMaxKindCacheBytes,
                       [address, kind](std::string_view now) {

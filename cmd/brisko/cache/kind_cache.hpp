@@ -31,7 +31,8 @@ std::map<std::string, daikin::UnitKind, std::less<>> ParseKinds(std::string_view
 // The file with the line of address saying kind, as its newest line: at
 // the end, its old line gone. The lines that give no kind, and those of an
 // address a later line gives again, are left out, and the oldest beyond
-// kMaxRememberedUnits.
+// kMaxRememberedUnits. An address no line can hold (empty, with a blank or
+// a line feed, or starting with "#" as a comment does) gets none.
 std::string WithKind(std::string_view content, std::string_view address, daikin::UnitKind kind);
 
 }  // namespace detail
