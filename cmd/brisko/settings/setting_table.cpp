@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdlib>
@@ -9,6 +10,8 @@
 #include <string_view>
 #include <utility>
 
+#include "api/values/fan.hpp"
+#include "api/values/mode.hpp"
 #include "cmd/brisko/config/adapter_key.hpp"
 #include "cmd/brisko/config/unit_address.hpp"
 #include "cmd/brisko/settings/option_kinds.hpp"
@@ -48,17 +51,19 @@ cli::Option addressOption(Settings& s) {
 
 FileKey addressKey(Settings& file) {
   return {.name = "address",
-          .take = [&file](const FileValue& value) {
-            file.address = value.text;
-            return Error();
-          },
-          .check = [](const FileValue& value) {
-            if (value.text.empty()) return Error();
-            if (auto err = CheckUnitAddress(value.text)) {
-              return Error::New("address " + text::Quote(value.text) + " is " + err.Message());
-            }
-            return Error();
-          },
+          .take =
+              [&file](const FileValue& value) {
+                file.address = value.text;
+                return Error();
+              },
+          .check =
+              [](const FileValue& value) {
+                if (value.text.empty()) return Error();
+                if (auto err = CheckUnitAddress(value.text)) {
+                  return Error::New("address " + text::Quote(value.text) + " is " + err.Message());
+                }
+                return Error();
+              },
           .refusedUnderMerge = true};
 }
 
@@ -96,7 +101,8 @@ cli::Option keyOption(Settings& s) {
 
 // A key of the file under a key's name; never part of a message.
 Error checkedKey(std::string_view keyName, std::string_view key) {
-  if (auto err = CheckAdapterKey(key)) return Error::New(std::string(keyName) + ": " + err.Message());
+  if (auto err = CheckAdapterKey(key))
+    return Error::New(std::string(keyName) + ": " + err.Message());
   return {};
 }
 
@@ -118,19 +124,21 @@ FileKey keysKey(Settings& file) {
           .pairs = "a mapping of unit addresses or MACs to keys",
           .pairName = "a unit under keys:",
           .unnamed = "is named by its address or MAC",
-          .take = [&file](const FileValue& value) {
-            if (auto err = checkedKey("keys", value.text)) return err;
-            file.keys.emplace_back(value.name, value.text);
-            return Error();
-          },
-          .check = [](const FileValue& value) {
-            if (NormalizedMac(value.name)) return Error();
-            if (auto err = CheckUnitAddress(value.name)) {
-              return Error::New("keys: unit " + text::Quote(value.name) + " at " +
-                                std::string(value.nameWhere) + " is " + err.Message());
-            }
-            return Error();
-          }};
+          .take =
+              [&file](const FileValue& value) {
+                if (auto err = checkedKey("keys", value.text)) return err;
+                file.keys.emplace_back(value.name, value.text);
+                return Error();
+              },
+          .check =
+              [](const FileValue& value) {
+                if (NormalizedMac(value.name)) return Error();
+                if (auto err = CheckUnitAddress(value.name)) {
+                  return Error::New("keys: unit " + text::Quote(value.name) + " at " +
+                                    std::string(value.nameWhere) + " is " + err.Message());
+                }
+                return Error();
+              }};
 }
 
 // --name and name: only compared with the units' names, never sent
@@ -149,13 +157,14 @@ FileKey nameKey(Settings& file) {
 // --output: one of the formats of the output room's table.
 cli::Option outputOption(Settings& s) {
   std::string names = OutputFormatNames();
-  cli::Option option = cli::TakingOption(
-      "output", "", "output format: " + names, [&s, names](std::string_view name) {
-        const OutputFormat* format = OutputFormatNamed(name);
-        if (format == nullptr) return Error::New("want " + names);
-        s.output = format;
-        return Error();
-      });
+  cli::Option option = cli::TakingOption("output", "", "output format: " + names,
+                                         [&s, names](std::string_view name) {
+                                           const OutputFormat* format = OutputFormatNamed(name);
+                                           if (format == nullptr)
+                                             return Error::New("want " + names);
+                                           s.output = format;
+                                           return Error();
+                                         });
   option.shorthand = 'o';
   option.default_text = std::string(OutputFormats().front().name);
   option.completes = cli::ValueCompletion::kChoices;
@@ -181,21 +190,34 @@ FileKey uuidKey(Settings& file) {
               return Error();
             }
             auto normalized = text::NormalizedUuid(value.text);
-            if (!normalized) return Error::New("uuid is not 32 hex digits (a UUID, dashes optional)");
+            if (!normalized)
+              return Error::New("uuid is not 32 hex digits (a UUID, dashes optional)");
             file.uuid = *normalized;
             return Error();
           }};
 }
 
-// The codes a user may give, with their names: in the help text and offered
-// by completion.
+// The codes a user may give, with their names, from the library's tables:
+// in the help text and offered by completion. A code the table has beside
+// another of its word is the unit's, not the user's.
 std::vector<cli::Choice> modeChoices() {
-  return {{"0", "Auto"}, {"2", "Dehumidify"}, {"3", "Cool"}, {"4", "Heat"}, {"6", "Fan"}};
+  std::vector<cli::Choice> choices;
+  for (const auto& mode : daikin::modeMap) {
+    if (!mode.variant) choices.push_back({std::to_string(mode.code), mode.word});
+  }
+  return choices;
 }
 
+// The fan's steps are numbers in the library ("Fan speed: 1"); the help
+// says "3=Fan1", as a bare 1 beside the code 3 would read as a code.
 std::vector<cli::Choice> fanChoices() {
-  return {{"A", "Auto"}, {"B", "Silent"}, {"3", "Fan1"}, {"4", "Fan2"},
-          {"5", "Fan3"}, {"6", "Fan4"},   {"7", "Fan5"}};
+  std::vector<cli::Choice> choices;
+  for (const auto& fan : daikin::fanMap) {
+    bool step = !fan.word.empty() && std::all_of(fan.word.begin(), fan.word.end(),
+                                                 [](char c) { return c >= '0' && c <= '9'; });
+    choices.push_back({fan.code, step ? "Fan" + fan.word : fan.word});
+  }
+  return choices;
 }
 
 cli::Option temperatureOption(Settings& s) {
@@ -268,13 +290,12 @@ cli::Option demandOption(Settings& s) {
 // Zone names live on the units: completion offers none. An empty name (an
 // unset variable) is refused, as it names no zone.
 cli::Option zoneOption(Settings& s) {
-  cli::Option option = cli::TakingOption("zone", "stringArray",
-                                         "zone of an AirBase unit (repeatable)",
-                                         [&s](std::string_view name) {
-                                           if (name.empty()) return Error::New("empty zone name");
-                                           s.zones.emplace_back(name);
-                                           return Error();
-                                         });
+  cli::Option option = cli::TakingOption(
+      "zone", "stringArray", "zone of an AirBase unit (repeatable)", [&s](std::string_view name) {
+        if (name.empty()) return Error::New("empty zone name");
+        s.zones.emplace_back(name);
+        return Error();
+      });
   option.completes = cli::ValueCompletion::kNothing;
   return option;
 }
