@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "pkg/text/hex.hpp"
 #include "pkg/text/quote.hpp"
 #include "pkg/text/uuid.hpp"
 
@@ -46,13 +47,7 @@ std::string randomUuid() {
     if (got < 0 && errno != EINTR) return {};
     if (got > 0) filled += static_cast<size_t>(got);
   }
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string uuid;
-  for (unsigned char b : bytes) {
-    uuid += kHex[b >> 4];
-    uuid += kHex[b & 0xf];
-  }
-  return uuid;
+  return text::HexBytes({reinterpret_cast<const char*>(bytes.data()), bytes.size()});
 }
 
 // Writes a new UUID beside path and links it in place, so that a reader
