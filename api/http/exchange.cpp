@@ -1,6 +1,7 @@
 #include "api/http/exchange.hpp"
 
 #include "api/http/name_lookup.hpp"
+#include "pkg/error/system_reason.hpp"
 #include "pkg/text/case.hpp"
 #include "pkg/text/quote.hpp"
 
@@ -52,8 +53,8 @@ std::string describe(const Outcome& outcome, const Limits& limits) {
   if (ec == bhttp::error::body_limit) {
     return "reply body larger than " + std::to_string(limits.max_bytes) + " bytes";
   }
-  if (isBeastHttpError(ec)) return "malformed reply: " + text::LowerCase(ec.message());
-  return text::LowerCase(ec.message());
+  if (isBeastHttpError(ec)) return "malformed reply: " + brisko::SystemReason(ec);
+  return brisko::SystemReason(ec);
 }
 
 std::string redacted(std::string_view target) {

@@ -18,6 +18,7 @@
 
 #include "api/http/adapter_tls.hpp"
 #include "api/http/exchange.hpp"
+#include "pkg/error/system_reason.hpp"
 #include "pkg/text/hex.hpp"
 
 namespace daikin::http {
@@ -55,7 +56,7 @@ std::string reasonOf(const error_code& ec) {
       return reason;
     }
   }
-  return text::LowerCase(ec.message());
+  return brisko::SystemReason(ec);
 }
 
 Outcome handshakeFailed(const error_code& ec) {

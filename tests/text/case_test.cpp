@@ -18,13 +18,10 @@ TEST(Case, OnlyAsciiLettersChangeCase) {
     bool same;
   };
   const Case cases[] = {
-      {"", "", true},
-      {"Living Room", "living ROOM", true},
-      {"0f", "0F", true},
-      {"Living", "Living ", false},
+      {"", "", true},     {"Living Room", "living ROOM", true},
+      {"0f", "0F", true}, {"Living", "Living ", false},
       {"@", "`", false},  // 0x40 and 0x60 differ by the case bit, yet are no letters
-      {"[", "{", false},
-      {"\xc3\xa9", "\xc3\x89", false},  // é and É
+      {"[", "{", false},  {"\xc3\xa9", "\xc3\x89", false},  // é and É
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.a + " / " + c.b);

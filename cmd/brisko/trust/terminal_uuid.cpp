@@ -7,8 +7,8 @@
 #include <array>
 #include <cctype>
 #include <cerrno>
-#include <cstring>
 
+#include "pkg/error/system_reason.hpp"
 #include "pkg/text/hex.hpp"
 #include "pkg/text/quote.hpp"
 #include "pkg/text/uuid.hpp"
@@ -20,7 +20,8 @@ using brisko::Error;
 constexpr size_t kDigits = 32;
 
 Error systemError(std::string_view what, const std::string& path) {
-  return Error::New(std::string(what) + " " + text::Quote(path) + ": " + std::strerror(errno));
+  return Error::New(std::string(what) + " " + text::Quote(path) + ": " +
+                    brisko::SystemReason(errno));
 }
 
 // The first line of the file, at most a few bytes more than a UUID.
@@ -54,7 +55,8 @@ std::string randomUuid() {
 // never sees half a file and of two runs the first one's stands.
 Error make(const std::string& path) {
   std::string uuid = randomUuid();
-  if (uuid.empty()) return Error::New(std::string("no random bytes: ") + std::strerror(errno));
+  if (uuid.empty())
+    return Error::New(std::string("no random bytes: ") + brisko::SystemReason(errno));
   std::string draft = path + ".new." + std::to_string(::getpid());
   int fd = ::open(draft.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   if (fd < 0) return systemError("cannot write", draft);
