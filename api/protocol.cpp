@@ -12,6 +12,12 @@ Error refused(std::string_view setting) {
 
 }  // namespace
 
+ReadResult detail::unreadableReply(unsigned status, Error readError, Error statusError) {
+  using Verdict = ReadResult::Verdict;
+  if (status >= 200 && status <= 299) return {std::move(readError), Verdict::kUnknown};
+  return {std::move(statusError), status >= 300 ? Verdict::kOther : Verdict::kUnknown};
+}
+
 boost::asio::awaitable<Error> Protocol::ReadFeatures(const Records&, Features& out) {
   out = {};
   co_return Error();

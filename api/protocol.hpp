@@ -32,6 +32,17 @@ struct ReadResult {
   Verdict verdict = Verdict::kUnknown;
 };
 
+namespace detail {
+
+// A reply that a protocol could not read (readError), under its HTTP
+// status: a success status tells nothing of the unit's interface, and the
+// read's error stands; any other gives statusError (which names the request
+// and the status), and an error status (3xx to 5xx) says that the unit
+// speaks another interface.
+ReadResult unreadableReply(unsigned status, Error readError, Error statusError);
+
+}  // namespace detail
+
 // How one kind of unit is read and written, over its transport. The handle
 // asks; each kind of unit is one implementation.
 class Protocol {
