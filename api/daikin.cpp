@@ -124,7 +124,7 @@ asio::awaitable<Error> Daikin::findKind(RecordSet wanted) {
   probe.Identity = true;
   ReadResult asAirBase = co_await airBase->Read(probe, *this);
   if (asAirBase.verdict != Verdict::kSpeaks) {
-    co_return Error::New(fmt::format(
+    co_return Error::Naming(fmt::format(
         "{} answers neither the classic, the JSON nor the AirBase interface: {}; {}; {}", Address,
         asClassic.err, asJson.err, asAirBase.err));
   }

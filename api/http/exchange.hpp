@@ -130,7 +130,7 @@ class Exchange {
   // The one shape of every failure: `Get "SCHEME://ADDR/PATH": cause`.
   Error Failed(std::string_view method, std::string_view target, std::string_view cause) const {
     std::string url = std::string(Link::kScheme) + "://" + address_ + redacted(target);
-    return Error::New(std::string(method) + " " + quotedUrl(url) + ": " + std::string(cause));
+    return Error::Naming(std::string(method) + " " + quotedUrl(url) + ": " + std::string(cause));
   }
 
   void Close() {

@@ -141,7 +141,11 @@ TEST(DaikinJson, TriesJsonOnlyAfterAnErrorStatusWithoutAUnitReply) {
     for (auto at = error.find("ADDR"); at != error.npos; at = error.find("ADDR")) {
       error.replace(at, 4, peer.Address());
     }
-    EXPECT_EQ(Await(unit.GetBasicInfo()).Message(), error);
+    Error err = Await(unit.GetBasicInfo());
+    EXPECT_EQ(err.Message(), error);
+    // The request's failure, and the one of all three, name the unit; a
+    // unit's reply does not.
+    EXPECT_EQ(err.NamesSubject(), c.error.starts_with("Get ") || c.error.starts_with(neither));
     EXPECT_EQ(unit.Kind, c.kind);
     EXPECT_EQ(peer.Requests().size(), c.requests);
   }

@@ -147,7 +147,7 @@ class UnitRun {
     daikin::Daikin& unit = keep(found);
     if (unit.Kind == daikin::UnitKind::kSecure) {
       if (auto err = secure_.Admit(unit, mac)) {
-        report_.Failed(unit, UnitError(unit.Address, err.Message()));
+        report_.Failed(unit, UnitError(unit.Address, err));
         failed_ = true;
         return;
       }
@@ -158,8 +158,7 @@ class UnitRun {
       };
       unit.Retries.onRetry = [address = unit.Address](const daikin::Error& failure,
                                                       std::chrono::milliseconds pause) {
-        logger::Debugf("{}; trying again in {} ms", UnitError(address, failure.Message()),
-                       pause.count());
+        logger::Debugf("{}; trying again in {} ms", UnitError(address, failure), pause.count());
       };
     }
     turns_.Spawn(turn(unit));

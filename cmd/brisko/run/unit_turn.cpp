@@ -29,7 +29,7 @@ daikin::RecordSet readsOf(Action action, bool identityRead, bool zoned) {
 }
 
 void reportFailure(Report& report, const daikin::Daikin& unit, const daikin::Error& err) {
-  report.Failed(unit, UnitError(unit.Address, err.Message()));
+  report.Failed(unit, UnitError(unit.Address, err));
 }
 
 // The name check: the unit's identity, read anew, against the name asked for.
@@ -122,7 +122,7 @@ asio::awaitable<TurnOutcome> writeControl(Action action, daikin::Daikin& unit, c
   bool told = report.Switched(unit, action == Action::kPowerOn);
   daikin::FeatureSettings written;
   daikin::Error followUp = co_await writeFollowUps(unit, features, written);
-  std::string error = followUp ? UnitError(unit.Address, followUp.Message()) : "";
+  std::string error = followUp ? UnitError(unit.Address, followUp) : "";
   told = report.FollowedUp(unit, written, error) && told;
   if (followUp) co_return TurnOutcome::kSwitchFailed;
   co_return told ? TurnOutcome::kDone : TurnOutcome::kFailed;
