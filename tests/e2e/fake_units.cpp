@@ -69,8 +69,6 @@ void FakeUnits::start(int count, Respond respond, int silent) {
   }
   auto added = run({"/bin/sh", "-c", add});
   if (added.exit_code != 0) throw std::runtime_error(add + ": " + added.err);
-  std::vector<std::string> answering;
-  for (int k = 1; k <= count - silent; ++k) answering.push_back(Address(k));
   inNamespace(prefix_ + "-unit1", [&] {
     for (int k = 1; k <= count; ++k) {
       peers_.push_back(std::make_unique<support::FakePeer>(
@@ -83,8 +81,20 @@ void FakeUnits::start(int count, Respond respond, int silent) {
           },
           Address(k), 80));
     }
-    discovery_ =
-        std::make_unique<support::UdpAnswerer>(std::vector<std::string>{kAnswer}, answering);
+  });
+  std::vector<int> answering;
+  for (int k = 1; k <= count - silent; ++k) answering.push_back(k);
+  AnswerDiscovery(answering);
+}
+
+void FakeUnits::AnswerDiscovery(const std::vector<int>& units) {
+  std::vector<std::string> from;
+  for (int k : units) from.push_back(Address(k));
+  // The port is the one answerer's: the old one goes before the new one
+  // binds it.
+  discovery_.reset();
+  inNamespace(prefix_ + "-unit1", [&] {
+    discovery_ = std::make_unique<support::UdpAnswerer>(std::vector<std::string>{kAnswer}, from);
   });
 }
 
@@ -111,6 +121,14 @@ support::ProcessResult FakeUnits::Brisko(const std::vector<std::string>& args) {
   std::vector<std::string> argv = testnet({"exec", "client", support::BriskoPath()});
   argv.insert(argv.end(), args.begin(), args.end());
   return run(argv, dir_.path().string());
+}
+
+std::unique_ptr<support::Background> FakeUnits::Start(const std::vector<std::string>& argv) {
+  support::ProcessOptions options;
+  options.argv = testnet({"exec", "client"});
+  options.argv.insert(options.argv.end(), argv.begin(), argv.end());
+  options.cwd = dir_.path().string();
+  return std::make_unique<support::Background>(options);
 }
 
 std::string FakeUnits::Address(int unit) const { return kSubnet + "." + std::to_string(10 + unit); }

@@ -27,6 +27,16 @@ void RunInNamespace(const std::string& ns, const std::function<void()>& fn) {
   }).join();
 }
 
+void RunInNewNamespace(const std::function<void()>& fn) {
+  std::thread([&] {
+    if (unshare(CLONE_NEWNET) != 0) {
+      ADD_FAILURE() << "cannot make a network namespace";
+      return;
+    }
+    fn();
+  }).join();
+}
+
 PeerLink::PeerLink(std::string name, const std::string& local,
                    const std::vector<std::string>& peers)
     : name_(std::move(name)) {

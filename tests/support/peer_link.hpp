@@ -11,6 +11,12 @@ namespace support {
 // opens and the programs it starts belong to that namespace.
 void RunInNamespace(const std::string& ns, const std::function<void()>& fn);
 
+// Runs fn on a thread of its own inside a network namespace made for it,
+// with loopback alone (down); the namespace lasts while a socket fn opened
+// or a program it started is still there. Needs root; a failure fails the
+// test, and fn does not run.
+void RunInNewNamespace(const std::function<void()>& fn);
+
 // A second network namespace, joined to the test's own by a veth pair: its
 // hosts are on the test's link without being addresses of the test's host,
 // as units on a LAN are. Removed again with the object.
