@@ -64,7 +64,7 @@ TEST(DaikinJson, IsFoundWithOneMoreRequestAndReadInFour) {
                     Await(unit.GetSensorInfo()), Await(unit.GetPowerInfo())}) {
     ASSERT_FALSE(err) << err.Message();
   }
-  EXPECT_EQ(unit.Kind, UnitKind::kDsiot);
+  EXPECT_EQ(unit.Kind(), UnitKind::kDsiot);
   EXPECT_EQ(unit.String(),
             "Name: Living\nType: RA\nFirmware Version: 3.12.3\nRevision: 6714e2aa\n"
             "Power: On\nMode: Cool\nSet temperature: 25.0\nSet humidity: N/A\nFan speed: Auto\n"
@@ -146,7 +146,7 @@ TEST(DaikinJson, TriesJsonOnlyAfterAnErrorStatusWithoutAUnitReply) {
     // The request's failure, and the one of all three, name the unit; a
     // unit's reply does not.
     EXPECT_EQ(err.NamesSubject(), c.error.starts_with("Get ") || c.error.starts_with(neither));
-    EXPECT_EQ(unit.Kind, c.kind);
+    EXPECT_EQ(unit.Kind(), c.kind);
     EXPECT_EQ(peer.Requests().size(), c.requests);
   }
 }
