@@ -28,12 +28,7 @@ namespace fs = std::filesystem;
 
 class StateTest : public TempFolderTest {
  protected:
-  std::string Text(const fs::path& file) const {
-    std::ifstream in(file);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
+  static std::string Text(const fs::path& file) { return support::FileText(file); }
 };
 
 TEST(AdapterKey, ThirteenDigitsAndTheMaskShowsTwo) {

@@ -1,14 +1,11 @@
 #include "tests/e2e/fake_units.hpp"
 
-#include <fcntl.h>
-#include <sched.h>
 #include <unistd.h>
 
 #include <atomic>
-#include <exception>
 #include <stdexcept>
-#include <thread>
 
+#include "tests/support/peer_link.hpp"
 #include "tests/support/udp.hpp"
 
 namespace e2e {
@@ -21,20 +18,9 @@ const std::string kAnswer = "ret=OK,type=aircon,name=%75%6e%69%74";
 // Runs make on a thread of its own inside network namespace ns (of ip
 // netns), so that the sockets it opens live there.
 void inNamespace(const std::string& ns, const std::function<void()>& make) {
-  std::exception_ptr error;
-  std::thread([&] {
-    try {
-      int fd = open(("/run/netns/" + ns).c_str(), O_RDONLY | O_CLOEXEC);
-      if (fd < 0) throw std::runtime_error("no network namespace " + ns);
-      int entered = setns(fd, CLONE_NEWNET);
-      close(fd);
-      if (entered != 0) throw std::runtime_error("cannot enter " + ns);
-      make();
-    } catch (...) {
-      error = std::current_exception();
-    }
-  }).join();
-  if (error) std::rethrow_exception(error);
+  if (!support::RunInNamespace("/run/netns/" + ns, make)) {
+    throw std::runtime_error("cannot enter " + ns);
+  }
 }
 
 support::ProcessResult run(std::vector<std::string> argv, const std::string& cwd = "") {
