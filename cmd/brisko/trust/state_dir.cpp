@@ -4,8 +4,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 
+#include "pkg/error/system_reason.hpp"
 #include "pkg/io/user_folders.hpp"
 #include "pkg/text/quote.hpp"
 
@@ -16,7 +16,8 @@ brisko::Error makeFolders(const std::string& path) {
   for (size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
     std::string folder = path.substr(0, slash);
     if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
-      return brisko::Error::New("cannot make " + text::Quote(folder) + ": " + std::strerror(errno));
+      return brisko::Error::New("cannot make " + text::Quote(folder) + ": " +
+                                brisko::SystemReason(errno));
     }
     if (slash == std::string::npos) return {};
   }
