@@ -14,6 +14,7 @@
 
 #include "api/http/adapter_tls.hpp"
 #include "api/http/exchange.hpp"
+#include "pkg/error/system_reason.hpp"
 #include "pkg/stream/tls_stream.hpp"
 #include "pkg/text/case.hpp"
 
@@ -48,7 +49,7 @@ std::string reasonOf(const error_code& ec) {
       return reason;
     }
   }
-  return text::LowerCase(ec.message());
+  return brisko::SystemReason(ec);
 }
 
 Outcome handshakeFailed(const error_code& ec) {

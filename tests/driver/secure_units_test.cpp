@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -18,6 +17,7 @@
 #include "cmd/brisko/config/unit_address.hpp"
 #include "cmd/brisko/run/secure_units.hpp"
 #include "cmd/brisko/trust/pins.hpp"
+#include "cmd/brisko/trust/state_dir.hpp"
 #include "cmd/brisko/trust/terminal_uuid.hpp"
 #include "cmd/brisko/trust/unit_trust.hpp"
 #include "pkg/text/uuid.hpp"
@@ -47,12 +47,7 @@ class StateTest : public TempFolderTest {
 
   fs::path State(const std::string& name) const { return dir_ / "brisko" / name; }
 
-  std::string Text(const fs::path& file) const {
-    std::ifstream in(file);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
+  static std::string Text(const fs::path& file) { return support::FileText(file); }
 
   void Put(const std::string& name, const std::string& content) {
     fs::create_directories(dir_ / "brisko");
@@ -408,6 +403,14 @@ TEST_F(StateTest, EachUnitGetsItsOwnKeyElseTheCommonOneElseAnError) {
   daikin::http::KeyAccess access;
   EXPECT_EQ(keyless.AccessFor("10.0.0.8", {}, access).Message(),
             "needs the key from its adapter's sticker (--key, or keys: in the configuration file)");
+}
+
+// The system's reason in the tool's lower case, as in every other message.
+TEST(StateFolder, AFolderThatCannotBeMadeIsTheSystemsReasonInLowerCase) {
+  ASSERT_EQ(setenv("XDG_STATE_HOME", "/proc/nope", 1), 0);
+  EXPECT_EQ(StateDir(io::SystemDisk()).second.Message(),
+            "cannot make \"/proc/nope\": no such file or directory");
+  unsetenv("XDG_STATE_HOME");
 }
 
 }  // namespace
