@@ -51,13 +51,7 @@ class Daikin : public Records {
 
   // The kind the unit speaks: unknown until a read has got a reply that
   // tells it, unless the clues knew it.
-  // Unchecked by UBSan's vptr check, which would name the protocol's type
-  // information: the outputs read a handle's kind without linking the
-  // protocols, which define it (and compile coroutines the fuzz build's
-  // clang cannot).
-  __attribute__((no_sanitize("vptr"))) UnitKind Kind() const {
-    return protocol_ ? protocol_->Kind() : clues_.Kind;
-  }
+  UnitKind Kind() const { return protocol_ ? protocol_->Kind() : clues_.Kind; }
 
   // Reads the wanted records, in the order identity, control settings,
   // sensors, energy, as few requests as the unit's interface allows; see
