@@ -1,5 +1,7 @@
 #include "api/discovery/discovery_socket.hpp"
 
+#include <sys/socket.h>
+
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/experimental/awaitable_operators.hpp>
 #include <boost/asio/steady_timer.hpp>
@@ -26,6 +28,14 @@ constexpr auto kAwaitResult = asio::as_tuple(asio::use_awaitable);
 // The words of the C library, which the console log has always shown.
 std::string systemMessage(const error_code& ec) { return ec.message(); }
 
+// The forced option first, which only CAP_NET_ADMIN may set; the kernel caps
+// the plain one at its maximum.
+void setBufferSize(int fd, int forced, int plain, std::size_t bytes) {
+  int size = static_cast<int>(std::min<std::size_t>(bytes, std::numeric_limits<int>::max()));
+  if (setsockopt(fd, SOL_SOCKET, forced, &size, sizeof size) == 0) return;
+  setsockopt(fd, SOL_SOCKET, plain, &size, sizeof size);
+}
+
 udp::endpoint endpointOf(const Ipv4Address& address, std::uint16_t port) {
   return {asio::ip::address_v4(address), port};
 }
@@ -34,7 +44,7 @@ udp::endpoint endpointOf(const Ipv4Address& address, std::uint16_t port) {
 
 DiscoverySocket::DiscoverySocket(const asio::any_io_executor& executor) : socket_(executor) {}
 
-Error DiscoverySocket::Open(std::uint16_t port, std::size_t receiveBuffer) {
+Error DiscoverySocket::Open(std::uint16_t port, std::size_t receiveBuffer, std::size_t sendBuffer) {
   error_code ec;
   if (socket_.open(udp::v4(), ec); ec) return Error::New("socket: " + systemMessage(ec));
   // Requests go to broadcast addresses, which the kernel refuses otherwise.
@@ -42,9 +52,11 @@ Error DiscoverySocket::Open(std::uint16_t port, std::size_t receiveBuffer) {
     socket_.close(ec);
     return Error::New("setsockopt SO_BROADCAST: " + systemMessage(ec));
   }
-  // Best effort: the kernel clamps it to net.core.rmem_max.
-  auto size = std::min<std::size_t>(receiveBuffer, std::numeric_limits<int>::max());
-  socket_.set_option(asio::socket_base::receive_buffer_size(static_cast<int>(size)), ec);
+  // Best effort: a process allowed to (CAP_NET_ADMIN) gets the sizes asked
+  // for, any other one as much of them as net.core.rmem_max and wmem_max
+  // let it have.
+  setBufferSize(socket_.native_handle(), SO_RCVBUFFORCE, SO_RCVBUF, receiveBuffer);
+  setBufferSize(socket_.native_handle(), SO_SNDBUFFORCE, SO_SNDBUF, sendBuffer);
   if (socket_.bind(udp::endpoint(asio::ip::address_v4::any(), port), ec); ec) {
     error_code closed;
     socket_.close(closed);
@@ -54,12 +66,18 @@ Error DiscoverySocket::Open(std::uint16_t port, std::size_t receiveBuffer) {
 }
 
 asio::awaitable<Error> DiscoverySocket::SendTo(const Ipv4Address& to, std::uint16_t port,
-                                               std::string_view payload) {
-  auto [ec, sent] =
-      co_await socket_.async_send_to(asio::buffer(payload), endpointOf(to, port), kAwaitResult);
-  if (ec) {
-    co_return Error::New(fmt::format("sendto {}:{}: {}", dottedText(to), port, systemMessage(ec)));
-  }
+                                               std::string_view payload,
+                                               std::chrono::steady_clock::time_point until) {
+  // A send waits only while the send buffer is full.
+  asio::steady_timer deadline(socket_.get_executor(), until);
+  auto first =
+      co_await (socket_.async_send_to(asio::buffer(payload), endpointOf(to, port), kAwaitResult) ||
+                deadline.async_wait(kAwaitResult));
+  auto failed = [&](const std::string& reason) {
+    return Error::New(fmt::format("sendto {}:{}: {}", dottedText(to), port, reason));
+  };
+  if (first.index() == 1) co_return failed("timed out");
+  if (auto [ec, sent] = std::get<0>(first); ec) co_return failed(systemMessage(ec));
   co_return Error();
 }
 

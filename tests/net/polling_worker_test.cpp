@@ -78,7 +78,7 @@ class PollingWorkerTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_FALSE(HasFatalFailure());
-    ASSERT_FALSE(socket.Open(0, detail::kDiscoveryReceiveBuffer));
+    ASSERT_FALSE(socket.Open(0, detail::kDiscoveryReceiveBuffer, detail::kDiscoverySendBuffer));
   }
 
   // Runs one worker to its end and gives what it logged.
