@@ -67,6 +67,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!first.actions.empty()) {
       FUZZ_CHECK(first.out.empty());
       FUZZ_CHECK(first.actions[0] >= kStatus && first.actions[0] <= kPowerOff);
+      // A run is handed only ranges it may sweep, and never beside an address.
+      const Settings& s = settings();
+      FUZZ_CHECK(!daikin::CheckSweepRanges(s.subnets));
+      FUZZ_CHECK(s.subnets.empty() || s.address.empty());
     }
   }
   // Nothing of one command line may leak into the next.

@@ -242,6 +242,42 @@ cli::Option KeyFlag(std::string* target) {
   return option;
 }
 
+// Ranges to sweep beside the broadcast; each is checked as it is given,
+// their total once all are (UnitArgs).
+cli::Option SubnetFlag(std::vector<daikin::SweepRange>* target) {
+  cli::Option option =
+      cli::TakingOption("subnet", "CIDR", "also look for units in this range (unicast discovery)",
+                        [target](std::string_view text) {
+                          auto [range, err] = daikin::ParseSweepRange(text);
+                          if (err) return err;
+                          target->push_back(range);
+                          return brisko::Error();
+                        });
+  option.completes = cli::ValueCompletion::kNothing;
+  return option;
+}
+
+// Every command that works on units: an address names the one unit and
+// discovers nothing, so ranges to sweep beside it contradict it; and the
+// ranges together stay within what is swept.
+cli::ArgumentRule UnitArgs(cli::ArgumentRule words) {
+  return [words = std::move(words)](const cli::Command& command,
+                                    const std::vector<std::string>& given) {
+    if (auto err = words(command, given)) return err;
+    const Settings& s = settings();
+    if (s.subnets.empty()) return brisko::Error();
+    if (!s.address.empty()) {
+      return brisko::Error::New(
+          "--subnet with --address: an address names the one unit to work on, and nothing is "
+          "discovered");
+    }
+    if (auto err = daikin::CheckSweepRanges(s.subnets)) {
+      return brisko::Error::New("--subnet: " + err.Message());
+    }
+    return brisko::Error();
+  };
+}
+
 // Zone names live on the units: completion offers none. An empty name (an
 // unset variable) is refused, as it names no zone.
 cli::Option ZoneFlag(std::vector<std::string>* target) {
@@ -275,6 +311,7 @@ cli::Command briskoCmd() {
               FreeTextFlag("name", '\0', "only the units with this name", &s.name),
               OutputFlag(&s.output),
               cli::BoolOption("quiet", 'q', "don't print any informative messages", &s.Quiet),
+              SubnetFlag(&s.subnets),
               cli::BoolOption("verbose", 'v', "become really verbose in printing messages",
                               &s.Verbose),
           },
@@ -290,7 +327,7 @@ cli::Command DevStatusCmd() {
   return cli::Command{
       .use = "status",
       .summary = "Current status of daikin aircon",
-      .args = cli::ExactArgs(0),
+      .args = UnitArgs(cli::ExactArgs(0)),
       .run = devStatus,
       .options = {WatchFlag(&settings().watch)},
   };
@@ -301,7 +338,7 @@ cli::Command PowerOnCmd() {
   return cli::Command{
       .use = "on",
       .summary = "Power on daikin aircon",
-      .args = PowerOnArgs(),
+      .args = UnitArgs(PowerOnArgs()),
       .run = powerOn,
       .options =
           {
@@ -324,7 +361,7 @@ cli::Command PowerOffCmd() {
   return cli::Command{
       .use = "off",
       .summary = "Power off daikin aircon",
-      .args = SwitchArgs(),
+      .args = UnitArgs(SwitchArgs()),
       .run = powerOff,
       .options = {ZoneFlag(&s.zones)},
   };

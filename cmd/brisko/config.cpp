@@ -58,6 +58,28 @@ std::string warning(const config::Decoded::UnknownKey& key, const std::string& p
                      key.where, text::Quote(path), fmt::join(config::KnownKeys(), ", "));
 }
 
+// The ranges of subnets:, each as --subnet takes it, and together within
+// the bound; an address names the one unit, and leaves nothing to sweep.
+brisko::Error readRanges(const config::Decoded& decoded, std::vector<daikin::SweepRange>& ranges) {
+  for (const auto& written : decoded.subnets) {
+    auto [range, err] = daikin::ParseSweepRange(written.text);
+    if (err) {
+      return brisko::Error::New("subnets: " + text::Quote(written.text) + " at " + written.where +
+                                ": " + err.Message());
+    }
+    ranges.push_back(range);
+  }
+  if (auto err = daikin::CheckSweepRanges(ranges)) {
+    return brisko::Error::New("subnets: " + err.Message());
+  }
+  if (!ranges.empty() && !decoded.address.empty()) {
+    return brisko::Error::New(
+        "address and subnets: an address names the one unit to work on, and nothing is "
+        "discovered");
+  }
+  return {};
+}
+
 }  // namespace
 
 std::pair<LoadedConfig, brisko::Error> LoadConfig(const std::string& path,
@@ -91,6 +113,7 @@ std::pair<LoadedConfig, brisko::Error> LoadConfig(const std::string& path,
     }
   }
   LoadedConfig loaded;
+  if (auto err = readRanges(decoded, loaded.config.Subnets)) return {{}, err};
   loaded.config.Address = decoded.address;
   loaded.config.Name = decoded.name;
   loaded.config.Key = decoded.key;

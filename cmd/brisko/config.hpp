@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "api/discovery/sweep_range.hpp"
 #include "pkg/error/error.hpp"
 
 // What the configuration file holds: the address of the one unit to work on,
@@ -19,6 +20,9 @@ struct ConfigType {
   std::vector<std::pair<std::string, std::string>> Keys;
   // uuid: the terminal UUID as 32 lower-case hex digits; empty: none given.
   std::string Uuid;
+  // subnets: the ranges to sweep beside the broadcast, in file order;
+  // empty: none given. Never beside an Address.
+  std::vector<daikin::SweepRange> Subnets;
 };
 
 // Whether the file must exist: the default one may be missing, a path the
@@ -37,8 +41,10 @@ struct LoadedConfig {
 // a document that is no mapping of unique keys, or an `address` that is not
 // plain text, `Unmarshal error: reason`, and an address that names no unit
 // `address "TEXT" is not ...` (a unit under keys: that is neither a MAC nor
-// such an address: `keys: unit "TEXT" at line L, column C is not ...`). No
-// message shows a key.
+// such an address: `keys: unit "TEXT" at line L, column C is not ...`), a
+// range that may not be swept `subnets: "TEXT" at line L, column C: reason`
+// or `subnets: the ranges hold ...`, and both an address and ranges
+// `address and subnets: ...`. No message shows a key.
 std::pair<LoadedConfig, brisko::Error> LoadConfig(const std::string& path, ConfigPresence presence);
 
 // LoadConfig for the run: gives the record, and writes each warning as a

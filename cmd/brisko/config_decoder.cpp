@@ -27,10 +27,12 @@ constexpr std::string_view kAddress = "address";
 constexpr std::string_view kKey = "key";
 constexpr std::string_view kKeys = "keys";
 constexpr std::string_view kName = "name";
+constexpr std::string_view kSubnets = "subnets";
 constexpr std::string_view kUuid = "uuid";
 // Made of the decoder's own names, so that the warning and the decoder
 // cannot disagree.
-constexpr std::array<std::string_view, 5> kKnownKeys = {kAddress, kKey, kKeys, kName, kUuid};
+constexpr std::array<std::string_view, 6> kKnownKeys = {kAddress, kKey,     kKeys,
+                                                        kName,    kSubnets, kUuid};
 constexpr std::string_view kMergeKey = "<<";
 
 // The file needs one level; yaml-cpp's own guard trips near 500 levels with
@@ -202,6 +204,11 @@ class ConfigDecoder : public YAML::EventHandler {
     bool merging = false;  // the current key is the merge key <<
     // The mapping under the top-level keys:, from units to their keys.
     bool unit_keys = false;
+    // The list under the top-level subnets:, where it starts, and how many
+    // ranges it holds so far.
+    bool ranges = false;
+    YAML::Mark start;
+    size_t items = 0;
   };
 
   void remember(YAML::anchor_t anchor, const Node& n) {
@@ -224,14 +231,19 @@ class ConfigDecoder : public YAML::EventHandler {
     c.kind = kind;
     c.anchor = anchor;
     c.top = stack_.empty();
-    c.unit_keys = kind == NodeKind::Mapping && stack_.size() == 1 && !stack_.back().expect_key &&
-                  stack_.back().current_key == kKeys;
+    bool topValue = stack_.size() == 1 && !stack_.back().expect_key;
+    c.unit_keys = kind == NodeKind::Mapping && topValue && stack_.back().current_key == kKeys;
+    c.ranges = kind == NodeKind::List && topValue && stack_.back().current_key == kSubnets;
+    c.start = mark;
     stack_.push_back(std::move(c));
   }
 
   void close() {
     Collection done = std::move(stack_.back());
     stack_.pop_back();
+    if (done.ranges && done.items == 0) {
+      refuse(done.start, "subnets is an empty list: list the ranges to sweep, or leave it out");
+    }
     // An alias of this collection carries what it carries.
     if (done.anchor != YAML::NullAnchor) {
       anchors_[done.anchor].carries_address = done.carries_address;
@@ -242,6 +254,7 @@ class ConfigDecoder : public YAML::EventHandler {
   void begin(const YAML::Mark& mark, const Node& n) {
     if (stack_.empty()) return topLevel(mark, n);
     Collection& parent = stack_.back();
+    if (parent.ranges) return range(parent, mark, n);
     if (parent.kind != NodeKind::Mapping) return;
     if (parent.unit_keys) return unitKey(parent, mark, n);
     if (parent.expect_key) return key(parent, mark, n);
@@ -251,6 +264,7 @@ class ConfigDecoder : public YAML::EventHandler {
     if (topKey == kKey) adapterKey(mark, n);
     if (topKey == kUuid) uuid(mark, n);
     if (topKey == kName) name(mark, n);
+    if (topKey == kSubnets) subnets(mark, n);
     if (topKey == kKeys && n.kind != NodeKind::Mapping && n.kind != NodeKind::Null) {
       refuse(mark, "keys is " + std::string(kindName(n.kind)) +
                        ", not a mapping of unit addresses or MACs to keys");
@@ -376,6 +390,26 @@ class ConfigDecoder : public YAML::EventHandler {
     }
     decoded_.keys.push_back({*mapping.current_key, position(mapping.current_key_mark),
                              checkedKey(mark, plainText(mark, n, kKeys), kKeys)});
+  }
+
+  // subnets: a list of ranges, written out.
+  static void subnets(const YAML::Mark& mark, const Node& n) {
+    if (n.alias) refuse(mark, "subnets is an alias: write the list itself");
+    if (n.kind == NodeKind::Null) {
+      refuse(mark, "subnets is empty: list the ranges to sweep, or leave it out");
+    }
+    if (n.kind != NodeKind::List) {
+      refuse(mark, "subnets is " + std::string(kindName(n.kind)) + ", not a list of ranges");
+    }
+  }
+
+  // One range of subnets:, plain text; LoadConfig reads it.
+  void range(Collection& list, const YAML::Mark& mark, const Node& n) {
+    if (++list.items > kMaxRanges) {
+      refuse(mark, "subnets lists more than " + std::to_string(kMaxRanges) + " ranges");
+    }
+    if (n.alias) refuse(mark, "a range under subnets: is an alias: write the range itself");
+    decoded_.subnets.push_back({plainText(mark, n, "a range under subnets:"), position(mark)});
   }
 
   void unknownKey(std::string name, const YAML::Mark& mark) {

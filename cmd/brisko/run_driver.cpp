@@ -28,6 +28,7 @@
 #include "cmd/brisko/unit_error.hpp"
 #include "cmd/brisko/unit_name.hpp"
 #include "cmd/brisko/version.hpp"
+#include "pkg/io/open_file_limit.hpp"
 #include "pkg/logger/logger.hpp"
 #include "pkg/loop/task_group.hpp"
 #include "pkg/text/quote.hpp"
@@ -36,6 +37,10 @@ namespace {
 
 namespace asio = boost::asio;
 using Clock = std::chrono::steady_clock;
+
+// What a run opens besides its units' connections: the standard streams, the
+// event loop's descriptors, the discovery socket, the state files.
+constexpr std::size_t kFilesBesideUnits = 64;
 
 // The runs over the units, on the event loop: one, or with --watch one a
 // round until a signal. In a round every unit's turn starts as soon as the
@@ -70,8 +75,9 @@ class UnitRun {
 
  private:
   asio::awaitable<void> round() {
-    auto [network, netErr] = daikin::NewNetwork(
-        {daikin::DebugOption(settings_.Verbose), daikin::AddressOption(settings_.address)});
+    auto [network, netErr] = daikin::NewNetwork({daikin::DebugOption(settings_.Verbose),
+                                                 daikin::AddressOption(settings_.address),
+                                                 daikin::SubnetOption(settings_.subnets)});
     if (netErr) logger::Fatalf("Error: {}", netErr);
     named_ = 0;
     seen_.clear();
@@ -236,6 +242,8 @@ int runUnits(int action, const Settings& s, SecureUnits& secure) {
 }  // namespace
 
 int runBriskoCmd(int action) {
+  // A connection per unit, all at once.
+  io::RaiseOpenFileLimit(daikin::kMaxUnits + kFilesBesideUnits);
   Settings& s = settings();
   // Standard output carries the units alone; the log goes beside it.
   if (s.output != OutputFormat::kText) logger::MoveOutputLinesToStandardError();
@@ -243,9 +251,17 @@ int runBriskoCmd(int action) {
   auto [file, configErr] = ReadConfigForRun(
       s.configFile, s.configFileGiven ? ConfigPresence::kRequired : ConfigPresence::kOptional);
   if (configErr) logger::Fatalf("Could not load config: {}", configErr);
-  // Each option wins over its key of the file.
-  if (s.address.empty() && !file.Address.empty()) s.address = file.Address;
+  // Each option wins over its key of the file, and --subnet, which means
+  // discovery, over the file's address. The file's ranges add to those of
+  // --subnet; beside an address there is nothing to sweep.
+  if (s.address.empty() && s.subnets.empty() && !file.Address.empty()) s.address = file.Address;
   if (s.name.empty() && !file.Name.empty()) s.name = file.Name;
+  if (s.address.empty()) {
+    s.subnets.insert(s.subnets.end(), file.Subnets.begin(), file.Subnets.end());
+    if (auto err = daikin::CheckSweepRanges(s.subnets)) {
+      logger::Fatalf("Could not load config: subnets: with those of --subnet, {}", err);
+    }
+  }
   if (!s.Quiet) logger::Infof("Brisko {}\n", kVersion);
 
   noteRoundedTarget(action, s);

@@ -6,12 +6,13 @@
 #include <string_view>
 #include <vector>
 
+#include "api/discovery/sweep_range.hpp"
 #include "api/features.hpp"
 #include "cmd/brisko/output_format.hpp"
 
 // The tool's process-wide settings: written by the command line before any
-// handler runs, read afterwards (the run driver alone may fill `address` from
-// the configuration file).
+// handler runs, read afterwards (the run driver alone may fill `address` and
+// `subnets` from the configuration file).
 // The configuration file read when --config names none; only it may be
 // missing.
 inline constexpr std::string_view kDefaultConfigFile = "config.yaml";
@@ -35,6 +36,9 @@ struct Settings {
   daikin::FeatureSettings features;
   // --zone, as given, in the order given.
   std::vector<std::string> zones;
+  // --subnet: ranges to sweep beside the broadcast, in the order given; the
+  // run driver adds those of the file.
+  std::vector<daikin::SweepRange> subnets;
 };
 
 Settings& settings();
