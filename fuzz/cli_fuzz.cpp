@@ -8,9 +8,9 @@
 #include <string_view>
 #include <vector>
 
-#include "cmd/brisko/commands.hpp"
-#include "cmd/brisko/run_driver.hpp"
-#include "cmd/brisko/settings.hpp"
+#include "cmd/brisko/command_line/commands.hpp"
+#include "cmd/brisko/config/settings.hpp"
+#include "cmd/brisko/run/run_driver.hpp"
 #include "fuzz/fuzz_check.hpp"
 #include "pkg/cli/execute.hpp"
 

@@ -20,8 +20,8 @@
 #include <vector>
 
 #include "api/discovery/sweep_range.hpp"
-#include "cmd/brisko/config.hpp"
-#include "cmd/brisko/unit_address.hpp"
+#include "cmd/brisko/config/config.hpp"
+#include "cmd/brisko/config/unit_address.hpp"
 #include "fuzz/fuzz_check.hpp"
 
 namespace {

@@ -11,7 +11,7 @@
 
 #include "api/discovery/answer.hpp"
 #include "api/discovery/discovery_socket.hpp"
-#include "cmd/brisko/known_units.hpp"
+#include "cmd/brisko/trust/known_units.hpp"
 #include "fuzz/fuzz_check.hpp"
 
 namespace {

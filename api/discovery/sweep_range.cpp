@@ -64,8 +64,8 @@ std::optional<int> parsePrefixLength(std::string_view text) {
 
 Error checkOne(const SweepRange& range) {
   if (!isPrivate(range)) {
-    return Error::New(fmt::format(
-        "not a private range: only private ranges are swept ({})", kPrivateBlocksText));
+    return Error::New(
+        fmt::format("not a private range: only private ranges are swept ({})", kPrivateBlocksText));
   }
   if (range.Size() > kMaxSweptAddresses) {
     return Error::New(fmt::format("a /{} holds {} addresses: a range holds at most {} (a /20)",
@@ -76,9 +76,7 @@ Error checkOne(const SweepRange& range) {
 
 }  // namespace
 
-detail::Subnet SweepRange::AsSubnet() const {
-  return {network, addressOf(maskOf(prefixLength))};
-}
+detail::Subnet SweepRange::AsSubnet() const { return {network, addressOf(maskOf(prefixLength))}; }
 
 std::uint32_t SweepRange::Size() const {
   // A /0 holds 2^32 addresses, one more than the type holds; it is never
@@ -131,8 +129,9 @@ Error CheckSweepRanges(std::span<const SweepRange> ranges) {
   }
   std::size_t total = AddressesIn(ranges);
   if (total > kMaxSweptAddresses) {
-    return Error::New(fmt::format("the ranges hold {} addresses together: at most {} are swept in all",
-                                  total, kMaxSweptAddresses));
+    return Error::New(
+        fmt::format("the ranges hold {} addresses together: at most {} are swept in all", total,
+                    kMaxSweptAddresses));
   }
   return {};
 }

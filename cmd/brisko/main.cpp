@@ -1,4 +1,4 @@
-#include "cmd/brisko/commands.hpp"
+#include "cmd/brisko/command_line/commands.hpp"
 #include "pkg/cli/execute.hpp"
 #include "pkg/io/standard_descriptors.hpp"
 

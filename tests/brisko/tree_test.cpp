@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "cmd/brisko/commands.hpp"
-#include "cmd/brisko/run_driver.hpp"
-#include "cmd/brisko/settings.hpp"
+#include "cmd/brisko/command_line/commands.hpp"
+#include "cmd/brisko/config/settings.hpp"
+#include "cmd/brisko/run/run_driver.hpp"
 #include "pkg/cli/execute.hpp"
 #include "tests/support/joined.hpp"
 

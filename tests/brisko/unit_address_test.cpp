@@ -1,4 +1,4 @@
-#include "cmd/brisko/unit_address.hpp"
+#include "cmd/brisko/config/unit_address.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "cmd/brisko/config.hpp"
+#include "cmd/brisko/config/config.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

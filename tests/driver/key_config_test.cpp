@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "cmd/brisko/config.hpp"
+#include "cmd/brisko/config/config.hpp"
 #include "tests/driver/temp_folder.hpp"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "cmd/brisko/output.hpp"
+#include "cmd/brisko/output/output.hpp"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

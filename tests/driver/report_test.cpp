@@ -1,7 +1,7 @@
 // The JSON and Prometheus reports of units whose texts and readings no
 // simulator sends: bytes that are no UTF-8, controls that would drive a
 // terminal, quotes and backslashes, numbers that are no reading.
-#include "cmd/brisko/report.hpp"
+#include "cmd/brisko/output/report.hpp"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include <limits>
 #include <string>
 
-#include "cmd/brisko/unit_turn.hpp"
+#include "cmd/brisko/run/unit_turn.hpp"
 #include "tests/support/captured_fd.hpp"
 #include "tests/support/output_checks.hpp"
 

@@ -13,11 +13,12 @@
 #include <string>
 
 #include "api/daikin.hpp"
-#include "cmd/brisko/adapter_key.hpp"
-#include "cmd/brisko/known_units.hpp"
-#include "cmd/brisko/secure_units.hpp"
-#include "cmd/brisko/terminal_uuid.hpp"
-#include "cmd/brisko/unit_address.hpp"
+#include "cmd/brisko/config/adapter_key.hpp"
+#include "cmd/brisko/config/unit_address.hpp"
+#include "cmd/brisko/run/secure_units.hpp"
+#include "cmd/brisko/trust/known_units.hpp"
+#include "cmd/brisko/trust/terminal_uuid.hpp"
+#include "pkg/text/uuid.hpp"
 #include "tests/driver/temp_folder.hpp"
 
 namespace {
@@ -47,14 +48,15 @@ TEST(AdapterKey, ThirteenDigitsAndTheMaskShowsTwo) {
 }
 
 TEST(Normalized, UuidsAndMacsInTheFormsPeopleWriteThem) {
-  EXPECT_EQ(NormalizedUuid("0123456789ABCDEF0123456789abcdef"), "0123456789abcdef0123456789abcdef");
-  EXPECT_EQ(NormalizedUuid("01234567-89ab-cdef-0123-456789abcdef"),
+  EXPECT_EQ(text::NormalizedUuid("0123456789ABCDEF0123456789abcdef"),
+            "0123456789abcdef0123456789abcdef");
+  EXPECT_EQ(text::NormalizedUuid("01234567-89ab-cdef-0123-456789abcdef"),
             "0123456789abcdef0123456789abcdef");
   for (const char* bad :
        {"", "0123456789abcdef0123456789abcde", "0123456789abcdef0123456789abcdeg",
         "0123-4567-89ab-cdef-0123-456789abcdef", "01234567-89ab-cdef-0123-456789abcdef0"}) {
     SCOPED_TRACE(bad);
-    EXPECT_FALSE(NormalizedUuid(bad));
+    EXPECT_FALSE(text::NormalizedUuid(bad));
   }
   EXPECT_EQ(NormalizedMac("0a:1b:2c:3d:4e:5f"), "0A1B2C3D4E5F");
   EXPECT_EQ(NormalizedMac("0A-1B-2C-3D-4E-5F"), "0A1B2C3D4E5F");
@@ -66,7 +68,7 @@ TEST(Normalized, UuidsAndMacsInTheFormsPeopleWriteThem) {
 TEST_F(StateTest, TheTerminalUuidIsMadeOnceAndKeptPrivate) {
   auto [first, err] = TerminalUuid(dir_.string());
   ASSERT_FALSE(err) << err.Message();
-  EXPECT_EQ(NormalizedUuid(first), first);
+  EXPECT_EQ(text::NormalizedUuid(first), first);
   auto [second, again] = TerminalUuid(dir_.string());
   EXPECT_EQ(second, first);
   struct stat info {};

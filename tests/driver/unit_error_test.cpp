@@ -1,4 +1,4 @@
-#include "cmd/brisko/unit_error.hpp"
+#include "cmd/brisko/run/unit_error.hpp"
 
 #include <gtest/gtest.h>
 

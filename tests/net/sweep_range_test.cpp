@@ -120,11 +120,10 @@ TEST(SweepRangeTest, CountsOverlapsOnceAgainstTheTotal) {
     std::vector<SweepRange> ranges;
     for (const auto& text : c.ranges) ranges.push_back(Range(text));
     EXPECT_EQ(AddressesIn(ranges), c.addresses);
-    std::string want =
-        c.addresses <= kMaxSweptAddresses
-            ? ""
-            : "the ranges hold " + std::to_string(c.addresses) +
-                  " addresses together: at most 4096 are swept in all";
+    std::string want = c.addresses <= kMaxSweptAddresses
+                           ? ""
+                           : "the ranges hold " + std::to_string(c.addresses) +
+                                 " addresses together: at most 4096 are swept in all";
     EXPECT_EQ(CheckSweepRanges(ranges).Message(), want);
   }
 }

@@ -96,13 +96,13 @@ TEST_F(SweepTest, FindsTheUnitsOfARangeBesideTheBroadcast) {
   EXPECT_EQ(Sorted(farUnits.Destinations()),
             (std::vector<std::string>{"10.213.20.11", "10.213.20.12"}));
   // Each far request is answered from both far addresses.
-  std::string farAnswers = Debug("3 bytes from 10.213.20.11:30050: far") +
-                           Debug("3 bytes from 10.213.20.12:30050: far");
-  EXPECT_EQ(Lines(run.logged),
-            Lines(Debug("Broadcast addresses: [10.213.9.255]") +
-                  Debug("Start polling to: 10.213.9.255") +
-                  Debug("4 bytes from 10.213.9.11:30050: near") + farAnswers + farAnswers +
-                  Debug("Swept 10.213.20.0/24: datagrams sent 254, units answered 2")));
+  std::string farAnswers =
+      Debug("3 bytes from 10.213.20.11:30050: far") + Debug("3 bytes from 10.213.20.12:30050: far");
+  EXPECT_EQ(
+      Lines(run.logged),
+      Lines(Debug("Broadcast addresses: [10.213.9.255]") + Debug("Start polling to: 10.213.9.255") +
+            Debug("4 bytes from 10.213.9.11:30050: near") + farAnswers + farAnswers +
+            Debug("Swept 10.213.20.0/24: datagrams sent 254, units answered 2")));
 }
 
 TEST_F(SweepTest, WithoutARangeNothingBeyondTheBroadcastIsAsked) {

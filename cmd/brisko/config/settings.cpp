@@ -1,0 +1,6 @@
+#include "cmd/brisko/config/settings.hpp"
+
+Settings& settings() {
+  static Settings instance;
+  return instance;
+}

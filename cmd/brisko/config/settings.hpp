@@ -1,0 +1,44 @@
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "api/discovery/sweep_range.hpp"
+#include "api/features.hpp"
+#include "cmd/brisko/config/output_format.hpp"
+
+// The tool's process-wide settings: written by the command line before any
+// handler runs, read afterwards (the run driver alone may fill `address` and
+// `subnets` from the configuration file).
+// The configuration file read when --config names none; only it may be
+// missing.
+inline constexpr std::string_view kDefaultConfigFile = "config.yaml";
+
+struct Settings {
+  std::string address;
+  std::string configFile{kDefaultConfigFile};
+  bool configFileGiven = false;  // by --config: then the file must exist
+  std::string key;               // --key: the 13 digits of an adapter's sticker
+  bool Quiet = false;
+  bool Verbose = false;
+  std::string newTemperature;
+  std::string newMode;
+  std::string newFan;
+  OutputFormat output = OutputFormat::kText;
+  // Only the units of this name; empty: every unit.
+  std::string name;
+  // status reads again every so often until a signal; empty: once.
+  std::optional<std::chrono::milliseconds> watch;
+  // --swing, --powerful, --econo, --streamer, --demand.
+  daikin::FeatureSettings features;
+  // --zone, as given, in the order given.
+  std::vector<std::string> zones;
+  // --subnet: ranges to sweep beside the broadcast, in the order given; the
+  // run driver adds those of the file.
+  std::vector<daikin::SweepRange> subnets;
+};
+
+Settings& settings();

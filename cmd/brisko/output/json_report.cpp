@@ -1,0 +1,156 @@
+#include "cmd/brisko/output/json_report.hpp"
+
+#include <fmt/format.h>
+#include <time.h>
+
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "cmd/brisko/config/action.hpp"
+#include "cmd/brisko/output/output.hpp"
+#include "cmd/brisko/output/unit_json.hpp"
+#include "pkg/logger/logger.hpp"
+
+namespace {
+
+using unit_json::Object;
+
+// RFC 3339 in UTC, to the millisecond: "2026-11-01T12:34:56.789Z".
+std::string timeNow() {
+  auto now = std::chrono::system_clock::now();
+  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count();
+  time_t seconds = static_cast<time_t>(ms / 1000);
+  tm utc{};
+  gmtime_r(&seconds, &utc);
+  return fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}.{:03}Z", utc.tm_year + 1900,
+                     utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec, ms % 1000);
+}
+
+const char* commandName(int action) {
+  switch (action) {
+    case kPowerOn:
+      return "on";
+    case kPowerOff:
+      return "off";
+    default:
+      return "status";
+  }
+}
+
+// DEL and the C1 controls are valid in JSON strings as they are, but would
+// drive a terminal; written as \u escapes, the line shows as it is and
+// reads back the same. They can stand only inside strings.
+std::string escapeControls(const std::string& dumped) {
+  std::string out;
+  out.reserve(dumped.size());
+  for (std::size_t i = 0; i < dumped.size(); ++i) {
+    auto b = static_cast<unsigned char>(dumped[i]);
+    auto next = i + 1 < dumped.size() ? static_cast<unsigned char>(dumped[i + 1]) : 0;
+    if (b == 0x7F) {
+      out += "\\u007f";
+    } else if (b == 0xC2 && next >= 0x80 && next <= 0x9F) {
+      out += fmt::format("\\u{:04x}", next);
+      ++i;
+    } else {
+      out += dumped[i];
+    }
+  }
+  return out;
+}
+
+class JsonReport final : public Report {
+ public:
+  explicit JsonReport(int action) : action_(action) {}
+
+  bool Read(const daikin::Daikin& unit) override {
+    Object object = head(unit);
+    unit_json::PutIdentity(object, unit);
+    if (unit.ControlInfo) {
+      unit_json::PutControl(object, *unit.ControlInfo, unit_json::Unreported::kNull);
+      unit_json::PutSpecialModes(object, *unit.ControlInfo);
+    }
+    if (unit.SensorInfo) unit_json::PutSensors(object, *unit.SensorInfo);
+    if (unit.PowerInfo) unit_json::PutEnergy(object, *unit.PowerInfo);
+    if (unit.Zones && !unit.Zones->InUse.empty()) unit_json::PutZones(object, unit.Zones->InUse);
+    return write(unit, object);
+  }
+
+  // The unit's one object waits for what follows the switch.
+  bool Switched(const daikin::Daikin& unit, bool) override {
+    Object object = head(unit);
+    unit_json::PutIdentity(object, unit);
+    object["switched"] = true;
+    Object written = Object::object();
+    unit_json::PutControl(written, *unit.ControlInfo, unit_json::Unreported::kLeftOut);
+    object["written"] = std::move(written);
+    switched_[unit.Address] = std::move(object);
+    return true;
+  }
+
+  bool FollowedUp(const daikin::Daikin& unit, const daikin::FeatureSettings& written,
+                  std::string_view error) override {
+    auto pending = switched_.find(unit.Address);
+    if (pending == switched_.end()) return true;
+    Object object = std::move(pending->second);
+    switched_.erase(pending);
+    unit_json::PutFollowUps(object["written"], written);
+    if (!error.empty()) {
+      logger::Error(error);
+      unit_json::PutText(object, "setting_error", error);
+    }
+    return write(unit, object);
+  }
+
+  bool ZonesSwitched(const daikin::Daikin& unit, const std::vector<daikin::airbase::Zone*>& zones,
+                     bool) override {
+    Object object = head(unit);
+    unit_json::PutIdentity(object, unit);
+    object["switched"] = true;
+    std::vector<daikin::airbase::Zone> written;
+    for (const daikin::airbase::Zone* zone : zones) written.push_back(*zone);
+    Object wrote = Object::object();
+    unit_json::PutZones(wrote, written);
+    object["written"] = std::move(wrote);
+    return write(unit, object);
+  }
+
+  void Failed(const daikin::Daikin& unit, std::string_view error) override {
+    logger::Error(error);
+    Object object = head(unit);
+    unit_json::PutIdentity(object, unit);
+    if (action_ != kStatus) object["switched"] = false;
+    unit_json::PutText(object, "error", error);
+    write(unit, object);
+  }
+
+  bool EndRound() override { return true; }
+
+ private:
+  Object head(const daikin::Daikin& unit) const {
+    Object object = Object::object();
+    object["schema_version"] = kJsonSchemaVersion;
+    object["time"] = timeNow();
+    object["command"] = commandName(action_);
+    unit_json::PutText(object, "address", unit.Address);
+    return object;
+  }
+
+  static bool write(const daikin::Daikin& unit, const Object& object) {
+    // Every text in it is UTF-8 already; replace only guards the dump.
+    std::string line = object.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    std::vector<std::string> lines = {escapeControls(line)};
+    return output::Emit(unit.Address, lines);
+  }
+
+  const int action_;
+  // Switched units whose follow-up writes are under way, by address.
+  std::map<std::string, Object> switched_;
+};
+
+}  // namespace
+
+std::unique_ptr<Report> NewJsonReport(int action) { return std::make_unique<JsonReport>(action); }

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <memory>
+
+#include "cmd/brisko/output/report.hpp"
+
+// The JSON version every object names (schema_version), with the schema that
+// describes it in docs/.
+inline constexpr int kJsonSchemaVersion = 1;
+
+// JSON Lines: one object per unit, written whole as soon as the unit is
+// done, a failed unit's too; see docs/output.md.
+std::unique_ptr<Report> NewJsonReport(int action);

@@ -1,0 +1,226 @@
+#include "cmd/brisko/output/prometheus_report.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cmath>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cmd/brisko/output/kind_name.hpp"
+#include "cmd/brisko/output/output.hpp"
+#include "cmd/brisko/output/reading.hpp"
+#include "pkg/logger/logger.hpp"
+#include "pkg/text/hex.hpp"
+#include "pkg/text/utf8.hpp"
+
+namespace {
+
+// The gauges, in the order they are written.
+enum Family : std::size_t {
+  kUp,
+  kInfo,
+  kPowerOn,
+  kMode,
+  kTargetTemperature,
+  kInsideTemperature,
+  kOutsideTemperature,
+  kInsideHumidity,
+  kTargetHumidity,
+  kEnergyToday,
+  kFamilies,
+};
+
+struct FamilyText {
+  const char* name;
+  const char* help;
+};
+
+constexpr std::array<FamilyText, kFamilies> kFamilyTexts = {{
+    {"daikin_up", "Whether the unit was read: 1 read, 0 not."},
+    {"daikin_info", "The unit's kind, type and firmware, in labels; always 1."},
+    {"daikin_power_on", "Whether the unit is switched on."},
+    {"daikin_mode", "The unit's operating mode, in the label mode; always 1."},
+    {"daikin_target_temperature_celsius", "The target temperature."},
+    {"daikin_inside_temperature_celsius", "The temperature inside, where the unit measures it."},
+    {"daikin_outside_temperature_celsius", "The temperature outside, at the outdoor unit."},
+    {"daikin_inside_humidity_percent", "The relative humidity inside."},
+    {"daikin_target_humidity_percent", "The target relative humidity."},
+    {"daikin_energy_today_joules", "The energy used today, by direction (3.6 MJ are 1 kWh)."},
+}};
+
+// A label value: UTF-8 (U+FFFD for each bad byte), with the three escapes
+// of the format.
+std::string labelValue(std::string_view raw) {
+  std::string out;
+  for (char c : text::ReplaceInvalidUtf8(raw)) {
+    if (c == '\\') {
+      out += "\\\\";
+    } else if (c == '"') {
+      out += "\\\"";
+    } else if (c == '\n') {
+      out += "\\n";
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+// name="value" pairs, joined by commas.
+class Labels {
+ public:
+  void Add(std::string_view name, std::string_view raw) {
+    if (!text_.empty()) text_ += ',';
+    text_ += fmt::format("{}=\"{}\"", name, labelValue(raw));
+    // The bytes of a text that is no UTF-8, as the JSON output gives them.
+    if (!text::IsValidUtf8(raw)) Add(std::string(name) + "_hex", text::HexBytes(raw));
+  }
+  const std::string& Text() const { return text_; }
+
+ private:
+  std::string text_;
+};
+
+// Shortest text that reads back to the same number: 23.5, 24, -7.
+std::string value(double number) { return fmt::format("{}", number); }
+
+// The mode's name in lower case, without the code that tells two autos
+// apart ("Auto (7)" is auto); "unknown" for a code outside the table.
+std::string modeLabel(const daikin::Mode& mode) {
+  if (!daikin::modeMap.contains(mode.value)) return "unknown";
+  std::string name = mode.String();
+  name = name.substr(0, name.find(' '));
+  std::transform(name.begin(), name.end(), name.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return name;
+}
+
+class PrometheusReport final : public Report {
+ public:
+  bool Read(const daikin::Daikin& unit) override {
+    Unit& samples = units_[unit.Address];
+    samples = {};
+    Labels labels = unitLabels(unit);
+    add(samples, kUp, labels, 1);
+    if (unit.BasicInfo) {
+      Labels info = labels;
+      info.Add("kind", KindName(unit.Kind));
+      info.Add("type", unit.BasicInfo->Type.value);
+      info.Add("firmware", unit.BasicInfo->Version.value);
+      add(samples, kInfo, info, 1);
+    }
+    if (unit.ControlInfo) {
+      const daikin::ControlInfo& control = *unit.ControlInfo;
+      const daikin::ControlFields& known = control.Known;
+      if (known.Power) add(samples, kPowerOn, labels, control.Power.value == 1 ? 1 : 0);
+      if (known.Mode) {
+        Labels mode = labels;
+        mode.Add("mode", modeLabel(control.Mode));
+        add(samples, kMode, mode, 1);
+      }
+      if (known.Temperature) add(samples, kTargetTemperature, labels, Reading(control.Temperature));
+      if (known.Humidity) {
+        add(samples, kTargetHumidity, labels, toDouble(Reading(control.Humidity)));
+      }
+    }
+    if (unit.SensorInfo) {
+      const daikin::SensorInfo& sensors = *unit.SensorInfo;
+      add(samples, kInsideTemperature, labels, Reading(sensors.HomeTemperature));
+      add(samples, kOutsideTemperature, labels, Reading(sensors.OutsideTemperature));
+      add(samples, kInsideHumidity, labels, toDouble(Reading(sensors.Humidity)));
+    }
+    if (unit.PowerInfo) {
+      for (auto [direction, energy] : {std::pair{"cooling", &unit.PowerInfo->DayCool},
+                                       std::pair{"heating", &unit.PowerInfo->DayHeat}}) {
+        Labels byDirection = labels;
+        byDirection.Add("direction", direction);
+        add(samples, kEnergyToday, byDirection, joules(Reading(*energy)));
+      }
+    }
+    return true;
+  }
+
+  bool Switched(const daikin::Daikin&, bool) override { return true; }
+  // The exposition is for status alone: a switch's lines are the log's.
+  bool FollowedUp(const daikin::Daikin&, const daikin::FeatureSettings&,
+                  std::string_view error) override {
+    if (!error.empty()) logger::Error(error);
+    return true;
+  }
+
+  bool ZonesSwitched(const daikin::Daikin&, const std::vector<daikin::airbase::Zone*>&,
+                     bool) override {
+    return true;
+  }
+
+  void Failed(const daikin::Daikin& unit, std::string_view error) override {
+    logger::Error(error);
+    Unit& samples = units_[unit.Address];
+    samples = {};
+    add(samples, kUp, unitLabels(unit), 0);
+  }
+
+  bool EndRound() override {
+    std::vector<std::string> exposition;
+    for (std::size_t family = 0; family < kFamilies; ++family) {
+      std::vector<std::string> lines;
+      for (const auto& [address, samples] : units_) {
+        lines.insert(lines.end(), samples[family].begin(), samples[family].end());
+      }
+      if (lines.empty()) continue;
+      const FamilyText& text = kFamilyTexts[family];
+      exposition.push_back(fmt::format("# HELP {} {}", text.name, text.help));
+      exposition.push_back(fmt::format("# TYPE {} gauge", text.name));
+      exposition.insert(exposition.end(), lines.begin(), lines.end());
+    }
+    units_.clear();
+    if (exposition.empty()) return true;
+    return output::Emit("", exposition);
+  }
+
+ private:
+  // One unit's sample lines, by family.
+  using Unit = std::array<std::vector<std::string>, kFamilies>;
+
+  static Labels unitLabels(const daikin::Daikin& unit) {
+    Labels labels;
+    labels.Add("address", unit.Address);
+    labels.Add("name", unit.BasicInfo ? std::string_view(unit.BasicInfo->Name.value) : "");
+    labels.Add("mac", unit.BasicInfo ? std::string_view(unit.BasicInfo->Mac.value) : "");
+    return labels;
+  }
+
+  static std::optional<double> toDouble(std::optional<std::int64_t> reading) {
+    if (!reading) return std::nullopt;
+    return static_cast<double>(*reading);
+  }
+
+  // Prometheus's base unit of energy: what promtool asks for, and what
+  // other exporters write. Units count tenths of a kWh, so a whole joule
+  // loses nothing.
+  static std::optional<double> joules(std::optional<double> kilowattHours) {
+    if (!kilowattHours) return std::nullopt;
+    return std::round(*kilowattHours * 3.6e6);
+  }
+
+  // A reading the unit does not have is left out, never written as NaN.
+  static void add(Unit& samples, Family family, const Labels& labels,
+                  std::optional<double> reading) {
+    if (!reading) return;
+    samples[family].push_back(
+        fmt::format("{}{{{}}} {}", kFamilyTexts[family].name, labels.Text(), value(*reading)));
+  }
+
+  // Sorted by address, so that a file written each minute changes only
+  // where the readings do.
+  std::map<std::string, Unit> units_;
+};
+
+}  // namespace
+
+std::unique_ptr<Report> NewPrometheusReport() { return std::make_unique<PrometheusReport>(); }

@@ -1,0 +1,60 @@
+#include "cmd/brisko/output/text_report.hpp"
+
+#include <fmt/format.h>
+
+#include <string>
+#include <vector>
+
+#include "cmd/brisko/output/output.hpp"
+#include "pkg/logger/logger.hpp"
+
+namespace {
+
+// "Kitchen, Bed 2": the zones' names as the unit holds them.
+std::string zoneNames(const std::vector<daikin::airbase::Zone*>& zones) {
+  std::string text;
+  for (const daikin::airbase::Zone* zone : zones) {
+    if (!text.empty()) text += ", ";
+    text += zone->Name;
+  }
+  return text;
+}
+
+class TextReport final : public Report {
+ public:
+  bool Read(const daikin::Daikin& unit) override {
+    // "Current ADDR:", the unit's lines, an empty line.
+    std::vector<std::string> block = {fmt::format("Current {}:", unit.Address)};
+    for (std::string& line : unit.Lines()) block.push_back(std::move(line));
+    block.emplace_back();
+    return output::Emit(unit.Address, block);
+  }
+
+  bool Switched(const daikin::Daikin& unit, bool on) override {
+    std::vector<std::string> line = {
+        fmt::format("Switching {} {}", unit.Address, on ? "on" : "off")};
+    return output::Emit(unit.Address, line);
+  }
+
+  // The switching line stands; the refusal is an error line of its own.
+  bool FollowedUp(const daikin::Daikin&, const daikin::FeatureSettings&,
+                  std::string_view error) override {
+    if (!error.empty()) logger::Error(error);
+    return true;
+  }
+
+  bool ZonesSwitched(const daikin::Daikin& unit, const std::vector<daikin::airbase::Zone*>& zones,
+                     bool on) override {
+    std::vector<std::string> line = {
+        fmt::format("Switching {} zones {} {}", unit.Address, zoneNames(zones), on ? "on" : "off")};
+    return output::Emit(unit.Address, line);
+  }
+
+  void Failed(const daikin::Daikin&, std::string_view error) override { logger::Error(error); }
+
+  bool EndRound() override { return true; }
+};
+
+}  // namespace
+
+std::unique_ptr<Report> NewTextReport() { return std::make_unique<TextReport>(); }

@@ -1,0 +1,121 @@
+#include "cmd/brisko/output/unit_json.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <optional>
+#include <string>
+
+#include "cmd/brisko/output/kind_name.hpp"
+#include "cmd/brisko/output/reading.hpp"
+#include "pkg/text/hex.hpp"
+#include "pkg/text/utf8.hpp"
+
+namespace unit_json {
+namespace {
+
+template <class Number>
+Object numberOrNull(const std::optional<Number>& reading) {
+  if (!reading) return nullptr;
+  return *reading;
+}
+
+// {"code": 3, "name": "Cool"}; the name as the status block shows it.
+template <class Coded>
+Object coded(const Coded& value) {
+  Object object = Object::object();
+  object["code"] = value.value;
+  object["name"] = value.String();
+  return object;
+}
+
+}  // namespace
+
+void PutText(Object& object, std::string_view key, std::string_view raw) {
+  if (text::IsValidUtf8(raw)) {
+    object[std::string(key)] = std::string(raw);
+    return;
+  }
+  object[std::string(key)] = text::ReplaceInvalidUtf8(raw);
+  object[std::string(key) + "_hex"] = text::HexBytes(raw);
+}
+
+void PutIdentity(Object& object, const daikin::Daikin& unit) {
+  std::string_view kind = KindName(unit.Kind);
+  object["kind"] = kind.empty() ? Object(nullptr) : Object(std::string(kind));
+  if (!unit.BasicInfo) return;
+  const daikin::BasicInfo& identity = *unit.BasicInfo;
+  PutText(object, "name", identity.Name.value);
+  PutText(object, "type", identity.Type.value);
+  PutText(object, "firmware", identity.Version.value);
+  PutText(object, "revision", identity.Revision.value);
+  if (identity.Mac.value.empty()) {
+    object["mac"] = nullptr;
+  } else {
+    PutText(object, "mac", identity.Mac.value);
+  }
+}
+
+void PutControl(Object& object, const daikin::ControlInfo& control, Unreported unreported) {
+  const daikin::ControlFields& known = control.Known;
+  auto put = [&](const char* key, bool reported, Object value) {
+    if (reported) {
+      object[key] = std::move(value);
+    } else if (unreported == Unreported::kNull) {
+      object[key] = nullptr;
+    }
+  };
+  put("power", known.Power, coded(control.Power));
+  put("mode", known.Mode, coded(control.Mode));
+  put("target_temperature", known.Temperature, numberOrNull(Reading(control.Temperature)));
+  put("target_humidity", known.Humidity, numberOrNull(Reading(control.Humidity)));
+  put("fan", known.Fan, coded(control.Fan));
+  put("louvre", known.FanDir || control.Split.Any(), coded(control.FanDir));
+}
+
+void PutSpecialModes(Object& object, const daikin::ControlInfo& control) {
+  if (!control.Special) {
+    object["special_modes"] = nullptr;
+    return;
+  }
+  const daikin::SpecialModes& on = *control.Special;
+  object["special_modes"] = {
+      {"powerful", on.Powerful}, {"econo", on.Econo}, {"streamer", on.Streamer}};
+}
+
+void PutFollowUps(Object& written, const daikin::FeatureSettings& followUps) {
+  Object modes = Object::object();
+  for (daikin::SpecialMode mode : daikin::kSpecialModes) {
+    if (const auto& on = followUps.Of(mode)) modes[std::string(daikin::NameOf(mode))] = *on;
+  }
+  if (!modes.empty()) written["special_modes"] = std::move(modes);
+  if (followUps.DemandCap) {
+    written["demand_cap"] =
+        *followUps.DemandCap == 0 ? Object(nullptr) : Object(*followUps.DemandCap);
+  }
+}
+
+void PutSensors(Object& object, const daikin::SensorInfo& sensors) {
+  object["inside_temperature"] = numberOrNull(Reading(sensors.HomeTemperature));
+  object["inside_humidity"] = numberOrNull(Reading(sensors.Humidity));
+  object["outside_temperature"] = numberOrNull(Reading(sensors.OutsideTemperature));
+}
+
+void PutEnergy(Object& object, const daikin::PowerInfo& energy) {
+  Object today = Object::object();
+  today["cooling"] = numberOrNull(Reading(energy.DayCool));
+  today["heating"] = numberOrNull(Reading(energy.DayHeat));
+  object["energy_today"] = std::move(today);
+}
+
+void PutZones(Object& object, const std::vector<daikin::airbase::Zone>& zones) {
+  Object list = Object::array();
+  for (const daikin::airbase::Zone& zone : zones) {
+    Object entry = Object::object();
+    PutText(entry, "name", zone.Name);
+    entry["on"] = zone.On;
+    list.push_back(std::move(entry));
+  }
+  object["zones"] = std::move(list);
+}
+
+}  // namespace unit_json

@@ -1,0 +1,276 @@
+#include "cmd/brisko/run/run_driver.hpp"
+
+// Asio needs <utility> first with g++ 12 in C++20 mode.
+#include <utility>
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/use_awaitable.hpp>
+
+#include <fmt/format.h>
+
+#include <chrono>
+#include <exception>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "api/discovery/net.hpp"
+#include "api/http/connection.hpp"
+#include "api/values/temperature.hpp"
+#include "cmd/brisko/config/config.hpp"
+#include "cmd/brisko/config/settings.hpp"
+#include "cmd/brisko/config/version.hpp"
+#include "cmd/brisko/output/report.hpp"
+#include "cmd/brisko/run/secure_units.hpp"
+#include "cmd/brisko/run/signal_watcher.hpp"
+#include "cmd/brisko/run/unit_error.hpp"
+#include "cmd/brisko/run/unit_name.hpp"
+#include "pkg/io/open_file_limit.hpp"
+#include "pkg/logger/logger.hpp"
+#include "pkg/loop/task_group.hpp"
+#include "pkg/text/quote.hpp"
+
+namespace {
+
+namespace asio = boost::asio;
+using Clock = std::chrono::steady_clock;
+
+// What a run opens besides its units' connections: the standard streams, the
+// event loop's descriptors, the discovery socket, the state files.
+constexpr std::size_t kFilesBesideUnits = 64;
+
+// The runs over the units, on the event loop: one, or with --watch one a
+// round until a signal. In a round every unit's turn starts as soon as the
+// unit is known (the one of --address at once, the others as discovery
+// finds them) and they all go on side by side.
+class UnitRun {
+ public:
+  UnitRun(int action, const Settings& settings, SecureUnits& secure, Report& report,
+          const asio::any_io_executor& executor)
+      : action_(action),
+        settings_(settings),
+        secure_(secure),
+        report_(report),
+        zones_(settings.zones, !settings.address.empty()),
+        turns_(executor) {}
+
+  asio::awaitable<void> Run() {
+    if (!settings_.watch) co_return co_await round();
+    asio::steady_timer pause(co_await asio::this_coro::executor);
+    for (;;) {
+      // Start to start: a round longer than the watch starts the next at once.
+      auto next = Clock::now() + *settings_.watch;
+      co_await round();
+      pause.expires_at(next);
+      co_await pause.async_wait(asio::use_awaitable);
+    }
+  }
+
+  // Whether a unit was not read or switched, no unit found, or output lost.
+  // A watch ends by a signal only, with 0.
+  int ExitStatus() const { return failed_ ? 1 : 0; }
+
+ private:
+  asio::awaitable<void> round() {
+    auto [network, netErr] = daikin::NewNetwork({daikin::DebugOption(settings_.Verbose),
+                                                 daikin::AddressOption(settings_.address),
+                                                 daikin::SubnetOption(settings_.subnets)});
+    if (netErr) logger::Fatalf("Error: {}", netErr);
+    named_ = 0;
+    seen_.clear();
+    zones_ = ZoneChoice(settings_.zones, !settings_.address.empty());
+    for (auto& [address, unit] : network->Devices) {
+      if (secure_.NeedsHttps(address)) unit.Kind = daikin::UnitKind::kSecure;
+      start(unit, {});
+    }
+    network->OnFound = [this](daikin::Daikin& unit, const daikin::DiscoveryAnswer& answer) {
+      if (!namedOtherwise(unit, answer)) start(unit, answer.Mac);
+    };
+    if (auto err = co_await network->Discover()) discoveryFailed(err);
+    if (network->Devices.empty()) {
+      // Not an informative line: a script must see that nothing was done.
+      logger::Warnf("No unit answered discovery.");
+      failed_ = true;
+    }
+    co_await turns_.Wait();
+    if (turns_.Failure()) failed_ = true;
+    noneNamed(network->Devices.empty());
+    noZoneNamed(network->Devices.empty());
+    if (!report_.EndRound()) failed_ = true;
+    forgetGone();
+  }
+
+  void discoveryFailed(const daikin::Error& err) {
+    // A watch goes on: the next round tries again.
+    if (!settings_.watch) logger::Fatalf("Discover Error: {}", err);
+    logger::Error(fmt::format("Discover Error: {}", err.Message()));
+    failed_ = true;
+  }
+
+  // Most discovery answers carry the unit's name: a unit named otherwise is
+  // left alone without a request. One whose answer has none is read for it.
+  bool namedOtherwise(const daikin::Daikin& unit, const daikin::DiscoveryAnswer& answer) const {
+    if (settings_.name.empty() || !answer.Name || SameName(settings_.name, *answer.Name)) {
+      return false;
+    }
+    if (settings_.Verbose) {
+      logger::Debugf("{}; left alone",
+                     UnitError(unit.Address, OtherName(*answer.Name, settings_.name)));
+    }
+    return true;
+  }
+
+  // Units answered, but none of them has the name asked for.
+  void noneNamed(bool noUnit) {
+    if (settings_.name.empty() || !settings_.address.empty() || noUnit || named_ > 0) return;
+    logger::Error(fmt::format("No unit named {} answered discovery.", text::Quote(settings_.name)));
+    failed_ = true;
+  }
+
+  // The handle that a unit keeps from round to round, and its connection
+  // with it, where the unit keeps that alive. A unit new to the run brings
+  // its handle over as discovery made it, with all it set there.
+  daikin::Daikin& keep(daikin::Daikin& found) {
+    seen_.insert(found.Address);
+    if (auto it = kept_.find(found.Address); it != kept_.end()) return it->second;
+    std::string address = found.Address;
+    return kept_.try_emplace(std::move(address), std::move(found)).first->second;
+  }
+
+  // Units that did not answer this round are forgotten, so that a watch of
+  // a house whose units come and go holds only those it saw last.
+  void forgetGone() {
+    std::erase_if(kept_, [this](const auto& entry) { return !seen_.contains(entry.first); });
+  }
+
+  // After a failed switch no unit is started; those under way finish.
+  void start(daikin::Daikin& found, std::string_view mac) {
+    if (switchFailed_) return;
+    daikin::Daikin& unit = keep(found);
+    if (unit.Kind == daikin::UnitKind::kSecure) {
+      if (auto err = secure_.Admit(unit, mac)) {
+        report_.Failed(unit, UnitError(unit.Address, err.Message()));
+        failed_ = true;
+        return;
+      }
+    }
+    if (settings_.Verbose) {
+      unit.Access.onRegistered = [address = unit.Address] {
+        logger::Debugf("{}: registered with the key of its adapter", address);
+      };
+      unit.Retries.onRetry = [address = unit.Address](const daikin::Error& failure,
+                                                      std::chrono::milliseconds pause) {
+        logger::Debugf("{}; trying again in {} ms", UnitError(address, failure.Message()),
+                       pause.count());
+      };
+    }
+    turns_.Spawn(turn(unit));
+  }
+
+  // Said only when every unit was read and none had the zone: a unit that
+  // failed, or was never started, may have had it.
+  void noZoneNamed(bool noUnit) {
+    if (noUnit || failed_) return;
+    for (const std::string& name : zones_.NoneHad()) {
+      logger::Error(fmt::format("No unit has a zone named {}.", text::Quote(name)));
+      failed_ = true;
+    }
+  }
+
+  asio::awaitable<void> turn(daikin::Daikin& unit) {
+    TurnOutcome outcome = co_await takeTurn(action_, unit, settings_, report_, zones_);
+    if (outcome != TurnOutcome::kOtherName) ++named_;
+    if (outcome == TurnOutcome::kFailed || outcome == TurnOutcome::kSwitchFailed) failed_ = true;
+    if (outcome == TurnOutcome::kSwitchFailed) switchFailed_ = true;
+  }
+
+  const int action_;
+  const Settings& settings_;
+  SecureUnits& secure_;
+  Report& report_;
+  ZoneChoice zones_;
+  loop::TaskGroup turns_;
+  std::unordered_map<std::string, daikin::Daikin> kept_;
+  std::unordered_set<std::string> seen_;
+  std::size_t named_ = 0;
+  bool failed_ = false;
+  bool switchFailed_ = false;
+};
+
+// The loop the run ran on. Its destructor joins the resolver's thread, which
+// waits for a name lookup that was given up at its deadline: a process about
+// to end leaves such a loop be rather than wait.
+// Kept where it stays reachable, so that a leak checker sees no leak.
+asio::io_context* abandoned = nullptr;
+
+void release(std::unique_ptr<asio::io_context> io) {
+  if (daikin::http::LookupsStillRunning() > 0) abandoned = io.release();
+}
+
+// Units take whole and half degrees and ignore other targets: one line,
+// for the whole run, when --temperature is neither.
+void noteRoundedTarget(int action, const Settings& s) {
+  if (action != kPowerOn || s.newTemperature.empty() || s.Quiet) return;
+  daikin::Temperature target;
+  bool rounded = false;
+  if (target.Set(s.newTemperature, rounded) || !rounded) return;
+  logger::Infof("Temperature {} written as {}: units take whole and half degrees\n",
+                s.newTemperature, target.String());
+}
+
+int runUnits(int action, const Settings& s, SecureUnits& secure) {
+  auto io = std::make_unique<asio::io_context>(1);
+  int status = 0;
+  {
+    std::unique_ptr<Report> report = NewReport(s.output, action);
+    UnitRun run(action, s, secure, *report, io->get_executor());
+    asio::co_spawn(*io, run.Run(), [&](std::exception_ptr e) {
+      if (e) status = 1;
+      // What is left on the loop is a lookup given up at its deadline.
+      io->stop();
+    });
+    io->run();
+    status = std::max(status, run.ExitStatus());
+  }
+  release(std::move(io));
+  return status;
+}
+
+}  // namespace
+
+int runBriskoCmd(int action) {
+  // A connection per unit, all at once.
+  io::RaiseOpenFileLimit(daikin::kMaxUnits + kFilesBesideUnits);
+  Settings& s = settings();
+  // Standard output carries the units alone; the log goes beside it.
+  if (s.output != OutputFormat::kText) logger::MoveOutputLinesToStandardError();
+  if (!s.Quiet) logger::Infof("Read yaml config {}\n", text::Quote(s.configFile));
+  auto [file, configErr] = ReadConfigForRun(
+      s.configFile, s.configFileGiven ? ConfigPresence::kRequired : ConfigPresence::kOptional);
+  if (configErr) logger::Fatalf("Could not load config: {}", configErr);
+  // Each option wins over its key of the file, and --subnet, which means
+  // discovery, over the file's address. The file's ranges add to those of
+  // --subnet; beside an address there is nothing to sweep.
+  if (s.address.empty() && s.subnets.empty() && !file.Address.empty()) s.address = file.Address;
+  if (s.name.empty() && !file.Name.empty()) s.name = file.Name;
+  if (s.address.empty()) {
+    s.subnets.insert(s.subnets.end(), file.Subnets.begin(), file.Subnets.end());
+    if (auto err = daikin::CheckSweepRanges(s.subnets)) {
+      logger::Fatalf("Could not load config: subnets: with those of --subnet, {}", err);
+    }
+  }
+  if (!s.Quiet) logger::Infof("Brisko {}\n", kVersion);
+
+  noteRoundedTarget(action, s);
+
+  StartSignalWatcher(s.Quiet);
+  SecureUnits secure(KeySettings{
+      .key = s.key.empty() ? file.Key : s.key,
+      .keys = std::move(file.Keys),
+      .uuid = std::move(file.Uuid),
+  });
+  return runUnits(action, s, secure);
+}

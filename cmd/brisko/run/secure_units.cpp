@@ -1,0 +1,51 @@
+#include "cmd/brisko/run/secure_units.hpp"
+
+#include "cmd/brisko/config/unit_address.hpp"
+#include "cmd/brisko/trust/state_dir.hpp"
+#include "cmd/brisko/trust/terminal_uuid.hpp"
+
+SecureUnits::SecureUnits(KeySettings settings) : settings_(std::move(settings)) {}
+
+bool SecureUnits::NeedsHttps(std::string_view address) const {
+  return keyFor(address, {}).has_value();
+}
+
+std::optional<std::string> SecureUnits::keyFor(std::string_view address,
+                                               std::string_view mac) const {
+  auto unitMac = NormalizedMac(mac);
+  for (const auto& [unit, key] : settings_.keys) {
+    if (unit == address) return key;
+    if (auto entryMac = NormalizedMac(unit); entryMac && entryMac == unitMac) return key;
+  }
+  if (!settings_.key.empty()) return settings_.key;
+  return std::nullopt;
+}
+
+brisko::Error SecureUnits::loadState() {
+  auto [folder, err] = StateDir();
+  if (err) return err;
+  if (settings_.uuid.empty()) {
+    auto [uuid, uuidErr] = TerminalUuid(folder);
+    if (uuidErr) return uuidErr;
+    settings_.uuid = std::move(uuid);
+  }
+  known_ = std::make_unique<KnownUnits>(folder + "/known-units");
+  return {};
+}
+
+brisko::Error SecureUnits::Admit(daikin::Daikin& unit, std::string_view mac) {
+  auto key = keyFor(unit.Address, mac);
+  if (!key) {
+    return brisko::Error::New(
+        "needs the key from its adapter's sticker (--key, or keys: in the configuration file)");
+  }
+  if (!stateLoaded_) stateLoaded_ = loadState();
+  if (*stateLoaded_) return *stateLoaded_;
+  KnownUnits* known = known_.get();
+  unit.Access.key = *key;
+  unit.Access.uuid = settings_.uuid;
+  unit.Access.checkCertificate = [known, address = unit.Address](std::string_view fingerprint) {
+    return known->Check(address, fingerprint);
+  };
+  return {};
+}

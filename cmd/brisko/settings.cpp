@@ -1,6 +1,0 @@
-#include "cmd/brisko/settings.hpp"
-
-Settings& settings() {
-  static Settings instance;
-  return instance;
-}
