@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <limits>
 #include <string>
+#include <tuple>
 
 #include <fmt/format.h>
 
@@ -62,39 +63,60 @@ Error DiscoverySocket::Open(std::uint16_t port, std::size_t receiveBuffer, std::
     socket_.close(closed);
     return Error::New(fmt::format("bind 0.0.0.0:{}: {}", port, systemMessage(ec)));
   }
+  // Sends and reads are tried at once first, and waited for only when
+  // they would block.
+  if (socket_.non_blocking(true, ec); ec) {
+    error_code closed;
+    socket_.close(closed);
+    return Error::New("fcntl O_NONBLOCK: " + systemMessage(ec));
+  }
   return {};
 }
 
 asio::awaitable<Error> DiscoverySocket::SendTo(const Ipv4Address& to, std::uint16_t port,
                                                std::string_view payload,
                                                std::chrono::steady_clock::time_point until) {
-  // A send waits only while the send buffer is full.
+  auto failed = [&](const std::string& reason) {
+    return Error::New(fmt::format("sendto {}:{}: {}", dottedText(to), port, reason));
+  };
+  // At once where the send buffer has room, as it has but for a sweep of
+  // a link's hosts that do not exist: no timer and no coroutine per datagram.
+  error_code ec;
+  socket_.send_to(asio::buffer(payload), endpointOf(to, port), 0, ec);
+  if (ec != asio::error::would_block) {
+    if (ec) co_return failed(systemMessage(ec));
+    co_return Error();
+  }
   asio::steady_timer deadline(socket_.get_executor(), until);
   auto first =
       co_await (socket_.async_send_to(asio::buffer(payload), endpointOf(to, port), kAwaitResult) ||
                 deadline.async_wait(kAwaitResult));
-  auto failed = [&](const std::string& reason) {
-    return Error::New(fmt::format("sendto {}:{}: {}", dottedText(to), port, reason));
-  };
   if (first.index() == 1) co_return failed("timed out");
-  if (auto [ec, sent] = std::get<0>(first); ec) co_return failed(systemMessage(ec));
+  if (auto [sendError, sent] = std::get<0>(first); sendError) {
+    co_return failed(systemMessage(sendError));
+  }
   co_return Error();
 }
 
 asio::awaitable<DiscoverySocket::Received> DiscoverySocket::Receive(
     std::span<char> buffer, std::chrono::nanoseconds timeout) {
   Received r;
-  asio::steady_timer deadline(socket_.get_executor(),
-                              std::chrono::ceil<asio::steady_timer::duration>(timeout));
   udp::endpoint from;
-  auto first = co_await (
-      socket_.async_receive_from(asio::buffer(buffer.data(), buffer.size()), from, kAwaitResult) ||
-      deadline.async_wait(kAwaitResult));
-  if (first.index() == 1) {
-    r.outcome = Received::kDeadline;
-    co_return r;
+  // A datagram that waits already is taken at once, without a timer.
+  error_code ec;
+  std::size_t size = socket_.receive_from(asio::buffer(buffer.data(), buffer.size()), from, 0, ec);
+  if (ec == asio::error::would_block) {
+    asio::steady_timer deadline(socket_.get_executor(),
+                                std::chrono::ceil<asio::steady_timer::duration>(timeout));
+    auto first = co_await (socket_.async_receive_from(asio::buffer(buffer.data(), buffer.size()),
+                                                      from, kAwaitResult) ||
+                           deadline.async_wait(kAwaitResult));
+    if (first.index() == 1) {
+      r.outcome = Received::kDeadline;
+      co_return r;
+    }
+    std::tie(ec, size) = std::get<0>(first);
   }
-  auto [ec, size] = std::get<0>(first);
   if (ec) {
     r.err = Error::New("recvfrom: " + systemMessage(ec));
     co_return r;

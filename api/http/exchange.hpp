@@ -86,9 +86,11 @@ bool endOfStream(const boost::system::error_code& ec);
 boost::asio::awaitable<Outcome> connectTcp(boost::beast::tcp_stream& stream,
                                            const UnitAddress& address, Clock::time_point deadline);
 
-// What one read from the connection asks for at first, and at most: a unit's
-// reply fits the first; a long one doubles it up to the second.
-inline constexpr std::size_t kFirstReadSize = 4 * 1024;
+// What one read from the connection asks for at first, and at most: a
+// classic unit's reply, head and body, fits the first; a long one (a JSON
+// unit's) doubles it up to the second. Every unit of a run has one read
+// under way at once, so the first is kept small.
+inline constexpr std::size_t kFirstReadSize = 1024;
 inline constexpr std::size_t kLargestReadSize = 64 * 1024;
 
 // A unit's requests, one at a time, over the stream that Link opens.

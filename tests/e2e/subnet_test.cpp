@@ -43,8 +43,8 @@ class FarUnitsTest : public SimNetworkTest {
  protected:
   void SetUp() override {
     if (!CanBuildNetworks()) GTEST_SKIP() << "needs root to build the test network's namespaces";
-    ASSERT_NO_FATAL_FAILURE(StartUnits("bsn", kNear, {{}, {}},
-                                       {{FixedUnit(), {}}, {{"--protocol", "dsiot"}}}));
+    ASSERT_NO_FATAL_FAILURE(
+        StartUnits("bsn", kNear, {{}, {}}, {{FixedUnit(), {}}, {{"--protocol", "dsiot"}}}));
   }
 
   // UDP datagrams the client has sent so far, from its namespace's counters.

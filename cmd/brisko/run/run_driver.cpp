@@ -132,8 +132,11 @@ class UnitRun {
 
   // The handle that a unit keeps from round to round, and its connection
   // with it, where the unit keeps that alive. A unit new to the run brings
-  // its handle over as discovery made it, with all it set there.
+  // its handle over as discovery made it, with all it set there. A run of
+  // one round works on the handle where discovery put it, which outlives
+  // the round: a second handle per unit would cost 2 KiB each.
   daikin::Daikin& keep(daikin::Daikin& found) {
+    if (!settings_.watch) return found;
     seen_.insert(found.Address);
     if (auto it = kept_.find(found.Address); it != kept_.end()) return it->second;
     std::string address = found.Address;
