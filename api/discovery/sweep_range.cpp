@@ -11,10 +11,7 @@
 namespace daikin {
 namespace {
 
-std::uint32_t numberOf(const Ipv4Address& a) {
-  return std::uint32_t{a[0]} << 24 | std::uint32_t{a[1]} << 16 | std::uint32_t{a[2]} << 8 |
-         std::uint32_t{a[3]};
-}
+using detail::numberOf;
 
 Ipv4Address addressOf(std::uint32_t n) {
   return {static_cast<std::uint8_t>(n >> 24), static_cast<std::uint8_t>(n >> 16),
@@ -137,6 +134,11 @@ Error CheckSweepRanges(std::span<const SweepRange> ranges) {
 }
 
 namespace detail {
+
+std::uint32_t numberOf(const Ipv4Address& a) {
+  return std::uint32_t{a[0]} << 24 | std::uint32_t{a[1]} << 16 | std::uint32_t{a[2]} << 8 |
+         std::uint32_t{a[3]};
+}
 
 std::vector<Ipv4Address> sweptAddresses(std::span<const SweepRange> ranges) {
   std::vector<Ipv4Address> addresses;

@@ -51,6 +51,10 @@ Error CheckSweepRanges(std::span<const SweepRange> ranges);
 
 namespace detail {
 
+// The address as a number, the first byte highest, so that a range is an
+// interval of numbers.
+std::uint32_t numberOf(const Ipv4Address& address);
+
 // The addresses a sweep sends to: the hosts of every range (all but the
 // network and broadcast addresses, except in a /31 or /32, whose every
 // address is a host), in the order of the ranges and ascending within each,

@@ -23,11 +23,6 @@ using Clock = std::chrono::steady_clock;
 // Listening between sends ends at the next send, not after a quiet spell.
 constexpr auto kNoIdleLimit = std::chrono::nanoseconds::max();
 
-std::uint32_t numberOf(const Ipv4Address& a) {
-  return std::uint32_t{a[0]} << 24 | std::uint32_t{a[1]} << 16 | std::uint32_t{a[2]} << 8 |
-         std::uint32_t{a[3]};
-}
-
 // What became of the requests to one address, over every sweep.
 struct Sends {
   std::size_t sent = 0;
