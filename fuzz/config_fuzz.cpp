@@ -20,8 +20,8 @@
 #include <vector>
 
 #include "api/discovery/sweep_range.hpp"
-#include "cmd/brisko/config/config.hpp"
 #include "cmd/brisko/config/unit_address.hpp"
+#include "cmd/brisko/settings/settings_file.hpp"
 #include "fuzz/fuzz_check.hpp"
 
 namespace {
@@ -266,7 +266,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string content(fuzz::AsText(data, size));
   writeFile(scratchPath(), content);
   auto [loaded, err] = LoadConfig(scratchPath(), ConfigPresence::kOptional);
-  const std::string& address = loaded.config.Address;
+  const std::string& address = loaded.config.address;
   if (err) {
     FUZZ_CHECK(
         err.Message().starts_with("Unmarshal error: ") || err.Message().starts_with("address \"") ||
@@ -275,12 +275,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(address.empty() && loaded.warnings.empty());
   } else {
     FUZZ_CHECK(address.empty() || !CheckUnitAddress(address));
-    for (const auto& [unit, key] : loaded.config.Keys) {
+    for (const auto& [unit, key] : loaded.config.keys) {
       FUZZ_CHECK(key.size() == 13 && key.find_first_not_of("0123456789") == std::string::npos);
     }
     // Only ranges that may be swept, and never beside an address.
-    FUZZ_CHECK(!daikin::CheckSweepRanges(loaded.config.Subnets));
-    FUZZ_CHECK(loaded.config.Subnets.empty() || address.empty());
+    FUZZ_CHECK(!daikin::CheckSweepRanges(loaded.config.subnets));
+    FUZZ_CHECK(loaded.config.subnets.empty() || address.empty());
   }
   // yaml-cpp's tree takes a quote left open at the end of the file as text,
   // and follows aliases (which the loader reads from events) into

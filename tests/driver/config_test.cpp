@@ -1,4 +1,4 @@
-#include "cmd/brisko/config/config.hpp"
+#include "cmd/brisko/settings/settings_file.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -81,7 +81,7 @@ TEST_F(ConfigTest, DecodesTheAddress) {
     SCOPED_TRACE(c.content);
     auto [loaded, err] = Load(c.content);
     EXPECT_FALSE(err) << err.Message();
-    EXPECT_EQ(loaded.config.Address, c.address);
+    EXPECT_EQ(loaded.config.address, c.address);
   }
 }
 
@@ -192,7 +192,7 @@ TEST_F(ConfigTest, RefusesWhatNamesNoUnitPlainly) {
     auto [loaded, err] = Load(c.content);
     EXPECT_TRUE(err);
     EXPECT_EQ(err.Message(), c.error);
-    EXPECT_EQ(loaded.config.Address, "");
+    EXPECT_EQ(loaded.config.address, "");
   }
 }
 
@@ -247,7 +247,7 @@ TEST_F(ConfigTest, ReadsTheNameOfTheUnitsToWorkOn) {
     SCOPED_TRACE(c.content);
     auto [loaded, err] = LoadConfig(File(c.content), ConfigPresence::kOptional);
     EXPECT_EQ(err.Message(), c.error);
-    EXPECT_EQ(loaded.config.Name, c.name);
+    EXPECT_EQ(loaded.config.name, c.name);
     EXPECT_TRUE(loaded.warnings.empty());
   }
 }
@@ -272,7 +272,7 @@ TEST_F(ConfigTest, ReadsTheRangesToSweep) {
     auto [loaded, err] = Load(c.content);
     EXPECT_FALSE(err) << err.Message();
     std::vector<std::string> ranges;
-    for (const auto& range : loaded.config.Subnets) ranges.push_back(range.Text());
+    for (const auto& range : loaded.config.subnets) ranges.push_back(range.Text());
     EXPECT_EQ(ranges, c.ranges);
   }
 }
@@ -299,7 +299,7 @@ TEST_F(ConfigTest, RefusesRangesThatAreNoListOfPrivateNetworks) {
       {"subnets: [[10.0.0.0/24]]\n",
        "Unmarshal error: line 1, column 11: a range under subnets: is a list, not a scalar"},
       {"r: &r 10.0.0.0/24\nsubnets: [*r]\n",
-       "Unmarshal error: line 2, column 11: a range under subnets: is an alias: write the range "
+       "Unmarshal error: line 2, column 11: a range under subnets: is an alias: write it "
        "itself"},
       {"subnets: [!!int 10]\n",
        "Unmarshal error: line 1, column 11: a range under subnets: is tagged !!int, not !!str"},
@@ -324,7 +324,7 @@ TEST_F(ConfigTest, RefusesRangesThatAreNoListOfPrivateNetworks) {
     SCOPED_TRACE(c.content);
     auto [loaded, err] = Load(c.content);
     EXPECT_EQ(err.Message(), c.error);
-    EXPECT_TRUE(loaded.config.Subnets.empty());
+    EXPECT_TRUE(loaded.config.subnets.empty());
   }
 }
 
@@ -335,10 +335,10 @@ TEST_F(ConfigTest, ListsAtMost4096Ranges) {
   for (int i = 0; i < 4096; ++i) list += "- 10.0.0.1/32\n";
   auto [loaded, err] = Load(list);
   EXPECT_FALSE(err) << err.Message();
-  EXPECT_EQ(loaded.config.Subnets.size(), 4096u);
+  EXPECT_EQ(loaded.config.subnets.size(), 4096u);
   auto [longer, refused] = Load(list + "- 10.0.0.1/32\n");
   EXPECT_EQ(refused.Message(),
-            "Unmarshal error: line 4098, column 3: subnets lists more than 4096 ranges");
+            "Unmarshal error: line 4098, column 3: subnets lists more than 4096 items");
 }
 
 TEST_F(ConfigTest, DeepNestingIsRefusedWhereItGoesTooDeep) {
@@ -366,7 +366,7 @@ TEST_F(ConfigTest, DeepNestingIsRefusedWhereItGoesTooDeep) {
     SCOPED_TRACE(c.name);
     auto [loaded, err] = Load(c.content);
     EXPECT_EQ(err.Message(), c.error);
-    EXPECT_EQ(loaded.config.Address, "");
+    EXPECT_EQ(loaded.config.address, "");
   }
 }
 

@@ -20,14 +20,15 @@
 #include "api/discovery/net.hpp"
 #include "api/http/connection.hpp"
 #include "api/values/temperature.hpp"
-#include "cmd/brisko/config/config.hpp"
-#include "cmd/brisko/config/settings.hpp"
 #include "cmd/brisko/config/version.hpp"
 #include "cmd/brisko/output/report.hpp"
 #include "cmd/brisko/run/secure_units.hpp"
 #include "cmd/brisko/run/signal_watcher.hpp"
 #include "cmd/brisko/run/unit_error.hpp"
 #include "cmd/brisko/run/unit_name.hpp"
+#include "cmd/brisko/settings/setting_table.hpp"
+#include "cmd/brisko/settings/settings.hpp"
+#include "cmd/brisko/settings/settings_file.hpp"
 #include "pkg/io/open_file_limit.hpp"
 #include "pkg/logger/logger.hpp"
 #include "pkg/loop/task_group.hpp"
@@ -48,13 +49,13 @@ constexpr std::size_t kFilesBesideUnits = 64;
 // finds them) and they all go on side by side.
 class UnitRun {
  public:
-  UnitRun(int action, const Settings& settings, SecureUnits& secure, Report& report,
+  UnitRun(Action action, const Settings& settings, SecureUnits& secure, Report& report,
           const asio::any_io_executor& executor)
       : action_(action),
         settings_(settings),
         secure_(secure),
         report_(report),
-        zones_(settings.zones, !settings.address.empty()),
+        zones_(settings.zones),
         turns_(executor) {}
 
   asio::awaitable<void> Run() {
@@ -81,13 +82,10 @@ class UnitRun {
     if (netErr) logger::Fatalf("Error: {}", netErr);
     named_ = 0;
     seen_.clear();
-    zones_ = ZoneChoice(settings_.zones, !settings_.address.empty());
-    for (auto& [address, unit] : network->Devices) {
-      if (secure_.NeedsHttps(address)) unit.Kind = daikin::UnitKind::kSecure;
-      start(unit, {});
-    }
+    zones_ = ZoneChoice(settings_.zones);
+    for (auto& [address, unit] : network->Devices) start(unit);
     network->OnFound = [this](daikin::Daikin& unit, const daikin::DiscoveryAnswer& answer) {
-      if (!namedOtherwise(unit, answer)) start(unit, answer.Mac);
+      if (!namedOtherwise(unit, answer)) start(unit);
     };
     if (auto err = co_await network->Discover()) discoveryFailed(err);
     if (network->Devices.empty()) {
@@ -150,20 +148,11 @@ class UnitRun {
   }
 
   // After a failed switch no unit is started; those under way finish.
-  void start(daikin::Daikin& found, std::string_view mac) {
+  void start(daikin::Daikin& found) {
     if (switchFailed_) return;
     daikin::Daikin& unit = keep(found);
-    if (unit.Kind == daikin::UnitKind::kSecure) {
-      if (auto err = secure_.Admit(unit, mac)) {
-        report_.Failed(unit, UnitError(unit.Address, err.Message()));
-        failed_ = true;
-        return;
-      }
-    }
+    unit.Keys = &secure_;
     if (settings_.Verbose) {
-      unit.Access.onRegistered = [address = unit.Address] {
-        logger::Debugf("{}: registered with the key of its adapter", address);
-      };
       unit.Retries.onRetry = [address = unit.Address](const daikin::Error& failure,
                                                       std::chrono::milliseconds pause) {
         logger::Debugf("{}; trying again in {} ms", UnitError(address, failure.Message()),
@@ -190,7 +179,7 @@ class UnitRun {
     if (outcome == TurnOutcome::kSwitchFailed) switchFailed_ = true;
   }
 
-  const int action_;
+  const Action action_;
   const Settings& settings_;
   SecureUnits& secure_;
   Report& report_;
@@ -215,8 +204,8 @@ void release(std::unique_ptr<asio::io_context> io) {
 
 // Units take whole and half degrees and ignore other targets: one line,
 // for the whole run, when --temperature is neither.
-void noteRoundedTarget(int action, const Settings& s) {
-  if (action != kPowerOn || s.newTemperature.empty() || s.Quiet) return;
+void noteRoundedTarget(Action action, const Settings& s) {
+  if (action != Action::kPowerOn || s.newTemperature.empty() || s.Quiet) return;
   daikin::Temperature target;
   bool rounded = false;
   if (target.Set(s.newTemperature, rounded) || !rounded) return;
@@ -224,11 +213,11 @@ void noteRoundedTarget(int action, const Settings& s) {
                 s.newTemperature, target.String());
 }
 
-int runUnits(int action, const Settings& s, SecureUnits& secure) {
+int runUnits(Action action, const Settings& s, SecureUnits& secure) {
   auto io = std::make_unique<asio::io_context>(1);
   int status = 0;
   {
-    std::unique_ptr<Report> report = NewReport(s.output, action);
+    std::unique_ptr<Report> report = s.output->writer(action);
     UnitRun run(action, s, secure, *report, io->get_executor());
     asio::co_spawn(*io, run.Run(), [&](std::exception_ptr e) {
       if (e) status = 1;
@@ -244,36 +233,27 @@ int runUnits(int action, const Settings& s, SecureUnits& secure) {
 
 }  // namespace
 
-int runBriskoCmd(int action) {
+int runBriskoCmd(Action action, const Settings& given) {
   // A connection per unit, all at once.
   io::RaiseOpenFileLimit(daikin::kMaxUnits + kFilesBesideUnits);
-  Settings& s = settings();
+  Settings s = given;
   // Standard output carries the units alone; the log goes beside it.
-  if (s.output != OutputFormat::kText) logger::MoveOutputLinesToStandardError();
+  if (!s.output->forPeople) logger::MoveOutputLinesToStandardError();
   if (!s.Quiet) logger::Infof("Read yaml config {}\n", text::Quote(s.configFile));
   auto [file, configErr] = ReadConfigForRun(
       s.configFile, s.configFileGiven ? ConfigPresence::kRequired : ConfigPresence::kOptional);
   if (configErr) logger::Fatalf("Could not load config: {}", configErr);
-  // Each option wins over its key of the file, and --subnet, which means
-  // discovery, over the file's address. The file's ranges add to those of
-  // --subnet; beside an address there is nothing to sweep.
-  if (s.address.empty() && s.subnets.empty() && !file.Address.empty()) s.address = file.Address;
-  if (s.name.empty() && !file.Name.empty()) s.name = file.Name;
-  if (s.address.empty()) {
-    s.subnets.insert(s.subnets.end(), file.Subnets.begin(), file.Subnets.end());
-    if (auto err = daikin::CheckSweepRanges(s.subnets)) {
-      logger::Fatalf("Could not load config: subnets: with those of --subnet, {}", err);
-    }
+  TakeFromFile(s, file);
+  // The ranges of the file and of --subnet together.
+  if (auto err = daikin::CheckSweepRanges(s.subnets)) {
+    logger::Fatalf("Could not load config: subnets: with those of --subnet, {}", err);
   }
   if (!s.Quiet) logger::Infof("Brisko {}\n", kVersion);
 
   noteRoundedTarget(action, s);
 
   StartSignalWatcher(s.Quiet);
-  SecureUnits secure(KeySettings{
-      .key = s.key.empty() ? file.Key : s.key,
-      .keys = std::move(file.Keys),
-      .uuid = std::move(file.Uuid),
-  });
+  SecureUnits secure(
+      KeySettings{.key = s.key, .keys = s.keys, .uuid = s.uuid, .verbose = s.Verbose});
   return runUnits(action, s, secure);
 }
