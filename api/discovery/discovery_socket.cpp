@@ -3,7 +3,9 @@
 #include <sys/socket.h>
 
 #include <boost/asio/as_tuple.hpp>
+#include <boost/asio/deferred.hpp>
 #include <boost/asio/experimental/awaitable_operators.hpp>
+#include <boost/asio/experimental/parallel_group.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
@@ -108,14 +110,23 @@ asio::awaitable<DiscoverySocket::Received> DiscoverySocket::Receive(
   if (ec == asio::error::would_block) {
     asio::steady_timer deadline(socket_.get_executor(),
                                 std::chrono::ceil<asio::steady_timer::duration>(timeout));
-    auto first = co_await (socket_.async_receive_from(asio::buffer(buffer.data(), buffer.size()),
-                                                      from, kAwaitResult) ||
-                           deadline.async_wait(kAwaitResult));
-    if (first.index() == 1) {
+    // Both are waited for: a read may take its datagram just as the timer
+    // fires, and then it completes with the datagram in spite of being
+    // cancelled. Taking the first to complete would lose that datagram,
+    // and a sweep, whose reads wait a millisecond at a time while answers
+    // pour in, lost a few units in a thousand so.
+    auto [order, readError, read, timerError] =
+        co_await asio::experimental::make_parallel_group(
+            socket_.async_receive_from(asio::buffer(buffer.data(), buffer.size()), from,
+                                       asio::deferred),
+            deadline.async_wait(asio::deferred))
+            .async_wait(asio::experimental::wait_for_one(), asio::use_awaitable);
+    if (readError == asio::error::operation_aborted) {
       r.outcome = Received::kDeadline;
       co_return r;
     }
-    std::tie(ec, size) = std::get<0>(first);
+    ec = readError;
+    size = read;
   }
   if (ec) {
     r.err = Error::New("recvfrom: " + systemMessage(ec));
