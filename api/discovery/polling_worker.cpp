@@ -61,12 +61,12 @@ asio::awaitable<bool> listen(Poller& poller, std::chrono::nanoseconds idle,
   until = std::min(until, poller.deadline);
   while (failuresInARow < kReadFailuresEndingAPoll) {
     auto left = until - Clock::now();
-    if (left <= Clock::duration::zero()) co_return true;
+    if (left <= Clock::duration::zero()) break;
     // A fresh deadline for every read: listening ends only when a whole
     // idle time passes without an answer, or its time is up.
     auto wait = std::min<std::chrono::nanoseconds>(idle, left);
     auto received = co_await poller.socket.Receive(buffer, wait);
-    if (received.outcome == DiscoverySocket::Received::kDeadline) co_return true;
+    if (received.outcome == DiscoverySocket::Received::kDeadline) break;
     if (received.outcome == DiscoverySocket::Received::kFailed) {
       logger::Errorf("read err: {}\n", received.err);
       ++failuresInARow;
@@ -75,7 +75,7 @@ asio::awaitable<bool> listen(Poller& poller, std::chrono::nanoseconds idle,
     failuresInARow = 0;
     take(poller, received, std::string_view(buffer.data(), received.size));
   }
-  co_return false;
+  co_return failuresInARow < kReadFailuresEndingAPoll;
 }
 
 asio::awaitable<void> pollingWorker(Poller& poller, Ipv4Address broadcast) {
