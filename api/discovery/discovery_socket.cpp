@@ -17,6 +17,7 @@
 #include <fmt/format.h>
 
 #include "api/discovery/broadcast_addresses.hpp"
+#include "pkg/error/system_reason.hpp"
 
 namespace daikin::detail {
 namespace {
@@ -27,9 +28,6 @@ using boost::system::error_code;
 using namespace asio::experimental::awaitable_operators;
 
 constexpr auto kAwaitResult = asio::as_tuple(asio::use_awaitable);
-
-// The words of the C library, which the console log has always shown.
-std::string systemMessage(const error_code& ec) { return ec.message(); }
 
 // The forced option first, which only CAP_NET_ADMIN may set; the kernel caps
 // the plain one at its maximum.
@@ -49,11 +47,11 @@ DiscoverySocket::DiscoverySocket(const asio::any_io_executor& executor) : socket
 
 Error DiscoverySocket::Open(std::uint16_t port, std::size_t receiveBuffer, std::size_t sendBuffer) {
   error_code ec;
-  if (socket_.open(udp::v4(), ec); ec) return Error::New("socket: " + systemMessage(ec));
+  if (socket_.open(udp::v4(), ec); ec) return Error::New("socket: " + brisko::SystemReason(ec));
   // Requests go to broadcast addresses, which the kernel refuses otherwise.
   if (socket_.set_option(asio::socket_base::broadcast(true), ec); ec) {
     socket_.close(ec);
-    return Error::New("setsockopt SO_BROADCAST: " + systemMessage(ec));
+    return Error::New("setsockopt SO_BROADCAST: " + brisko::SystemReason(ec));
   }
   // Best effort: a process allowed to (CAP_NET_ADMIN) gets the sizes asked
   // for, any other one as much of them as net.core.rmem_max and wmem_max
@@ -63,14 +61,14 @@ Error DiscoverySocket::Open(std::uint16_t port, std::size_t receiveBuffer, std::
   if (socket_.bind(udp::endpoint(asio::ip::address_v4::any(), port), ec); ec) {
     error_code closed;
     socket_.close(closed);
-    return Error::New(fmt::format("bind 0.0.0.0:{}: {}", port, systemMessage(ec)));
+    return Error::New(fmt::format("bind 0.0.0.0:{}: {}", port, brisko::SystemReason(ec)));
   }
   // Sends and reads are tried at once first, and waited for only when
   // they would block.
   if (socket_.non_blocking(true, ec); ec) {
     error_code closed;
     socket_.close(closed);
-    return Error::New("fcntl O_NONBLOCK: " + systemMessage(ec));
+    return Error::New("fcntl O_NONBLOCK: " + brisko::SystemReason(ec));
   }
   return {};
 }
@@ -86,7 +84,7 @@ asio::awaitable<Error> DiscoverySocket::SendTo(const Ipv4Address& to, std::uint1
   error_code ec;
   socket_.send_to(asio::buffer(payload), endpointOf(to, port), 0, ec);
   if (ec != asio::error::would_block) {
-    if (ec) co_return failed(systemMessage(ec));
+    if (ec) co_return failed(brisko::SystemReason(ec));
     co_return Error();
   }
   asio::steady_timer deadline(socket_.get_executor(), until);
@@ -95,7 +93,7 @@ asio::awaitable<Error> DiscoverySocket::SendTo(const Ipv4Address& to, std::uint1
                 deadline.async_wait(kAwaitResult));
   if (first.index() == 1) co_return failed("timed out");
   if (auto [sendError, sent] = std::get<0>(first); sendError) {
-    co_return failed(systemMessage(sendError));
+    co_return failed(brisko::SystemReason(sendError));
   }
   co_return Error();
 }
@@ -129,7 +127,7 @@ asio::awaitable<DiscoverySocket::Received> DiscoverySocket::Receive(
     size = read;
   }
   if (ec) {
-    r.err = Error::New("recvfrom: " + systemMessage(ec));
+    r.err = Error::New("recvfrom: " + brisko::SystemReason(ec));
     co_return r;
   }
   r.outcome = Received::kDatagram;

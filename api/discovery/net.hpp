@@ -103,8 +103,9 @@ class DaikinNetwork {
 // Sets whether discovery writes its diagnostics at debug level.
 NetworkOption DebugOption(bool verbose);
 
-// With a non-empty address: a table of exactly that one unit, and no discovery.
-NetworkOption AddressOption(std::string address);
+// With a non-empty address: a table of exactly that one unit, made with
+// what is known of it, and no discovery.
+NetworkOption AddressOption(std::string address, UnitClues clues = {});
 
 // Adds the ranges to those discovery sweeps beside its broadcast.
 NetworkOption SubnetOption(std::vector<SweepRange> ranges);

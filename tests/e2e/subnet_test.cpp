@@ -10,7 +10,7 @@
 #include "tests/e2e/harness.hpp"
 #include "tests/e2e/sim_network.hpp"
 #include "tests/e2e/units.hpp"
-#include "tests/net/forged_answers.hpp"
+#include "tests/support/forged_answers.hpp"
 
 namespace e2e {
 namespace {
@@ -124,9 +124,9 @@ TEST_F(FarUnitsTest, NearAndFarRangesReadEachUnitOnce) {
 // HTTP), for the range's network and broadcast addresses and an address of
 // no subnet here. None of them is a unit.
 TEST_F(FarUnitsTest, AnAnswerFromOutsideTheRangeIsIgnored) {
-  const std::vector<daikin::testing::Forgery> forgeries = {
+  const std::vector<support::Forgery> forgeries = {
       {FarUnit(2, 1)}, {"172.20.1.0"}, {"172.20.1.255"}, {"10.99.0.7"}};
-  daikin::testing::ForgedAnswers forged(Namespace("far1-unit2"), forgeries);
+  support::ForgedAnswers forged(Namespace("far1-unit2"), forgeries);
   auto r = InClient({"status", "-q", "-v", "--subnet", "172.20.1.0/24"});
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(UnitsRead(r.out), Sorted({Unit(1), Unit(2), FarUnit(1, 1), FarUnit(1, 2)}));

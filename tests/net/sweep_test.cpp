@@ -153,7 +153,7 @@ TEST_F(SweepTest, FailedSendsAreOneWarningPerRange) {
   EXPECT_FALSE(run.err);
   EXPECT_EQ(run.logged,
             Warn("10.213.40.0/24: 254 of 254 discovery requests not sent; the first: sendto "
-                 "10.213.40.1:30050: Network is unreachable"));
+                 "10.213.40.1:30050: network is unreachable"));
   EXPECT_EQ(Units(), std::vector<std::string>{"10.213.20.11"});
 }
 
