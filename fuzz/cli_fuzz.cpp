@@ -9,8 +9,9 @@
 #include <vector>
 
 #include "cmd/brisko/command_line/commands.hpp"
+#include "cmd/brisko/command_line/run_command.hpp"
+#include "cmd/brisko/config/action.hpp"
 #include "cmd/brisko/config/settings.hpp"
-#include "cmd/brisko/run/run_driver.hpp"
 #include "fuzz/fuzz_check.hpp"
 #include "pkg/cli/execute.hpp"
 

@@ -7,11 +7,12 @@
 #include <string_view>
 #include <utility>
 
+#include "cmd/brisko/command_line/run_command.hpp"
+#include "cmd/brisko/config/action.hpp"
 #include "cmd/brisko/config/adapter_key.hpp"
 #include "cmd/brisko/config/settings.hpp"
 #include "cmd/brisko/config/unit_address.hpp"
 #include "cmd/brisko/config/version.hpp"
-#include "cmd/brisko/run/run_driver.hpp"
 #include "pkg/text/duration.hpp"
 
 namespace {
@@ -212,6 +213,45 @@ cli::ArgumentRule PowerOnArgs() {
   };
 }
 
+// serve answers over HTTP: the outputs of a run do not apply.
+cli::ArgumentRule ServeArgs() {
+  return [](const cli::Command& command, const std::vector<std::string>& words) {
+    if (auto err = cli::ExactArgs(0)(command, words)) return err;
+    if (settings().output != OutputFormat::kText) {
+      return brisko::Error::New(
+          R"(invalid argument for "-o, --output" flag: serve answers over HTTP, in the formats )"
+          "of its endpoints");
+    }
+    return brisko::Error();
+  };
+}
+
+cli::Option ListenFlag(Settings& s) {
+  cli::Option option =
+      cli::TakingOption("listen", "string", "serve HTTP here, or off", [&s](std::string_view text) {
+        if (auto err = ParseListen(text, s.serve.listen)) return err;
+        s.serveGiven.listen = true;
+        return brisko::Error();
+      });
+  option.default_text = std::string(kDefaultListen);
+  option.completes = cli::ValueCompletion::kNothing;
+  return option;
+}
+
+// --interval and --rediscover: how often, at least the floor.
+cli::Option EveryFlag(std::string name, std::string usage, std::chrono::milliseconds* target,
+                      bool* given) {
+  cli::Option option = cli::TakingOption(std::move(name), "duration", std::move(usage),
+                                         [target, given](std::string_view text) {
+                                           if (auto err = ParseServeEvery(text, *target))
+                                             return err;
+                                           *given = true;
+                                           return brisko::Error();
+                                         });
+  option.completes = cli::ValueCompletion::kNothing;
+  return option;
+}
+
 // `-c "$CFG"` with CFG unset must not fall back to "no file": that is
 // discovery, every unit on the LAN. A path given is a file that must exist.
 cli::Option ConfigFlag(Settings& s) {
@@ -283,6 +323,7 @@ cli::Command briskoCmd() {
   root.children.push_back(DevStatusCmd());
   root.children.push_back(PowerOnCmd());
   root.children.push_back(PowerOffCmd());
+  root.children.push_back(ServeCmd());
   return root;
 }
 
@@ -330,10 +371,31 @@ cli::Command PowerOffCmd() {
   };
 }
 
+cli::Command ServeCmd() {
+  Settings& s = settings();
+  return cli::Command{
+      .use = "serve",
+      .summary = "Serve the units' readings over HTTP for Prometheus",
+      .args = ServeArgs(),
+      .run = serveUnits,
+      .options =
+          {
+              ListenFlag(s),
+              EveryFlag("interval", "read each unit every DURATION, at least 10s (default 1m0s)",
+                        &s.serve.interval, &s.serveGiven.interval),
+              EveryFlag("rediscover", "run discovery every DURATION (default 5m0s)",
+                        &s.serve.rediscover, &s.serveGiven.rediscover),
+          },
+  };
+}
+
 int devStatus(const cli::Command&, const std::vector<std::string>&) {
   return runBriskoCmd(kStatus);
 }
 int powerOn(const cli::Command&, const std::vector<std::string>&) { return runBriskoCmd(kPowerOn); }
 int powerOff(const cli::Command&, const std::vector<std::string>&) {
   return runBriskoCmd(kPowerOff);
+}
+int serveUnits(const cli::Command&, const std::vector<std::string>&) {
+  return runBriskoCmd(kServe);
 }

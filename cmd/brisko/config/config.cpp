@@ -7,6 +7,7 @@
 #include <fmt/ranges.h>
 
 #include <cerrno>
+#include <tuple>
 
 #include "cmd/brisko/config/config_decoder.hpp"
 #include "cmd/brisko/config/unit_address.hpp"
@@ -54,8 +55,39 @@ FileContent readWholeFile(const std::string& path) {
 }
 
 std::string warning(const config::Decoded::UnknownKey& key, const std::string& path) {
+  if (key.underServe) {
+    return fmt::format("Ignoring unknown key {} at {} of {}; the keys brisko reads under serve: {}",
+                       key.name, key.where, text::Quote(path),
+                       fmt::join(config::KnownServeKeys(), ", "));
+  }
   return fmt::format("Ignoring unknown key {} at {} of {}; the keys brisko reads: {}", key.name,
                      key.where, text::Quote(path), fmt::join(config::KnownKeys(), ", "));
+}
+
+brisko::Error serveError(std::string_view name, const config::Decoded::ServeValue& value,
+                         const brisko::Error& err) {
+  return brisko::Error::New(fmt::format("serve: {} {} at {}: {}", name, text::Quote(value.text),
+                                        value.where, err.Message()));
+}
+
+// serve:'s values, read as their options read them.
+brisko::Error readServe(const config::Decoded& decoded, ConfigType& config) {
+  if (!decoded.listen.where.empty()) {
+    std::optional<ListenAddress> listen;
+    if (auto err = ParseListen(decoded.listen.text, listen)) {
+      return serveError("listen", decoded.listen, err);
+    }
+    config.Listen = listen;
+  }
+  for (auto [name, value, target] :
+       {std::tuple{"interval", &decoded.interval, &config.Interval},
+        std::tuple{"rediscover", &decoded.rediscover, &config.Rediscover}}) {
+    if (value->where.empty()) continue;
+    std::chrono::milliseconds every{0};
+    if (auto err = ParseServeEvery(value->text, every)) return serveError(name, *value, err);
+    *target = every;
+  }
+  return {};
 }
 
 }  // namespace
@@ -96,6 +128,7 @@ std::pair<LoadedConfig, brisko::Error> LoadConfig(const std::string& path,
   loaded.config.Key = decoded.key;
   for (auto& unit : decoded.keys) loaded.config.Keys.emplace_back(unit.unit, unit.key);
   loaded.config.Uuid = decoded.uuid;
+  if (auto err = readServe(decoded, loaded.config)) return {{}, err};
   for (const auto& key : decoded.unknown_keys) loaded.warnings.push_back(warning(key, path));
   return {std::move(loaded), {}};
 }

@@ -1,9 +1,12 @@
 #pragma once
 
+#include <chrono>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "cmd/brisko/config/serve_settings.hpp"
 #include "pkg/error/error.hpp"
 
 // What the configuration file holds: the address of the one unit to work on,
@@ -19,6 +22,10 @@ struct ConfigType {
   std::vector<std::pair<std::string, std::string>> Keys;
   // uuid: the terminal UUID as 32 lower-case hex digits; empty: none given.
   std::string Uuid;
+  // serve: what it says of listen, interval and rediscover; unset: nothing.
+  std::optional<std::optional<ListenAddress>> Listen;
+  std::optional<std::chrono::milliseconds> Interval;
+  std::optional<std::chrono::milliseconds> Rediscover;
 };
 
 // Whether the file must exist: the default one may be missing, a path the
@@ -37,8 +44,10 @@ struct LoadedConfig {
 // a document that is no mapping of unique keys, or an `address` that is not
 // plain text, `Unmarshal error: reason`, and an address that names no unit
 // `address "TEXT" is not ...` (a unit under keys: that is neither a MAC nor
-// such an address: `keys: unit "TEXT" at line L, column C is not ...`). No
-// message shows a key.
+// such an address: `keys: unit "TEXT" at line L, column C is not ...`; a
+// serve: value that --listen, --interval or --rediscover would refuse:
+// `serve: listen "TEXT" at line L, column C: reason`). No message shows a
+// key.
 std::pair<LoadedConfig, brisko::Error> LoadConfig(const std::string& path, ConfigPresence presence);
 
 // LoadConfig for the run: gives the record, and writes each warning as a

@@ -27,10 +27,16 @@ constexpr std::string_view kAddress = "address";
 constexpr std::string_view kKey = "key";
 constexpr std::string_view kKeys = "keys";
 constexpr std::string_view kName = "name";
+constexpr std::string_view kServe = "serve";
 constexpr std::string_view kUuid = "uuid";
 // Made of the decoder's own names, so that the warning and the decoder
 // cannot disagree.
-constexpr std::array<std::string_view, 5> kKnownKeys = {kAddress, kKey, kKeys, kName, kUuid};
+constexpr std::array<std::string_view, 6> kKnownKeys = {kAddress, kKey,   kKeys,
+                                                        kName,    kServe, kUuid};
+constexpr std::string_view kListen = "listen";
+constexpr std::string_view kInterval = "interval";
+constexpr std::string_view kRediscover = "rediscover";
+constexpr std::array<std::string_view, 3> kKnownServeKeys = {kInterval, kListen, kRediscover};
 constexpr std::string_view kMergeKey = "<<";
 
 // The file needs one level; yaml-cpp's own guard trips near 500 levels with
@@ -202,6 +208,8 @@ class ConfigDecoder : public YAML::EventHandler {
     bool merging = false;  // the current key is the merge key <<
     // The mapping under the top-level keys:, from units to their keys.
     bool unit_keys = false;
+    // The mapping under the top-level serve:.
+    bool serve_keys = false;
   };
 
   void remember(YAML::anchor_t anchor, const Node& n) {
@@ -226,6 +234,8 @@ class ConfigDecoder : public YAML::EventHandler {
     c.top = stack_.empty();
     c.unit_keys = kind == NodeKind::Mapping && stack_.size() == 1 && !stack_.back().expect_key &&
                   stack_.back().current_key == kKeys;
+    c.serve_keys = kind == NodeKind::Mapping && stack_.size() == 1 && !stack_.back().expect_key &&
+                   stack_.back().current_key == kServe;
     stack_.push_back(std::move(c));
   }
 
@@ -245,6 +255,7 @@ class ConfigDecoder : public YAML::EventHandler {
     if (parent.kind != NodeKind::Mapping) return;
     if (parent.unit_keys) return unitKey(parent, mark, n);
     if (parent.expect_key) return key(parent, mark, n);
+    if (parent.serve_keys) return serveValue(parent, mark, n);
     if (!parent.top || !parent.current_key) return;
     const std::string& topKey = *parent.current_key;
     if (topKey == kAddress) decoded_.address = plainText(mark, n, kAddress);
@@ -254,6 +265,10 @@ class ConfigDecoder : public YAML::EventHandler {
     if (topKey == kKeys && n.kind != NodeKind::Mapping && n.kind != NodeKind::Null) {
       refuse(mark, "keys is " + std::string(kindName(n.kind)) +
                        ", not a mapping of unit addresses or MACs to keys");
+    }
+    if (topKey == kServe && n.kind != NodeKind::Mapping && n.kind != NodeKind::Null) {
+      refuse(mark, "serve is " + std::string(kindName(n.kind)) +
+                       ", not a mapping of listen, interval and rediscover");
     }
   }
 
@@ -309,6 +324,23 @@ class ConfigDecoder : public YAML::EventHandler {
     mapping.merging = n.text == kMergeKey && n.tag == "?";
     bool known = std::find(kKnownKeys.begin(), kKnownKeys.end(), n.text) != kKnownKeys.end();
     if (mapping.top && !known) unknownKey(text::Quote(n.text), mark);
+    bool serveKnown =
+        std::find(kKnownServeKeys.begin(), kKnownServeKeys.end(), n.text) != kKnownServeKeys.end();
+    if (mapping.serve_keys && !serveKnown) unknownKey(text::Quote(n.text), mark, true);
+  }
+
+  // serve: listen, interval, rediscover, each plain text; the caller reads
+  // what it says.
+  void serveValue(Collection& mapping, const YAML::Mark& mark, const Node& n) {
+    if (!mapping.current_key) return;
+    const std::string& name = *mapping.current_key;
+    Decoded::ServeValue* value = name == kListen       ? &decoded_.listen
+                                 : name == kInterval   ? &decoded_.interval
+                                 : name == kRediscover ? &decoded_.rediscover
+                                                       : nullptr;
+    if (value == nullptr) return;
+    value->text = plainText(mark, n, "serve: " + name);
+    value->where = value->text.empty() ? "" : position(mark);
   }
 
   // The text of a node the tool reads: written out, plain text, or null
@@ -378,8 +410,8 @@ class ConfigDecoder : public YAML::EventHandler {
                              checkedKey(mark, plainText(mark, n, kKeys), kKeys)});
   }
 
-  void unknownKey(std::string name, const YAML::Mark& mark) {
-    decoded_.unknown_keys.push_back({std::move(name), position(mark)});
+  void unknownKey(std::string name, const YAML::Mark& mark, bool underServe = false) {
+    decoded_.unknown_keys.push_back({std::move(name), position(mark), underServe});
   }
 
   std::string_view content_;
@@ -391,6 +423,7 @@ class ConfigDecoder : public YAML::EventHandler {
 }  // namespace
 
 std::span<const std::string_view> KnownKeys() { return kKnownKeys; }
+std::span<const std::string_view> KnownServeKeys() { return kKnownServeKeys; }
 
 brisko::Error Decode(std::string_view content, Decoded& decoded) {
   try {

@@ -12,6 +12,8 @@ namespace config {
 
 // The top-level keys the tool reads, in the order the warning lists them.
 std::span<const std::string_view> KnownKeys();
+// The keys of serve: the tool reads.
+std::span<const std::string_view> KnownServeKeys();
 
 struct Decoded {
   std::string address;  // empty when the file names none
@@ -27,10 +29,20 @@ struct Decoded {
   };
   std::vector<UnitKey> keys;
   std::string uuid;
+  // serve: its keys listen, interval and rediscover, as written, with where
+  // each stands; the caller checks them.
+  struct ServeValue {
+    std::string text;
+    std::string where;  // "line L, column C"; empty: not given
+  };
+  ServeValue listen;
+  ServeValue interval;
+  ServeValue rediscover;
   // Where each top-level key that the tool does not read stands.
   struct UnknownKey {
-    std::string name;   // quoted text, or what kind of key it is
-    std::string where;  // "line L, column C"
+    std::string name;         // quoted text, or what kind of key it is
+    std::string where;        // "line L, column C"
+    bool underServe = false;  // a key of serve:, not of the top level
   };
   std::vector<UnknownKey> unknown_keys;
 };

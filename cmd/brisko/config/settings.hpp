@@ -8,6 +8,7 @@
 
 #include "api/features.hpp"
 #include "cmd/brisko/config/output_format.hpp"
+#include "cmd/brisko/config/serve_settings.hpp"
 
 // The tool's process-wide settings: written by the command line before any
 // handler runs, read afterwards (the run driver alone may fill `address` from
@@ -35,6 +36,9 @@ struct Settings {
   daikin::FeatureSettings features;
   // --zone, as given, in the order given.
   std::vector<std::string> zones;
+  // serve's --listen, --interval, --rediscover, and which of them were given.
+  ServeSettings serve;
+  ServeGiven serveGiven;
 };
 
 Settings& settings();

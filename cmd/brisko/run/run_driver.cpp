@@ -28,6 +28,7 @@
 #include "cmd/brisko/run/signal_watcher.hpp"
 #include "cmd/brisko/run/unit_error.hpp"
 #include "cmd/brisko/run/unit_name.hpp"
+#include "cmd/brisko/run/verbose_unit.hpp"
 #include "pkg/logger/logger.hpp"
 #include "pkg/loop/task_group.hpp"
 #include "pkg/text/quote.hpp"
@@ -151,16 +152,7 @@ class UnitRun {
         return;
       }
     }
-    if (settings_.Verbose) {
-      unit.Access.onRegistered = [address = unit.Address] {
-        logger::Debugf("{}: registered with the key of its adapter", address);
-      };
-      unit.Retries.onRetry = [address = unit.Address](const daikin::Error& failure,
-                                                      std::chrono::milliseconds pause) {
-        logger::Debugf("{}; trying again in {} ms", UnitError(address, failure.Message()),
-                       pause.count());
-      };
-    }
+    if (settings_.Verbose) TellRetriesAndRegistration(unit);
     turns_.Spawn(turn(unit));
   }
 
@@ -235,7 +227,7 @@ int runUnits(int action, const Settings& s, SecureUnits& secure) {
 
 }  // namespace
 
-int runBriskoCmd(int action) {
+int runUnitsCmd(int action) {
   Settings& s = settings();
   // Standard output carries the units alone; the log goes beside it.
   if (s.output != OutputFormat::kText) logger::MoveOutputLinesToStandardError();

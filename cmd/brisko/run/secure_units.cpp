@@ -49,3 +49,12 @@ brisko::Error SecureUnits::Admit(daikin::Daikin& unit, std::string_view mac) {
   };
   return {};
 }
+
+std::pair<bool, brisko::Error> SecureUnits::TrustedUnasked(std::string_view address) {
+  for (const auto& [unit, key] : settings_.keys) {
+    if (unit == address) return {true, {}};
+  }
+  if (!stateLoaded_) stateLoaded_ = loadState();
+  if (*stateLoaded_) return {false, *stateLoaded_};
+  return known_->Pinned(address);
+}

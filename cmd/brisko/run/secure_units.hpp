@@ -38,6 +38,13 @@ class SecureUnits {
   // known certificates are read from the state folder at the first unit.
   brisko::Error Admit(daikin::Daikin& unit, std::string_view mac);
 
+  // Whether a secure unit that discovery found may be given its key by a
+  // service, which no person watches: keys: names its address, or its
+  // certificate was pinned by an earlier run (known-units). A service
+  // trusts no new unit by itself; a state folder that cannot be read
+  // gives its error.
+  std::pair<bool, brisko::Error> TrustedUnasked(std::string_view address);
+
  private:
   std::optional<std::string> keyFor(std::string_view address, std::string_view mac) const;
   brisko::Error loadState();

@@ -81,6 +81,12 @@ Error KnownUnits::load() {
   return {};
 }
 
+std::pair<bool, Error> KnownUnits::Pinned(std::string_view address) {
+  if (!loaded_) loaded_ = load();
+  if (*loaded_) return {false, *loaded_};
+  return {known_.find(address) != known_.end(), {}};
+}
+
 Error KnownUnits::Check(const std::string& address, std::string_view fingerprint) {
   if (!loaded_) loaded_ = load();
   if (*loaded_) return *loaded_;

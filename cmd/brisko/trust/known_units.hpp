@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "pkg/error/error.hpp"
 
@@ -22,6 +23,10 @@ class KnownUnits {
   // line that is not ADDRESS and fingerprint) refuse every unit rather than
   // pass one unchecked.
   brisko::Error Check(const std::string& address, std::string_view fingerprint);
+
+  // Whether the file holds a certificate for the unit at address, from an
+  // earlier run; a file that cannot be read gives its error.
+  std::pair<bool, brisko::Error> Pinned(std::string_view address);
 
   const std::string& Path() const { return path_; }
 

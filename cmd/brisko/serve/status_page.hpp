@@ -1,0 +1,26 @@
+#pragma once
+
+// The status page: HTML and CSS, no script, that reloads itself. A row per
+// unit with the readings of `status`, when it was last read and whether it
+// is down, and a chart of its inside and outside temperature over the last
+// day as inline SVG.
+
+#include <chrono>
+#include <string>
+
+#include "cmd/brisko/serve/scheduler.hpp"
+
+namespace serve {
+
+std::string StatusPage(const UnitTable& units, SystemClock::time_point now,
+                       std::chrono::seconds refresh);
+
+// The chart of one unit's history, an <svg> element; its own module for
+// its tests.
+std::string TemperatureChart(const History& history, SystemClock::time_point now);
+
+// Text from a unit or the network as HTML: UTF-8 (U+FFFD for each bad
+// byte), & < > " ' escaped.
+std::string HtmlText(std::string_view raw);
+
+}  // namespace serve
