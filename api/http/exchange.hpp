@@ -31,8 +31,8 @@
 #include <string_view>
 #include <vector>
 
-#include "api/http_address.hpp"
-#include "api/transport.hpp"
+#include "api/http/address.hpp"
+#include "api/http/transport.hpp"
 #include "pkg/text/case.hpp"
 
 namespace daikin::http::detail {

@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "api/tls_connection.hpp"
-#include "api/transport.hpp"
+#include "api/http/tls_connection.hpp"
+#include "api/http/transport.hpp"
 
 namespace daikin::http {
 

@@ -1,4 +1,4 @@
-#include "api/name_lookup.hpp"
+#include "api/http/name_lookup.hpp"
 
 #include <netdb.h>
 

@@ -1,6 +1,6 @@
-#include "api/classic_exchange.hpp"
+#include "api/classic/exchange.hpp"
 
-#include "api/classic/reply.hpp"
+#include "api/key_value/reply.hpp"
 
 namespace daikin::detail {
 

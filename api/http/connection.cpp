@@ -1,7 +1,7 @@
 // Asio needs <utility> first with g++ 12 in C++20 mode.
 #include <utility>
 
-#include "api/http.hpp"
+#include "api/http/connection.hpp"
 
 #include <boost/asio/this_coro.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
@@ -10,7 +10,7 @@
 #include <optional>
 #include <string_view>
 
-#include "api/http_exchange.hpp"
+#include "api/http/exchange.hpp"
 
 namespace daikin::http {
 namespace {

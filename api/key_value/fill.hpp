@@ -3,8 +3,8 @@
 #include <span>
 #include <string_view>
 
-#include "api/classic/reply.hpp"
 #include "api/error.hpp"
+#include "api/key_value/reply.hpp"
 
 namespace daikin::detail {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "api/transport.hpp"
+#include "api/http/transport.hpp"
 
 namespace daikin::http {
 

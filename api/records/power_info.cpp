@@ -1,4 +1,4 @@
-#include "api/classic/power_info.hpp"
+#include "api/records/power_info.hpp"
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "api/classic/fill.hpp"
+#include "api/key_value/fill.hpp"
 #include "api/values/numbers.hpp"
 
 namespace daikin {

@@ -1,4 +1,4 @@
-#include "api/dsiot_protocol.hpp"
+#include "api/dsiot/protocol.hpp"
 
 #include <algorithm>
 #include <string_view>

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "api/classic/reply.hpp"
 #include "api/error.hpp"
+#include "api/key_value/reply.hpp"
 #include "api/values/humidity.hpp"
 #include "api/values/temperature.hpp"
 

@@ -1,11 +1,11 @@
-#include "api/classic/sensor_info.hpp"
+#include "api/records/sensor_info.hpp"
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
 #include <array>
 
-#include "api/classic/fill.hpp"
+#include "api/key_value/fill.hpp"
 
 namespace daikin {
 

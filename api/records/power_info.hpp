@@ -4,8 +4,8 @@
 #include <string_view>
 #include <vector>
 
-#include "api/classic/reply.hpp"
 #include "api/error.hpp"
+#include "api/key_value/reply.hpp"
 #include "api/values/kwh.hpp"
 
 namespace daikin {

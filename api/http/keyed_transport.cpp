@@ -1,4 +1,4 @@
-#include "api/keyed_transport.hpp"
+#include "api/http/keyed_transport.hpp"
 
 #include <string_view>
 

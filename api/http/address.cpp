@@ -1,4 +1,4 @@
-#include "api/http_address.hpp"
+#include "api/http/address.hpp"
 
 #include <algorithm>
 #include <charconv>

@@ -1,7 +1,7 @@
 // Asio needs <utility> first with g++ 12 in C++20 mode.
 #include <utility>
 
-#include "api/tls_connection.hpp"
+#include "api/http/tls_connection.hpp"
 
 #include <openssl/err.h>
 #include <openssl/ssl.h>
@@ -16,8 +16,8 @@
 #include <cstdint>
 #include <optional>
 
-#include "api/adapter_tls.hpp"
-#include "api/http_exchange.hpp"
+#include "api/http/adapter_tls.hpp"
+#include "api/http/exchange.hpp"
 
 namespace daikin::http {
 namespace {

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "api/transport.hpp"
+#include "api/http/transport.hpp"
 
 namespace daikin::http {
 

@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "api/classic/reply.hpp"
 #include "api/error.hpp"
+#include "api/key_value/reply.hpp"
 #include "api/values/fan.hpp"
 #include "api/values/fan_dir.hpp"
 #include "api/values/humidity.hpp"

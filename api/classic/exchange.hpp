@@ -10,10 +10,10 @@
 
 #include <string_view>
 
-#include "api/classic/reply_map.hpp"
 #include "api/error.hpp"
+#include "api/http/transport.hpp"
+#include "api/key_value/reply_map.hpp"
 #include "api/protocol.hpp"
-#include "api/transport.hpp"
 
 namespace daikin::detail {
 

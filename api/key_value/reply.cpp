@@ -1,4 +1,4 @@
-#include "api/classic/reply.hpp"
+#include "api/key_value/reply.hpp"
 
 #include <fmt/format.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <utility>
 
-#include "api/classic/rows.hpp"
+#include "api/key_value/rows.hpp"
 #include "pkg/text/quote.hpp"
 
 namespace daikin::detail {

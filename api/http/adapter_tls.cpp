@@ -1,4 +1,4 @@
-#include "api/adapter_tls.hpp"
+#include "api/http/adapter_tls.hpp"
 
 #include <openssl/ssl.h>
 

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "api/classic/reply.hpp"
 #include "api/error.hpp"
+#include "api/key_value/reply.hpp"
 #include "api/values/name.hpp"
 #include "api/values/string.hpp"
 #include "api/values/version.hpp"

@@ -1,6 +1,6 @@
-#include "api/http_exchange.hpp"
+#include "api/http/exchange.hpp"
 
-#include "api/name_lookup.hpp"
+#include "api/http/name_lookup.hpp"
 #include "pkg/text/case.hpp"
 #include "pkg/text/quote.hpp"
 

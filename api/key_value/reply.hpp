@@ -3,8 +3,8 @@
 #include <cstddef>
 #include <string_view>
 
-#include "api/classic/reply_map.hpp"
 #include "api/error.hpp"
+#include "api/key_value/reply_map.hpp"
 
 namespace daikin {
 

@@ -1,12 +1,12 @@
-#include "api/classic_protocol.hpp"
+#include "api/classic/protocol.hpp"
 
 #include <fmt/format.h>
 
 #include <string>
 #include <string_view>
 
+#include "api/classic/exchange.hpp"
 #include "api/classic/model_features.hpp"
-#include "api/classic_exchange.hpp"
 
 namespace daikin {
 namespace {

@@ -1,4 +1,4 @@
-#include "api/classic/control_info.hpp"
+#include "api/records/control_info.hpp"
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
@@ -7,7 +7,7 @@
 #include <array>
 #include <vector>
 
-#include "api/classic/fill.hpp"
+#include "api/key_value/fill.hpp"
 
 namespace daikin {
 namespace {
