@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -115,6 +117,58 @@ TEST(BriskoTree, HandlersGetTheirActionAndTheSettings) {
     EXPECT_EQ(got.features.Econo, c.want.features.Econo);
     EXPECT_EQ(got.features.Streamer, c.want.features.Streamer);
     EXPECT_EQ(got.features.DemandCap, c.want.features.DemandCap);
+  }
+}
+
+// serve's options, each marked given so that it wins over the file.
+TEST(BriskoTree, ServeTakesWhereAndHowOften) {
+  using std::chrono::milliseconds;
+  struct Case {
+    Words words;
+    std::optional<ListenAddress> listen;
+    milliseconds interval;
+    milliseconds rediscover;
+    ServeGiven given;
+  };
+  const ListenAddress everywhere{.host = "", .port = kDefaultServePort};
+  const Case cases[] = {
+      {{"serve"}, everywhere, milliseconds(60000), milliseconds(300000), {}},
+      {{"serve", "--listen", "127.0.0.1:0"},
+       ListenAddress{.host = "127.0.0.1", .port = 0},
+       milliseconds(60000),
+       milliseconds(300000),
+       {.listen = true}},
+      {{"serve", "--listen=[::1]:9000", "--interval", "2m30s"},
+       ListenAddress{.host = "::1", .port = 9000},
+       milliseconds(150000),
+       milliseconds(300000),
+       {.listen = true, .interval = true}},
+      {{"serve", "--listen", "off", "--rediscover", "1h"},
+       std::nullopt,
+       milliseconds(60000),
+       milliseconds(3600000),
+       {.listen = true, .rediscover = true}},
+      {{"-a", "192.168.1.20", "serve", "--listen", ":80"},
+       ListenAddress{.host = "", .port = 80},
+       milliseconds(60000),
+       milliseconds(300000),
+       {.listen = true}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Joined(c.words));
+    RunBrisko(c.words);
+    EXPECT_EQ(actions, std::vector<int>{kServe});
+    const Settings& got = settings();
+    ASSERT_EQ(got.serve.listen.has_value(), c.listen.has_value());
+    if (c.listen) {
+      EXPECT_EQ(got.serve.listen->host, c.listen->host);
+      EXPECT_EQ(got.serve.listen->port, c.listen->port);
+    }
+    EXPECT_EQ(got.serve.interval, c.interval);
+    EXPECT_EQ(got.serve.rediscover, c.rediscover);
+    EXPECT_EQ(got.serveGiven.listen, c.given.listen);
+    EXPECT_EQ(got.serveGiven.interval, c.given.interval);
+    EXPECT_EQ(got.serveGiven.rediscover, c.given.rediscover);
   }
 }
 

@@ -5,9 +5,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -203,7 +205,7 @@ TEST_F(ConfigTest, NamesEachUnknownTopLevelKey) {
     std::string content;
     std::vector<std::string> warnings;
   };
-  const std::string known = "; the keys brisko reads: address, key, keys, name, uuid";
+  const std::string known = "; the keys brisko reads: address, key, keys, name, serve, uuid";
   const Case cases[] = {
       {"address: 10.0.0.1\n", {}},
       {"adress: 10.0.0.1\nx: {a: 1, b: 2}\n",
@@ -352,6 +354,75 @@ TEST_F(ConfigTest, AnUnreadableFileIsAnError) {
   ASSERT_EQ(waitpid(pid, &status, 0), pid);
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   EXPECT_EQ(message, "Cannot read \"" + path + "\": permission denied");
+}
+
+}  // namespace
+
+namespace {
+
+// serve: its three keys, read as their options read them, each fault named
+// with where it stands; other keys under it are named in a warning.
+TEST_F(ConfigTest, ReadsWhereAndHowOftenToServe) {
+  using std::chrono::milliseconds;
+  struct Case {
+    std::string content;
+    std::optional<std::optional<ListenAddress>> listen;
+    std::optional<milliseconds> interval;
+    std::optional<milliseconds> rediscover;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"serve:\n", std::nullopt, std::nullopt, std::nullopt, ""},
+      {"serve: {listen: \"127.0.0.1:9000\", interval: 30s, rediscover: 1h}\n",
+       std::optional<ListenAddress>(ListenAddress{.host = "127.0.0.1", .port = 9000}),
+       milliseconds(30000), milliseconds(3600000), ""},
+      {"serve:\n  listen: \"off\"\n", std::optional<ListenAddress>(), std::nullopt, std::nullopt,
+       ""},
+      {"serve:\n  listen: ~\n  interval: 2m\n", std::nullopt, milliseconds(120000), std::nullopt,
+       ""},
+      {"serve:\n  interval: 5s\n", std::nullopt, std::nullopt, std::nullopt,
+       "serve: interval \"5s\" at line 2, column 13: at least 10s"},
+      {"serve:\n  rediscover: often\n", std::nullopt, std::nullopt, std::nullopt,
+       "serve: rediscover \"often\" at line 2, column 15: not a duration such as 30s, 5m or 1h30m"},
+      {"serve:\n  listen: 9000\n", std::nullopt, std::nullopt, std::nullopt,
+       "serve: listen \"9000\" at line 2, column 11: not HOST:PORT (an IP address, or none for "
+       "every interface) or off"},
+      {"serve: [listen]\n", std::nullopt, std::nullopt, std::nullopt,
+       "Unmarshal error: line 1, column 8: serve is a list, not a mapping of listen, interval "
+       "and rediscover"},
+      {"serve:\n  interval: [1m]\n", std::nullopt, std::nullopt, std::nullopt,
+       "Unmarshal error: line 2, column 13: serve: interval is a list, not a scalar"},
+      {"serve:\n  interval: !!int 60\n", std::nullopt, std::nullopt, std::nullopt,
+       "Unmarshal error: line 2, column 13: serve: interval is tagged !!int, not !!str"},
+      {"serve:\n  interval: 1m\n  interval: 2m\n", std::nullopt, std::nullopt, std::nullopt,
+       "Unmarshal error: line 3, column 3: duplicate key \"interval\", first at line 2, column 3"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.content);
+    auto [loaded, err] = Load(c.content);
+    EXPECT_EQ(err ? err.Message() : "", c.error);
+    if (err) continue;
+    const ConfigType& config = loaded.config;
+    ASSERT_EQ(config.Listen.has_value(), c.listen.has_value());
+    if (c.listen) {
+      ASSERT_EQ(config.Listen->has_value(), c.listen->has_value());
+      if (*c.listen) {
+        EXPECT_EQ((*config.Listen)->host, (**c.listen).host);
+        EXPECT_EQ((*config.Listen)->port, (**c.listen).port);
+      }
+    }
+    EXPECT_EQ(config.Interval, c.interval);
+    EXPECT_EQ(config.Rediscover, c.rediscover);
+  }
+  auto [loaded, err] = Load("serve:\n  intervall: 1m\n");
+  ASSERT_FALSE(err);
+  ASSERT_EQ(loaded.warnings.size(), 1u);
+  EXPECT_TRUE(
+      loaded.warnings[0].starts_with("Ignoring unknown key \"intervall\" at line 2, column 3"))
+      << loaded.warnings[0];
+  EXPECT_TRUE(loaded.warnings[0].ends_with(
+      "; the keys brisko reads under serve: interval, listen, rediscover"))
+      << loaded.warnings[0];
 }
 
 }  // namespace

@@ -218,9 +218,11 @@ cli::ArgumentRule ServeArgs() {
   return [](const cli::Command& command, const std::vector<std::string>& words) {
     if (auto err = cli::ExactArgs(0)(command, words)) return err;
     if (settings().output != OutputFormat::kText) {
-      return brisko::Error::New(
-          R"(invalid argument for "-o, --output" flag: serve answers over HTTP, in the formats )"
-          "of its endpoints");
+      const char* name = settings().output == OutputFormat::kJson ? "json" : "prometheus";
+      return brisko::Error::New(fmt::format(
+          R"(invalid argument "{}" for "-o, --output" flag: serve writes no output of its own, )"
+          "it answers over HTTP",
+          name));
     }
     return brisko::Error();
   };

@@ -77,7 +77,7 @@ brisko::Error ParseServeEvery(std::string_view text, std::chrono::milliseconds& 
 }
 
 std::string ListenText(const ListenAddress& address) {
-  std::string host = address.host.find(':') != std::string::npos ? "[" + address.host + "]"
-                                                                  : address.host;
+  std::string host =
+      address.host.find(':') != std::string::npos ? "[" + address.host + "]" : address.host;
   return host + ":" + std::to_string(address.port);
 }

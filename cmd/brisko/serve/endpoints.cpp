@@ -79,7 +79,8 @@ HttpAnswer Endpoints::Answer(std::string_view target) const {
     return {200, "text/html; charset=utf-8",
             StatusPage(scheduler_.Units(), SystemClock::now(), refresh)};
   }
-  return {404, std::string(kText), "not found: brisko serves /metrics, /probe, /sd, / and /healthz\n"};
+  return {404, std::string(kText),
+          "not found: brisko serves /metrics, /probe, /sd, / and /healthz\n"};
 }
 
 HttpAnswer Endpoints::metrics() const {

@@ -89,7 +89,8 @@ asio::awaitable<void> serveConnection(std::shared_ptr<HttpService::State> state,
     error_code ec;
     if (buffer.size() == 0) {
       stream.expires_after(kIdleTime);
-      std::size_t got = co_await stream.async_read_some(buffer.prepare(kMaxRequestHead), onError(ec));
+      std::size_t got =
+          co_await stream.async_read_some(buffer.prepare(kMaxRequestHead), onError(ec));
       if (ec) break;
       buffer.commit(got);
     }

@@ -76,7 +76,8 @@ void Scheduler::Reconfigure(ScheduleSettings settings, std::unique_ptr<SecureUni
     if (intervalChanged) unit->rescheduled = true;
     unit->wake.cancel();
   }
-  std::erase_if(units_, [](const auto& entry) { return entry.second->leaving && !entry.second->turning; });
+  std::erase_if(units_,
+                [](const auto& entry) { return entry.second->leaving && !entry.second->turning; });
   if (addressChanged && !settings_.address.empty() && !units_.contains(settings_.address)) {
     add(daikin::Daikin(settings_.address), UnitSource::kConfigured, "");
   }
@@ -150,8 +151,8 @@ void Scheduler::found(daikin::Daikin& handle, const daikin::DiscoveryAnswer& ans
   // Most answers carry the name: a unit named otherwise is left alone.
   if (!settings_.name.empty() && answer.Name && !SameName(settings_.name, *answer.Name)) {
     if (settings_.verbose) {
-      logger::Debugf("{}; left alone", UnitError(handle.Address, OtherName(*answer.Name,
-                                                                           settings_.name)));
+      logger::Debugf("{}; left alone",
+                     UnitError(handle.Address, OtherName(*answer.Name, settings_.name)));
     }
     return;
   }
@@ -232,9 +233,8 @@ void Scheduler::tell(const KnownUnit& unit) {
 SteadyClock::time_point Scheduler::slotAtOrAfter(const KnownUnit& unit,
                                                  SteadyClock::time_point t) const {
   const auto interval = std::chrono::duration_cast<SteadyClock::duration>(settings_.interval);
-  const auto phase = SteadyClock::duration(
-      static_cast<SteadyClock::rep>(phaseOf(unit.handle.Address) %
-                                    static_cast<std::uint64_t>(interval.count())));
+  const auto phase = SteadyClock::duration(static_cast<SteadyClock::rep>(
+      phaseOf(unit.handle.Address) % static_cast<std::uint64_t>(interval.count())));
   SteadyClock::time_point first = epoch_ + phase;
   if (t <= first) return first;
   auto slots = (t - first + interval - SteadyClock::duration(1)) / interval;

@@ -88,7 +88,8 @@ std::vector<std::string> ServiceMetrics::Exposition(const Scheduler& scheduler) 
     lines.push_back(fmt::format("brisko_unit_read_duration_seconds_bucket{{le=\"{}\"}} {}",
                                 kBuckets[k], counts_[k]));
   }
-  lines.push_back(fmt::format("brisko_unit_read_duration_seconds_bucket{{le=\"+Inf\"}} {}", reads_));
+  lines.push_back(
+      fmt::format("brisko_unit_read_duration_seconds_bucket{{le=\"+Inf\"}} {}", reads_));
   lines.push_back(fmt::format("brisko_unit_read_duration_seconds_sum {}", seconds_));
   lines.push_back(fmt::format("brisko_unit_read_duration_seconds_count {}", reads_));
   return lines;

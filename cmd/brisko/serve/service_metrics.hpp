@@ -19,8 +19,7 @@ class ServiceMetrics final : public ReadingsSink {
   // Upper bounds of the read-duration buckets, in seconds: from a unit on
   // the same switch to a secure adapter's slow handshakes and a request's
   // whole time limit.
-  static constexpr std::array<double, 10> kBuckets = {0.05, 0.1, 0.25, 0.5, 1,
-                                                      2.5,  5,   10,   15,  30};
+  static constexpr std::array<double, 10> kBuckets = {0.05, 0.1, 0.25, 0.5, 1, 2.5, 5, 10, 15, 30};
 
   void UnitRead(const KnownUnit& unit) override;
   void UnitLeft(const KnownUnit&) override {}

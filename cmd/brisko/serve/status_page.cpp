@@ -186,9 +186,9 @@ std::string StatusPage(const UnitTable& units, SystemClock::time_point now,
       "<title>brisko: {} units</title>\n<style>\n{}</style>\n</head>\n<body>\n"
       "<h1>Units</h1>\n",
       refresh.count(), units.size(), kStyle);
-  html += fmt::format("<p>{} units known; this page reloads every {} s. Times are {:%F %T} UTC.</p>\n",
-                      units.size(), refresh.count(),
-                      std::chrono::floor<std::chrono::seconds>(now));
+  html +=
+      fmt::format("<p>{} units known; this page reloads every {} s. Times are {:%F %T} UTC.</p>\n",
+                  units.size(), refresh.count(), std::chrono::floor<std::chrono::seconds>(now));
   html +=
       "<table>\n<thead><tr><th>Name</th><th>Address</th><th>Kind</th><th>Power</th>"
       "<th>Mode</th><th>Set temperature</th><th>Fan speed</th><th>Inside</th><th>Outside</th>"
