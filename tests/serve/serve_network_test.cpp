@@ -1,1 +1,219 @@
-// placeholder
+// brisko serve on the test network (root only), in its client with the
+// units it discovers: a real Prometheus scrapes them through /sd and
+// /probe and through /metrics, a real browser renders the status page, a
+// unit that hangs delays no other, and a probe of an unknown target sends
+// it nothing.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <nlohmann/json.hpp>
+
+#include <fstream>
+#include <map>
+#include <memory>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/sim_network.hpp"
+#include "tests/serve/service.hpp"
+#include "tests/support/process.hpp"
+
+namespace serve_test {
+namespace {
+
+using Words = std::vector<std::string>;
+
+// A unit of name "Unit K" whose inside temperature is 20.5 + K.
+Words unit(int k) {
+  return {"--mode-placeholders=off", "--name", "Unit " + std::to_string(k), "--fault",
+          "/aircon/get_sensor_info=body=ret=OK,htemp=" + std::to_string(20 + k) +
+              ".5,hhum=40,otemp=" + std::to_string(k) + ".0,err=0,cmpfreq=30"};
+}
+
+class ServeNetworkTest : public e2e::SimNetworkTest {
+ protected:
+  void SetUp() override {
+    if (!CanBuildNetworks()) GTEST_SKIP() << "the test network needs root";
+  }
+
+  std::unique_ptr<Service> Serve(const Words& args) {
+    return std::make_unique<Service>(args, dir(), InClientArgv());
+  }
+
+  std::string InClient(const Words& words) {
+    support::ProcessOptions run;
+    run.argv = InClientArgv();
+    run.argv.insert(run.argv.end(), words.begin(), words.end());
+    return support::Run(run).out;
+  }
+};
+
+// The value of each series of a Prometheus query, by the label `by`.
+std::map<std::string, std::string> query(const std::string& answer, const std::string& by) {
+  std::map<std::string, std::string> values;
+  auto parsed = nlohmann::json::parse(answer, nullptr, false);
+  if (parsed.is_discarded() || parsed.value("status", "") != "success") return values;
+  for (const auto& series : parsed["data"]["result"]) {
+    values[series["metric"].value(by, "")] = series["value"][1].get<std::string>();
+  }
+  return values;
+}
+
+TEST_F(ServeNetworkTest, PrometheusScrapesEveryUnitThroughTheDiscoveryAndTheProbe) {
+  ASSERT_NO_FATAL_FAILURE(StartUnits("sp", "10.241.0", {unit(1), unit(2), unit(3)}));
+  auto service = Serve({"--interval", "500ms", "--rediscover", "2s"});
+  std::string port = std::to_string(service->port());
+  std::string config = dir().Write("prometheus.yml", R"(global:
+  scrape_interval: 1s
+  scrape_timeout: 900ms
+scrape_configs:
+  - job_name: daikin
+    metrics_path: /probe
+    http_sd_configs:
+      - url: http://127.0.0.1:)" + port + R"(/sd
+        refresh_interval: 1s
+    relabel_configs:
+      - source_labels: [__address__]
+        target_label: __param_target
+      - source_labels: [__param_target]
+        target_label: instance
+      - target_label: __address__
+        replacement: 127.0.0.1:)" + port + R"(
+  - job_name: brisko
+    static_configs:
+      - targets: ['127.0.0.1:)" + port + R"(']
+)");
+  support::ProcessOptions prometheus;
+  prometheus.argv = InClientArgv();
+  prometheus.argv.insert(prometheus.argv.end(),
+                         {"prometheus", "--config.file=" + config,
+                          "--storage.tsdb.path=" + (dir().path() / "tsdb").string(),
+                          "--web.listen-address=127.0.0.1:9090"});
+  support::Background server(prometheus);
+
+  auto ask = [&](const std::string& promql) {
+    return InClient({"curl", "-s", "--max-time", "5", "-G", "http://127.0.0.1:9090/api/v1/query",
+                     "--data-urlencode", "query=" + promql});
+  };
+  const std::map<std::string, std::string> temperatures = {
+      {Unit(1), "21.5"}, {Unit(2), "22.5"}, {Unit(3), "23.5"}};
+  const std::map<std::string, std::string> allUp = {{Unit(1), "1"}, {Unit(2), "1"}, {Unit(3), "1"}};
+  for (const std::string job : {"daikin", "brisko"}) {
+    SCOPED_TRACE(job);
+    std::string selector = "{job=\"" + job + "\"}";
+    EXPECT_TRUE(Eventually(
+        [&] {
+          return query(ask("daikin_inside_temperature_celsius" + selector), "address") ==
+                 temperatures;
+        },
+        std::chrono::seconds(30)))
+        << ask("daikin_inside_temperature_celsius" + selector);
+  }
+  EXPECT_TRUE(Eventually([&] { return query(ask("up{job=\"daikin\"}"), "instance") == allUp; },
+                         std::chrono::seconds(10)))
+      << ask("up");
+  EXPECT_EQ(query(ask("up{job=\"brisko\"}"), "job"),
+            (std::map<std::string, std::string>{{"brisko", "1"}}));
+}
+
+// A browser renders the status page: a row per unit with its name and
+// temperatures, and a chart for each.
+TEST_F(ServeNetworkTest, ABrowserShowsEveryUnitOnTheStatusPage) {
+  ASSERT_NO_FATAL_FAILURE(StartUnits("sb", "10.242.0", {unit(1), unit(2), unit(3)}));
+  auto service = Serve({"--interval", "200ms"});
+  ASSERT_TRUE(Eventually([&] {
+    return service->Body("/metrics").find("brisko_unit_reads_total{address=\"" + Unit(3)) !=
+               std::string::npos &&
+           service->Body("/metrics").find("brisko_units 3\n") != std::string::npos;
+  }));
+  Words browser = {"chromium",
+                   "--headless",
+                   "--disable-gpu",
+                   "--disable-quic",
+                   "--no-first-run",
+                   "--disable-background-networking",
+                   "--disable-component-update",
+                   "--disable-sync",
+                   "--user-data-dir=" + (dir().path() / "chromium").string()};
+  // Chromium will not start as root with its sandbox.
+  if (geteuid() == 0) browser.push_back("--no-sandbox");
+  browser.insert(browser.end(),
+                 {"--dump-dom", "http://127.0.0.1:" + std::to_string(service->port()) + "/"});
+  support::ProcessOptions run;
+  run.argv = InClientArgv();
+  run.argv.insert(run.argv.end(), browser.begin(), browser.end());
+  run.timeout = std::chrono::seconds(60);
+  support::ProcessResult dom = support::Run(run);
+  ASSERT_EQ(dom.exit_code, 0) << dom.err;
+  std::smatch rows;
+  std::vector<std::string> seen;
+  std::regex row(R"(<tr[^>]*>(<td>[^<]*</td>)*?<td>(Unit \d)</td><td>([0-9.]+)</td>(.*?)</tr>)");
+  for (auto it = std::sregex_iterator(dom.out.begin(), dom.out.end(), row);
+       it != std::sregex_iterator(); ++it) {
+    const std::smatch& m = *it;
+    seen.push_back(m[2].str() + " at " + m[3].str());
+    std::string k = m[2].str().substr(5);
+    std::string rest = m[4].str();
+    EXPECT_NE(rest.find("<td>2" + k + ".5</td>"), std::string::npos) << rest;
+    EXPECT_NE(rest.find("<td>" + k + ".0</td>"), std::string::npos) << rest;
+    EXPECT_NE(rest.find("<svg"), std::string::npos) << rest;
+  }
+  EXPECT_EQ(seen, (Words{"Unit 1 at " + Unit(1), "Unit 2 at " + Unit(2), "Unit 3 at " + Unit(3)}))
+      << dom.out;
+}
+
+// A unit that never answers holds up its own reads alone: the others are
+// read round after round while its first request still hangs.
+TEST_F(ServeNetworkTest, AUnitThatHangsDelaysNoOther) {
+  Words hanging = unit(1);
+  hanging.insert(hanging.end(), {"--fault", "*=hang"});
+  ASSERT_NO_FATAL_FAILURE(StartUnits("sh", "10.243.0", {hanging, unit(2), unit(3)}));
+  auto service = Serve({"--interval", "50ms"});
+  for (int round = 0; round < 5; ++round) {
+    for (std::size_t k : {1u, 2u}) {
+      ASSERT_TRUE(sims_[k]->AwaitRequest("GET /common/basic_info")) << "round " << round;
+    }
+  }
+  int requests = 0;
+  for (const std::string& line : sims_[0]->Requests()) requests += line.starts_with("GET ");
+  EXPECT_EQ(requests, 1);
+}
+
+// A probe of an address the service does not know sends that address not
+// one packet.
+TEST_F(ServeNetworkTest, AProbeOfAnUnknownTargetSendsItNothing) {
+  ASSERT_NO_FATAL_FAILURE(StartUnits("su", "10.244.0", {unit(1), unit(2)}));
+  sims_[1].reset();
+  auto service = Serve({"--rediscover", "1h"});
+  ASSERT_TRUE(Eventually([&] {
+    return service->Body("/metrics").find("brisko_discovery_rounds_total 1\n") != std::string::npos;
+  }));
+  // What reaches a member's IPv4 stack, as its namespace counts it.
+  auto ipReceived = [&](int member) {
+    support::ProcessOptions run;
+    std::vector<std::string> argv = InClientArgv();
+    argv[argv.size() - 1] = "unit" + std::to_string(member);
+    run.argv = argv;
+    run.argv.insert(run.argv.end(), {"cat", "/proc/net/snmp"});
+    std::string snmp = support::Run(run).out;
+    // "Ip: Forwarding DefaultTTL InReceives ..." then the numbers.
+    std::smatch m;
+    std::regex numbers(R"(Ip: \d+ \d+ (\d+))");
+    if (!std::regex_search(snmp, m, numbers)) return -1L;
+    return std::stol(m[1].str());
+  };
+  long before = ipReceived(2);
+  ASSERT_GE(before, 0);
+  for (const std::string& target : {Unit(2), Unit(2) + ":80", Unit(2) + ":443"}) {
+    auto response = service->Get("/probe?target=" + target);
+    ASSERT_TRUE(response);
+    EXPECT_EQ(response->status, 404) << target;
+    EXPECT_EQ(response->body, "unknown target \"" + target + "\": not a unit this service knows\n");
+  }
+  EXPECT_EQ(ipReceived(2), before);
+  EXPECT_EQ(service->Get("/probe?target=" + Unit(1))->status, 200);
+}
+
+}  // namespace
+}  // namespace serve_test

@@ -68,13 +68,12 @@ TEST(Serve, EachEndpointAnswersFromTheLastRead) {
 
   auto targets = nlohmann::json::parse(service.Body("/sd"));
   std::string mac = status.out.substr(status.out.find("mac=\"") + 5, 12);
-  nlohmann::json want = {
-      {{"targets", {sim.address()}},
-       {"labels",
-        {{"__meta_daikin_address", sim.address()},
-         {"__meta_daikin_name", "Living room"},
-         {"__meta_daikin_mac", mac},
-         {"__meta_daikin_kind", "classic"}}}}};
+  nlohmann::json want = {{{"targets", {sim.address()}},
+                          {"labels",
+                           {{"__meta_daikin_address", sim.address()},
+                            {"__meta_daikin_name", "Living room"},
+                            {"__meta_daikin_mac", mac},
+                            {"__meta_daikin_kind", "classic"}}}}};
   EXPECT_EQ(targets, want);
 
   auto health = service.Get("/healthz");
@@ -102,14 +101,16 @@ TEST(Serve, AnswersNothingElse) {
   const Case cases[] = {
       {"/probe?target=127.0.0.1:1", 404,
        "unknown target \"127.0.0.1:1\": not a unit this service knows\n"},
-      {"/probe?target=10.0.0.1", 404, "unknown target \"10.0.0.1\": not a unit this service knows\n"},
+      {"/probe?target=10.0.0.1", 404,
+       "unknown target \"10.0.0.1\": not a unit this service knows\n"},
       {"/probe?target=" + std::string(300, 'a'), 404,
        "unknown target that target: not a unit this service knows\n"},
       {"/probe", 400, "probe needs ?target=ADDRESS, the address of a known unit\n"},
       {"/probe?target=%zz", 400, "probe needs ?target=ADDRESS, the address of a known unit\n"},
       {"/set?target=" + sim.address(), 404,
        "not found: brisko serves /metrics, /probe, /sd, / and /healthz\n"},
-      {"/metrics/../probe", 404, "not found: brisko serves /metrics, /probe, /sd, / and /healthz\n"},
+      {"/metrics/../probe", 404,
+       "not found: brisko serves /metrics, /probe, /sd, / and /healthz\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.target);
@@ -185,8 +186,8 @@ TEST(Serve, NoClientHoldsTheService) {
   EXPECT_TRUE(Eventually(healthy));
   auto descriptors = [&] {
     std::size_t count = 0;
-    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(
-             "/proc/" + std::to_string(service.pid()) + "/fd")) {
+    for ([[maybe_unused]] const auto& entry :
+         std::filesystem::directory_iterator("/proc/" + std::to_string(service.pid()) + "/fd")) {
       ++count;
     }
     return count;

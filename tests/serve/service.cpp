@@ -14,10 +14,9 @@ Service::Service(const std::vector<std::string>& args, const e2e::TempDir& dir,
     : launcher_(std::move(launcher)) {
   support::ProcessOptions run;
   run.argv = launcher_;
-  run.argv.insert(run.argv.end(),
-                  {"/usr/bin/env", "BRISKO_TEST_SERVE_FLOOR=1ms", "/bin/sh", "-c",
-                   "exec \"$0\" \"$@\" 2>&1", support::BriskoPath(), "serve", "--listen",
-                   "127.0.0.1:0"});
+  run.argv.insert(run.argv.end(), {"/usr/bin/env", "BRISKO_TEST_SERVE_FLOOR=1ms", "/bin/sh", "-c",
+                                   "exec \"$0\" \"$@\" 2>&1", support::BriskoPath(), "serve",
+                                   "--listen", "127.0.0.1:0"});
   run.argv.insert(run.argv.end(), args.begin(), args.end());
   run.cwd = dir.path().string();
   process_ = std::make_unique<support::Background>(run);
@@ -35,9 +34,8 @@ std::optional<support::HttpResponse> Service::Get(const std::string& target) con
   if (launcher_.empty()) return support::HttpClient(port_).Get(target);
   support::ProcessOptions curl;
   curl.argv = launcher_;
-  curl.argv.insert(curl.argv.end(),
-                   {"curl", "-s", "--max-time", "5", "-w", "\n%{http_code}",
-                    "http://127.0.0.1:" + std::to_string(port_) + target});
+  curl.argv.insert(curl.argv.end(), {"curl", "-s", "--max-time", "5", "-w", "\n%{http_code}",
+                                     "http://127.0.0.1:" + std::to_string(port_) + target});
   support::ProcessResult result = support::Run(curl);
   if (result.exit_code != 0) return std::nullopt;
   size_t last = result.out.rfind('\n');
