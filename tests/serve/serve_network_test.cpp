@@ -8,6 +8,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <signal.h>
+
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -17,6 +20,7 @@
 
 #include "tests/e2e/sim_network.hpp"
 #include "tests/serve/service.hpp"
+#include "tests/support/joined.hpp"
 #include "tests/support/process.hpp"
 
 namespace serve_test {
@@ -213,6 +217,54 @@ TEST_F(ServeNetworkTest, AProbeOfAnUnknownTargetSendsItNothing) {
   }
   EXPECT_EQ(ipReceived(2), before);
   EXPECT_EQ(service->Get("/probe?target=" + Unit(1))->status, 200);
+}
+
+// A secure unit that discovery finds gets no key from the service until a
+// person's run has met it; then a hang-up lets it in. The state folder is
+// reached through a link above it, as systemd's StateDirectory= makes it.
+TEST_F(ServeNetworkTest, ASecureUnitIsReadOnlyOnceTrusted) {
+  const std::string key = "0123456789012";
+  ASSERT_NO_FATAL_FAILURE(StartUnits("st", "10.245.0",
+                                     {unit(1),
+                                      {"--protocol", "secure", "--key", key, "--listen",
+                                       "0.0.0.0:443", "--mac", "0A1B2C3D4E5F"}}));
+  std::filesystem::create_directory(dir().path() / "private");
+  std::filesystem::create_directory_symlink(dir().path() / "private", dir().path() / "state");
+  const std::string state = "XDG_STATE_HOME=" + (dir().path() / "state").string();
+  Words launcher = InClientArgv();
+  launcher.insert(launcher.end(), {"/usr/bin/env", state});
+  Service service({"-k", key, "--interval", "100ms"}, dir(), launcher);
+  const std::string untrusted =
+      "brisko_untrusted_units{address=\"" + Unit(2) + "\",mac=\"0A1B2C3D4E5F\"} 1\n";
+  ASSERT_TRUE(Eventually([&] {
+    std::string metrics = service.Body("/metrics");
+    return metrics.find(untrusted) != std::string::npos &&
+           metrics.find("brisko_unit_reads_total{address=\"" + Unit(1)) != std::string::npos;
+  }));
+  EXPECT_NE(service.Body("/probe?target=" + Unit(2)).find("} 0\n"), std::string::npos);
+  EXPECT_NE(service.Body("/").find("not trusted"), std::string::npos);
+  EXPECT_EQ(service.Body("/metrics").find("brisko_unit_reads_total{address=\"" + Unit(2)),
+            std::string::npos);
+
+  support::ProcessOptions status;
+  status.argv = launcher;
+  status.argv.insert(status.argv.end(),
+                     {support::BriskoPath(), "-q", "status", "-a", Unit(2), "-k", key});
+  status.cwd = dir().path().string();
+  support::ProcessResult pinned = support::Run(status);
+  ASSERT_EQ(pinned.exit_code, 0) << pinned.err;
+  ASSERT_TRUE(std::filesystem::exists(dir().path() / "private" / "brisko" / "known-units"));
+
+  service.Signal(SIGHUP);
+  ASSERT_TRUE(Eventually([&] {
+    std::string metrics = service.Body("/metrics");
+    return metrics.find(untrusted) == std::string::npos &&
+           service.Body("/probe?target=" + Unit(2)).find("daikin_info{") != std::string::npos;
+  }));
+  // The key went to the unit once, from the person's run: the service
+  // speaks with the terminal that run registered.
+  std::string log = support::Joined(sims_[1]->Log());
+  EXPECT_EQ(e2e::Count(log, "register_terminal"), 1u) << log;
 }
 
 }  // namespace
