@@ -25,7 +25,7 @@ class History {
   // sample takes its place, so that fast reads keep the chart's span.
   static constexpr std::size_t kSamples = 288;
   static constexpr std::chrono::hours kSpan{24};
-  static constexpr SystemClock::duration kSlot = kSpan / kSamples;
+  static constexpr SystemClock::duration kSlot = SystemClock::duration(kSpan) / kSamples;
 
   void Add(const Sample& sample);
   // The samples of the last day before `now`, oldest first.
