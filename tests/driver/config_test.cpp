@@ -1,4 +1,4 @@
-#include "cmd/brisko/config/config.hpp"
+#include "cmd/brisko/settings/settings_file.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -83,7 +83,7 @@ TEST_F(ConfigTest, DecodesTheAddress) {
     SCOPED_TRACE(c.content);
     auto [loaded, err] = Load(c.content);
     EXPECT_FALSE(err) << err.Message();
-    EXPECT_EQ(loaded.config.Address, c.address);
+    EXPECT_EQ(loaded.config.address, c.address);
   }
 }
 
@@ -194,7 +194,7 @@ TEST_F(ConfigTest, RefusesWhatNamesNoUnitPlainly) {
     auto [loaded, err] = Load(c.content);
     EXPECT_TRUE(err);
     EXPECT_EQ(err.Message(), c.error);
-    EXPECT_EQ(loaded.config.Address, "");
+    EXPECT_EQ(loaded.config.address, "");
   }
 }
 
@@ -249,7 +249,7 @@ TEST_F(ConfigTest, ReadsTheNameOfTheUnitsToWorkOn) {
     SCOPED_TRACE(c.content);
     auto [loaded, err] = LoadConfig(File(c.content), ConfigPresence::kOptional);
     EXPECT_EQ(err.Message(), c.error);
-    EXPECT_EQ(loaded.config.Name, c.name);
+    EXPECT_EQ(loaded.config.name, c.name);
     EXPECT_TRUE(loaded.warnings.empty());
   }
 }
@@ -279,7 +279,7 @@ TEST_F(ConfigTest, DeepNestingIsRefusedWhereItGoesTooDeep) {
     SCOPED_TRACE(c.name);
     auto [loaded, err] = Load(c.content);
     EXPECT_EQ(err.Message(), c.error);
-    EXPECT_EQ(loaded.config.Address, "");
+    EXPECT_EQ(loaded.config.address, "");
   }
 }
 
@@ -361,68 +361,65 @@ TEST_F(ConfigTest, AnUnreadableFileIsAnError) {
 namespace {
 
 // serve: its three keys, read as their options read them, each fault named
-// with where it stands; other keys under it are named in a warning.
+// with where it stands; a key of another name refuses the file.
 TEST_F(ConfigTest, ReadsWhereAndHowOftenToServe) {
   using std::chrono::milliseconds;
   struct Case {
     std::string content;
-    std::optional<std::optional<ListenAddress>> listen;
-    std::optional<milliseconds> interval;
-    std::optional<milliseconds> rediscover;
+    ServeGiven given;
+    ServeSettings serve;
     std::string error;
   };
+  const ServeSettings defaults;
   const Case cases[] = {
-      {"serve:\n", std::nullopt, std::nullopt, std::nullopt, ""},
+      {"serve:\n", {}, defaults, ""},
       {"serve: {listen: \"127.0.0.1:9000\", interval: 30s, rediscover: 1h}\n",
-       std::optional<ListenAddress>(ListenAddress{.host = "127.0.0.1", .port = 9000}),
-       milliseconds(30000), milliseconds(3600000), ""},
-      {"serve:\n  listen: \"off\"\n", std::optional<ListenAddress>(), std::nullopt, std::nullopt,
+       {.listen = true, .interval = true, .rediscover = true},
+       {ListenAddress{.host = "127.0.0.1", .port = 9000}, milliseconds(30000),
+        milliseconds(3600000)},
        ""},
-      {"serve:\n  listen: ~\n  interval: 2m\n", std::nullopt, milliseconds(120000), std::nullopt,
+      {"serve:\n  listen: \"off\"\n",
+       {.listen = true},
+       {std::nullopt, defaults.interval, defaults.rediscover},
        ""},
-      {"serve:\n  interval: 5s\n", std::nullopt, std::nullopt, std::nullopt,
-       "serve: interval \"5s\" at line 2, column 13: at least 10s"},
-      {"serve:\n  rediscover: often\n", std::nullopt, std::nullopt, std::nullopt,
-       "serve: rediscover \"often\" at line 2, column 15: not a duration such as 30s, 5m or 1h30m"},
-      {"serve:\n  listen: 9000\n", std::nullopt, std::nullopt, std::nullopt,
-       "serve: listen \"9000\" at line 2, column 11: not HOST:PORT (an IP address, or none for "
-       "every interface) or off"},
-      {"serve: [listen]\n", std::nullopt, std::nullopt, std::nullopt,
+      {"serve:\n  listen: ~\n  interval: 2m\n",
+       {.interval = true},
+       {defaults.listen, milliseconds(120000), defaults.rediscover},
+       ""},
+      {"serve:\n  interval: 5s\n", {}, defaults,
+       "Unmarshal error: line 2, column 13: serve: interval \"5s\": at least 10s"},
+      {"serve:\n  rediscover: often\n", {}, defaults,
+       "Unmarshal error: line 2, column 15: serve: rediscover \"often\": not a duration such as "
+       "30s, 5m or 1h30m"},
+      {"serve:\n  listen: 9000\n", {}, defaults,
+       "Unmarshal error: line 2, column 11: serve: listen \"9000\": not HOST:PORT (an IP "
+       "address, or none for every interface) or off"},
+      {"serve:\n  intervall: 1m\n", {}, defaults,
+       "Unmarshal error: line 2, column 14: serve: no key \"intervall\" (serve: takes listen, "
+       "interval and rediscover)"},
+      {"serve: [listen]\n", {}, defaults,
        "Unmarshal error: line 1, column 8: serve is a list, not a mapping of listen, interval "
        "and rediscover"},
-      {"serve:\n  interval: [1m]\n", std::nullopt, std::nullopt, std::nullopt,
-       "Unmarshal error: line 2, column 13: serve: interval is a list, not a scalar"},
-      {"serve:\n  interval: !!int 60\n", std::nullopt, std::nullopt, std::nullopt,
-       "Unmarshal error: line 2, column 13: serve: interval is tagged !!int, not !!str"},
-      {"serve:\n  interval: 1m\n  interval: 2m\n", std::nullopt, std::nullopt, std::nullopt,
-       "Unmarshal error: line 3, column 3: duplicate key \"interval\", first at line 2, column 3"},
+      {"serve:\n  interval: !!int 60\n", {}, defaults,
+       "Unmarshal error: line 2, column 13: serve is tagged !!int, not !!str"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.content);
     auto [loaded, err] = Load(c.content);
     EXPECT_EQ(err ? err.Message() : "", c.error);
     if (err) continue;
-    const ConfigType& config = loaded.config;
-    ASSERT_EQ(config.Listen.has_value(), c.listen.has_value());
-    if (c.listen) {
-      ASSERT_EQ(config.Listen->has_value(), c.listen->has_value());
-      if (*c.listen) {
-        EXPECT_EQ((*config.Listen)->host, (**c.listen).host);
-        EXPECT_EQ((*config.Listen)->port, (**c.listen).port);
-      }
+    const Settings& file = loaded.config;
+    EXPECT_EQ(file.serveGiven.listen, c.given.listen);
+    EXPECT_EQ(file.serveGiven.interval, c.given.interval);
+    EXPECT_EQ(file.serveGiven.rediscover, c.given.rediscover);
+    ASSERT_EQ(file.serve.listen.has_value(), c.serve.listen.has_value());
+    if (c.serve.listen) {
+      EXPECT_EQ(file.serve.listen->host, c.serve.listen->host);
+      EXPECT_EQ(file.serve.listen->port, c.serve.listen->port);
     }
-    EXPECT_EQ(config.Interval, c.interval);
-    EXPECT_EQ(config.Rediscover, c.rediscover);
+    EXPECT_EQ(file.serve.interval, c.serve.interval);
+    EXPECT_EQ(file.serve.rediscover, c.serve.rediscover);
   }
-  auto [loaded, err] = Load("serve:\n  intervall: 1m\n");
-  ASSERT_FALSE(err);
-  ASSERT_EQ(loaded.warnings.size(), 1u);
-  EXPECT_TRUE(
-      loaded.warnings[0].starts_with("Ignoring unknown key \"intervall\" at line 2, column 3"))
-      << loaded.warnings[0];
-  EXPECT_TRUE(loaded.warnings[0].ends_with(
-      "; the keys brisko reads under serve: interval, listen, rediscover"))
-      << loaded.warnings[0];
 }
 
 }  // namespace

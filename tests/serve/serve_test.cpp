@@ -233,8 +233,8 @@ TEST(Serve, AHangUpReadsTheFileAgain) {
   dir.Write("serve.yaml", "address: " + first.address() + "\nserve: {interval: often}\n");
   service.Signal(SIGHUP);
   EXPECT_TRUE(service.AwaitLine(
-      "Could not reload config: serve: interval \"often\" at line 2, column 19: not a duration "
-      "such as 30s, 5m or 1h30m; keeping the settings in force"));
+      "Could not reload config: Unmarshal error: line 2, column 19: serve: interval \"often\": "
+      "not a duration such as 30s, 5m or 1h30m; keeping the settings in force"));
   EXPECT_TRUE(up(service, second.address(), 1));
   EXPECT_EQ(service.Get(probeOf(first.address()))->status, 404);
 }

@@ -7,12 +7,9 @@
 #include <fmt/ranges.h>
 
 #include <cerrno>
-#include <tuple>
 
 #include "cmd/brisko/config/config_decoder.hpp"
-#include "cmd/brisko/config/unit_address.hpp"
 #include "pkg/error/system_reason.hpp"
-#include "pkg/logger/logger.hpp"
 #include "pkg/text/quote.hpp"
 
 namespace {
@@ -54,46 +51,21 @@ FileContent readWholeFile(const std::string& path) {
   return result;
 }
 
-std::string warning(const config::Decoded::UnknownKey& key, const std::string& path) {
-  if (key.underServe) {
-    return fmt::format("Ignoring unknown key {} at {} of {}; the keys brisko reads under serve: {}",
-                       key.name, key.where, text::Quote(path),
-                       fmt::join(config::KnownServeKeys(), ", "));
-  }
+std::string warning(const config::Decoded::UnknownKey& key, const std::string& path,
+                    std::span<const config::FileKey> keys) {
+  std::vector<std::string_view> names;
+  for (const config::FileKey& known : keys) names.push_back(known.name);
   return fmt::format("Ignoring unknown key {} at {} of {}; the keys brisko reads: {}", key.name,
-                     key.where, text::Quote(path), fmt::join(config::KnownKeys(), ", "));
-}
-
-brisko::Error serveError(std::string_view name, const config::Decoded::ServeValue& value,
-                         const brisko::Error& err) {
-  return brisko::Error::New(fmt::format("serve: {} {} at {}: {}", name, text::Quote(value.text),
-                                        value.where, err.Message()));
-}
-
-// serve:'s values, read as their options read them.
-brisko::Error readServe(const config::Decoded& decoded, ConfigType& config) {
-  if (!decoded.listen.where.empty()) {
-    std::optional<ListenAddress> listen;
-    if (auto err = ParseListen(decoded.listen.text, listen)) {
-      return serveError("listen", decoded.listen, err);
-    }
-    config.Listen = listen;
-  }
-  for (auto [name, value, target] :
-       {std::tuple{"interval", &decoded.interval, &config.Interval},
-        std::tuple{"rediscover", &decoded.rediscover, &config.Rediscover}}) {
-    if (value->where.empty()) continue;
-    std::chrono::milliseconds every{0};
-    if (auto err = ParseServeEvery(value->text, every)) return serveError(name, *value, err);
-    *target = every;
-  }
-  return {};
+                     key.where, text::Quote(path), fmt::join(names, ", "));
 }
 
 }  // namespace
 
-std::pair<LoadedConfig, brisko::Error> LoadConfig(const std::string& path,
-                                                  ConfigPresence presence) {
+namespace config {
+
+std::pair<std::vector<std::string>, brisko::Error> Load(const std::string& path,
+                                                        ConfigPresence presence,
+                                                        std::span<const FileKey> keys) {
   FileContent file = readWholeFile(path);
   if (file.error == ENOENT && presence == ConfigPresence::kOptional) return {};
   if (file.error != 0) {
@@ -101,48 +73,14 @@ std::pair<LoadedConfig, brisko::Error> LoadConfig(const std::string& path,
             brisko::Error::New("Cannot read " + text::Quote(path) + ": " +
                                brisko::SystemReason(file.error))};
   }
-  config::Decoded decoded;
-  if (auto err = config::Decode(file.data, decoded)) {
+  Decoded decoded;
+  if (auto err = Decode(file.data, keys, decoded)) {
     return {{}, brisko::Error::New("Unmarshal error: " + err.Message())};
   }
-  // Empty means discovery, as with no file.
-  if (!decoded.address.empty()) {
-    if (auto err = CheckUnitAddress(decoded.address)) {
-      return {
-          {},
-          brisko::Error::New("address " + text::Quote(decoded.address) + " is " + err.Message())};
-    }
-  }
-  // A unit under keys: is named as discovery or --address names it.
-  for (const auto& unit : decoded.keys) {
-    if (NormalizedMac(unit.unit)) continue;
-    if (auto err = CheckUnitAddress(unit.unit)) {
-      return {{},
-              brisko::Error::New("keys: unit " + text::Quote(unit.unit) + " at " + unit.where +
-                                 " is " + err.Message())};
-    }
-  }
-  LoadedConfig loaded;
-  loaded.config.Address = decoded.address;
-  loaded.config.Name = decoded.name;
-  loaded.config.Key = decoded.key;
-  for (auto& unit : decoded.keys) loaded.config.Keys.emplace_back(unit.unit, unit.key);
-  loaded.config.Uuid = decoded.uuid;
-  if (auto err = readServe(decoded, loaded.config)) return {{}, err};
-  for (const auto& key : decoded.unknown_keys) loaded.warnings.push_back(warning(key, path));
-  return {std::move(loaded), {}};
+  if (decoded.failedCheck) return {{}, decoded.failedCheck};
+  std::vector<std::string> warnings;
+  for (const auto& key : decoded.unknown_keys) warnings.push_back(warning(key, path, keys));
+  return {std::move(warnings), {}};
 }
 
-std::pair<ConfigType, brisko::Error> ReadConfigForRun(const std::string& path,
-                                                      ConfigPresence presence) {
-  auto [loaded, err] = LoadConfig(path, presence);
-  if (err) return {{}, err};
-  for (const std::string& line : loaded.warnings) logger::Warnf("{}", line);
-  return {std::move(loaded.config), {}};
-}
-
-std::pair<std::string, brisko::Error> read_yaml_config(const std::string& path,
-                                                       ConfigPresence presence) {
-  auto [config, err] = ReadConfigForRun(path, presence);
-  return {config.Address, err};
-}
+}  // namespace config

@@ -236,7 +236,7 @@ class PrometheusReport final : public PrometheusGauges {
 
 }  // namespace
 
-std::unique_ptr<Report> NewPrometheusReport() { return std::make_unique<PrometheusReport>(); }
+std::unique_ptr<Report> NewPrometheusReport(Action) { return std::make_unique<PrometheusReport>(); }
 std::unique_ptr<PrometheusGauges> NewPrometheusGauges() {
   return std::make_unique<PrometheusReport>();
 }

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "cmd/brisko/config/action.hpp"
 #include "cmd/brisko/output/report.hpp"
 
 // The gauges of the units a report is told of, given as the exposition's
@@ -26,4 +27,4 @@ std::unique_ptr<PrometheusGauges> NewPrometheusGauges();
 // The Prometheus text exposition (format 0.0.4) of a status round: every
 // unit's gauges, written whole once the round's units are all done, each
 // family once with its HELP and TYPE lines; see docs/output.md.
-std::unique_ptr<Report> NewPrometheusReport();
+std::unique_ptr<Report> NewPrometheusReport(Action action);

@@ -14,8 +14,6 @@
 #include <optional>
 #include <string>
 
-#include "cmd/brisko/config/config.hpp"
-#include "cmd/brisko/config/settings.hpp"
 #include "cmd/brisko/config/version.hpp"
 #include "cmd/brisko/run/secure_units.hpp"
 #include "cmd/brisko/run/signal_watcher.hpp"
@@ -24,6 +22,8 @@
 #include "cmd/brisko/serve/http_service.hpp"
 #include "cmd/brisko/serve/scheduler.hpp"
 #include "cmd/brisko/serve/service_metrics.hpp"
+#include "cmd/brisko/settings/setting_table.hpp"
+#include "cmd/brisko/settings/settings_file.hpp"
 #include "pkg/logger/logger.hpp"
 #include "pkg/text/quote.hpp"
 
@@ -32,8 +32,8 @@ namespace {
 
 namespace asio = boost::asio;
 
-// What a configuration file and the command line ask of the service
-// together: each option wins over its key of the file.
+// What the command line and the file ask of the service together, by
+// each setting's precedence.
 struct ServiceSettings {
   ScheduleSettings schedule;
   std::optional<ListenAddress> listen;
@@ -52,26 +52,22 @@ std::string configPath(const Settings& s) {
   return s.configFile;
 }
 
-std::pair<ServiceSettings, brisko::Error> load(const Settings& s, const std::string& path) {
+std::pair<ServiceSettings, brisko::Error> load(const Settings& given, const std::string& path) {
   auto [file, err] = ReadConfigForRun(
-      path, s.configFileGiven ? ConfigPresence::kRequired : ConfigPresence::kOptional);
+      path, given.configFileGiven ? ConfigPresence::kRequired : ConfigPresence::kOptional);
   if (err) return {{}, err};
+  Settings s = given;
+  TakeFromFile(s, file);
   ServiceSettings out;
-  out.schedule.address = s.address.empty() ? file.Address : s.address;
-  out.schedule.name = s.name.empty() ? file.Name : s.name;
-  out.schedule.verbose = s.Verbose;
-  ServeSettings serve = s.serve;
-  if (!s.serveGiven.listen && file.Listen) serve.listen = *file.Listen;
-  if (!s.serveGiven.interval && file.Interval) serve.interval = *file.Interval;
-  if (!s.serveGiven.rediscover && file.Rediscover) serve.rediscover = *file.Rediscover;
-  out.schedule.interval = serve.interval;
-  out.schedule.rediscover = serve.rediscover;
-  out.listen = serve.listen;
-  out.keys = KeySettings{
-      .key = s.key.empty() ? file.Key : s.key,
-      .keys = std::move(file.Keys),
-      .uuid = std::move(file.Uuid),
+  out.schedule = ScheduleSettings{
+      .address = s.address,
+      .name = s.name,
+      .verbose = s.Verbose,
+      .interval = s.serve.interval,
+      .rediscover = s.serve.rediscover,
   };
+  out.listen = s.serve.listen;
+  out.keys = KeySettings{.key = s.key, .keys = s.keys, .uuid = s.uuid};
   return {std::move(out), {}};
 }
 
@@ -128,9 +124,8 @@ class Reloader {
 
 }  // namespace serve
 
-int runServe() {
+int runServe(const Settings& s) {
   using namespace serve;
-  Settings& s = settings();
   // Standard error is the service's log (journald's, under systemd).
   logger::MoveOutputLinesToStandardError();
   std::string path = configPath(s);
