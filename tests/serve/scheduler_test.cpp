@@ -69,8 +69,8 @@ TEST(Scheduler, WorkRunsInTheUnitsTurnAndTheUnitIsReadRightAfter) {
   // The write came between two whole reads, each in its order.
   std::vector<std::string> paths;
   for (const std::string& line : sim.Requests()) {
-    paths.push_back(line.substr(line.find(' ') + 1, line.find_first_of("? ", line.find(' ') + 1) -
-                                                        line.find(' ') - 1));
+    paths.push_back(line.substr(line.find(' ') + 1,
+                                line.find_first_of("? ", line.find(' ') + 1) - line.find(' ') - 1));
   }
   const std::vector<std::string> read = {"/common/basic_info", "/aircon/get_control_info",
                                          "/aircon/get_sensor_info", "/aircon/get_day_power_ex"};

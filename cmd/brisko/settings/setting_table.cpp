@@ -49,17 +49,19 @@ cli::Option addressOption(Settings& s) {
 
 FileKey addressKey(Settings& file) {
   return {.name = "address",
-          .take = [&file](const FileValue& value) {
-            file.address = value.text;
-            return Error();
-          },
-          .check = [](const FileValue& value) {
-            if (value.text.empty()) return Error();
-            if (auto err = CheckUnitAddress(value.text)) {
-              return Error::New("address " + text::Quote(value.text) + " is " + err.Message());
-            }
-            return Error();
-          },
+          .take =
+              [&file](const FileValue& value) {
+                file.address = value.text;
+                return Error();
+              },
+          .check =
+              [](const FileValue& value) {
+                if (value.text.empty()) return Error();
+                if (auto err = CheckUnitAddress(value.text)) {
+                  return Error::New("address " + text::Quote(value.text) + " is " + err.Message());
+                }
+                return Error();
+              },
           .refusedUnderMerge = true};
 }
 
@@ -97,7 +99,8 @@ cli::Option keyOption(Settings& s) {
 
 // A key of the file under a key's name; never part of a message.
 Error checkedKey(std::string_view keyName, std::string_view key) {
-  if (auto err = CheckAdapterKey(key)) return Error::New(std::string(keyName) + ": " + err.Message());
+  if (auto err = CheckAdapterKey(key))
+    return Error::New(std::string(keyName) + ": " + err.Message());
   return {};
 }
 
@@ -119,19 +122,21 @@ FileKey keysKey(Settings& file) {
           .pairs = "a mapping of unit addresses or MACs to keys",
           .pairName = "a unit under keys:",
           .unnamed = "is named by its address or MAC",
-          .take = [&file](const FileValue& value) {
-            if (auto err = checkedKey("keys", value.text)) return err;
-            file.keys.emplace_back(value.name, value.text);
-            return Error();
-          },
-          .check = [](const FileValue& value) {
-            if (NormalizedMac(value.name)) return Error();
-            if (auto err = CheckUnitAddress(value.name)) {
-              return Error::New("keys: unit " + text::Quote(value.name) + " at " +
-                                std::string(value.nameWhere) + " is " + err.Message());
-            }
-            return Error();
-          }};
+          .take =
+              [&file](const FileValue& value) {
+                if (auto err = checkedKey("keys", value.text)) return err;
+                file.keys.emplace_back(value.name, value.text);
+                return Error();
+              },
+          .check =
+              [](const FileValue& value) {
+                if (NormalizedMac(value.name)) return Error();
+                if (auto err = CheckUnitAddress(value.name)) {
+                  return Error::New("keys: unit " + text::Quote(value.name) + " at " +
+                                    std::string(value.nameWhere) + " is " + err.Message());
+                }
+                return Error();
+              }};
 }
 
 // --name and name: only compared with the units' names, never sent
@@ -150,13 +155,14 @@ FileKey nameKey(Settings& file) {
 // --output: one of the formats of the output room's table.
 cli::Option outputOption(Settings& s) {
   std::string names = OutputFormatNames();
-  cli::Option option = cli::TakingOption(
-      "output", "", "output format: " + names, [&s, names](std::string_view name) {
-        const OutputFormat* format = OutputFormatNamed(name);
-        if (format == nullptr) return Error::New("want " + names);
-        s.output = format;
-        return Error();
-      });
+  cli::Option option = cli::TakingOption("output", "", "output format: " + names,
+                                         [&s, names](std::string_view name) {
+                                           const OutputFormat* format = OutputFormatNamed(name);
+                                           if (format == nullptr)
+                                             return Error::New("want " + names);
+                                           s.output = format;
+                                           return Error();
+                                         });
   option.shorthand = 'o';
   option.default_text = std::string(OutputFormats().front().name);
   option.completes = cli::ValueCompletion::kChoices;
@@ -182,7 +188,8 @@ FileKey uuidKey(Settings& file) {
               return Error();
             }
             auto normalized = text::NormalizedUuid(value.text);
-            if (!normalized) return Error::New("uuid is not 32 hex digits (a UUID, dashes optional)");
+            if (!normalized)
+              return Error::New("uuid is not 32 hex digits (a UUID, dashes optional)");
             file.uuid = *normalized;
             return Error();
           }};
@@ -269,13 +276,12 @@ cli::Option demandOption(Settings& s) {
 // Zone names live on the units: completion offers none. An empty name (an
 // unset variable) is refused, as it names no zone.
 cli::Option zoneOption(Settings& s) {
-  cli::Option option = cli::TakingOption("zone", "stringArray",
-                                         "zone of an AirBase unit (repeatable)",
-                                         [&s](std::string_view name) {
-                                           if (name.empty()) return Error::New("empty zone name");
-                                           s.zones.emplace_back(name);
-                                           return Error();
-                                         });
+  cli::Option option = cli::TakingOption(
+      "zone", "stringArray", "zone of an AirBase unit (repeatable)", [&s](std::string_view name) {
+        if (name.empty()) return Error::New("empty zone name");
+        s.zones.emplace_back(name);
+        return Error();
+      });
   option.completes = cli::ValueCompletion::kNothing;
   return option;
 }
@@ -328,12 +334,13 @@ cli::Option listenOption(Settings& s) {
 // --interval and --rediscover: how often, at least the floor.
 cli::Option everyOption(std::string name, std::string usage, std::chrono::milliseconds* target,
                         bool* given) {
-  cli::Option option = cli::TakingOption(
-      std::move(name), "duration", std::move(usage), [target, given](std::string_view text) {
-        if (auto err = ParseServeEvery(text, *target)) return err;
-        *given = true;
-        return Error();
-      });
+  cli::Option option = cli::TakingOption(std::move(name), "duration", std::move(usage),
+                                         [target, given](std::string_view text) {
+                                           if (auto err = ParseServeEvery(text, *target))
+                                             return err;
+                                           *given = true;
+                                           return Error();
+                                         });
   option.completes = cli::ValueCompletion::kNothing;
   return option;
 }
