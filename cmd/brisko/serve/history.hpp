@@ -5,7 +5,9 @@
 
 #include <array>
 #include <chrono>
+#include <climits>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -32,7 +34,18 @@ class History {
   std::vector<Sample> Since(SystemClock::time_point now) const;
 
  private:
-  std::array<Sample, kSamples> ring_{};
+  // A sample in 16 bytes, so that 250 units keep their day in 1.1 MiB:
+  // seconds since the epoch, and tenths of a degree (units report halves).
+  struct Kept {
+    std::int64_t seconds = 0;
+    std::int16_t inside = kNone;
+    std::int16_t outside = kNone;
+  };
+  static constexpr std::int16_t kNone = INT16_MIN;
+  static Kept kept(const Sample& sample);
+  static Sample shown(const Kept& kept);
+
+  std::array<Kept, kSamples> ring_{};
   std::size_t next_ = 0;
   std::size_t size_ = 0;
 };
