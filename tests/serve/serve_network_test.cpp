@@ -184,6 +184,30 @@ TEST_F(ServeNetworkTest, AUnitThatHangsDelaysNoOther) {
   EXPECT_EQ(requests, 1);
 }
 
+// A unit that discovery misses three rounds in a row leaves the service.
+TEST_F(ServeNetworkTest, AUnitGoneFromThreeDiscoveriesLeaves) {
+  ASSERT_NO_FATAL_FAILURE(StartUnits("sg", "10.246.0", {unit(1), unit(2)}));
+  auto service = Serve({"--interval", "100ms", "--rediscover", "100ms"});
+  auto rounds = [&] {
+    std::string metrics = service->Body("/metrics");
+    std::smatch m;
+    std::regex round(R"(brisko_discovery_rounds_total (\d+)\n)");
+    return std::regex_search(metrics, m, round) ? std::stoi(m[1].str()) : -1;
+  };
+  ASSERT_TRUE(Eventually(
+      [&] { return service->Body("/metrics").find("brisko_units 2\n") != std::string::npos; }));
+  sims_[1].reset();
+  int gone = rounds();
+  ASSERT_TRUE(service->AwaitLine(Unit(2) + ": left, not found by 3 discoveries in a row",
+                                 std::chrono::seconds(30)));
+  EXPECT_GE(rounds() - gone, 3);
+  // It goes once the request under way to it has ended.
+  EXPECT_TRUE(Eventually(
+      [&] { return service->Body("/metrics").find("brisko_units 1\n") != std::string::npos; }));
+  EXPECT_EQ(service->Body("/sd").find(Unit(2)), std::string::npos);
+  EXPECT_EQ(service->Get("/probe?target=" + Unit(2))->status, 404);
+}
+
 // A probe of an address the service does not know sends that address not
 // one packet.
 TEST_F(ServeNetworkTest, AProbeOfAnUnknownTargetSendsItNothing) {
@@ -261,6 +285,16 @@ TEST_F(ServeNetworkTest, ASecureUnitIsReadOnlyOnceTrusted) {
     return metrics.find(untrusted) == std::string::npos &&
            service.Body("/probe?target=" + Unit(2)).find("daikin_info{") != std::string::npos;
   }));
+  // No answer holds the key or the terminal UUID.
+  std::ifstream uuidFile(dir().path() / "private" / "brisko" / "terminal-uuid");
+  std::string uuid;
+  std::getline(uuidFile, uuid);
+  ASSERT_EQ(uuid.size(), 32u);
+  for (const std::string& target : Words{"/metrics", "/sd", "/", "/probe?target=" + Unit(2)}) {
+    std::string body = service.Body(target);
+    EXPECT_EQ(body.find(key), std::string::npos) << target;
+    EXPECT_EQ(body.find(uuid), std::string::npos) << target;
+  }
   // The key went to the unit once, from the person's run: the service
   // speaks with the terminal that run registered.
   std::string log = support::Joined(sims_[1]->Log());
