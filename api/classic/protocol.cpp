@@ -15,9 +15,12 @@ namespace asio = boost::asio;
 
 class ClassicProtocol final : public Protocol {
  public:
-  ClassicProtocol(http::Transport& transport, UnitKind kind) : transport_(transport), kind_(kind) {}
+  ClassicProtocol(std::shared_ptr<http::Transport> transport, UnitKind kind)
+      : transport_(std::move(transport)), kind_(kind) {}
 
   UnitKind Kind() const override { return kind_; }
+
+  void Close() override { transport_->Close(); }
 
   asio::awaitable<ReadResult> Read(RecordSet wanted, Records& records) override {
     detail::ReadSteps steps;
@@ -36,11 +39,13 @@ class ClassicProtocol final : public Protocol {
     co_return steps.result;
   }
 
-  asio::awaitable<Error> WriteControl(const Records& records) override {
+  // The record carries the swing, in the form the unit reported.
+  asio::awaitable<Error> WriteControl(const Records& records,
+                                      std::optional<std::int64_t>) override {
     std::string query;
     const bool withLpw = records.BasicInfo && records.BasicInfo->NeedsLpw;
     if (auto err = records.ControlInfo->urlValues(withLpw, query)) co_return err;
-    co_return co_await detail::confirmWrite(transport_, "/aircon/set_control_info?" + query);
+    co_return co_await detail::confirmWrite(*transport_, "/aircon/set_control_info?" + query);
   }
 
   asio::awaitable<Error> ReadFeatures(const Records& records, Features& out) override {
@@ -61,15 +66,15 @@ class ClassicProtocol final : public Protocol {
   asio::awaitable<Error> WriteSpecialMode(const Records& records, SpecialMode mode,
                                           bool on) override {
     co_return co_await detail::confirmWrite(
-        transport_, fmt::format("/aircon/set_special_mode?spmode_kind={}&set_spmode={}{}",
-                                kindOf(mode), on ? 1 : 0, lpwOf(records)));
+        *transport_, fmt::format("/aircon/set_special_mode?spmode_kind={}&set_spmode={}{}",
+                                 kindOf(mode), on ? 1 : 0, lpwOf(records)));
   }
 
   asio::awaitable<Error> WriteDemandControl(const Records& records, int cap) override {
     std::string settings =
         cap == 0 ? "en_demand=0" : fmt::format("en_demand=1&mode=0&type=1&max_pow={}", cap);
     co_return co_await detail::confirmWrite(
-        transport_, fmt::format("/aircon/set_demand_control?{}{}", settings, lpwOf(records)));
+        *transport_, fmt::format("/aircon/set_demand_control?{}{}", settings, lpwOf(records)));
   }
 
  private:
@@ -97,20 +102,27 @@ class ClassicProtocol final : public Protocol {
   template <class Record>
   asio::awaitable<ReadResult> read(std::string_view path, std::optional<Record>& record) {
     ReplyMap reply;
-    detail::ReplyRead got = co_await detail::getReply(transport_, path, reply);
+    detail::ReplyRead got = co_await detail::getReply(*transport_, path, reply);
     if (got.answered) record.emplace();
     if (!got.result.err) got.result.err = record->populate(reply);
     co_return got.result;
   }
 
-  http::Transport& transport_;
+  std::shared_ptr<http::Transport> transport_;
   UnitKind kind_;
 };
 
 }  // namespace
 
-std::unique_ptr<Protocol> NewClassicProtocol(http::Transport& transport, UnitKind kind) {
-  return std::make_unique<ClassicProtocol>(transport, kind);
+std::unique_ptr<Protocol> NewClassicProtocol(std::shared_ptr<http::Transport> transport) {
+  return std::make_unique<ClassicProtocol>(std::move(transport), UnitKind::kClassic);
+}
+
+std::unique_ptr<Protocol> NewSecureProtocol(std::string address, http::Limits limits,
+                                            http::Retries retries, http::KeyAccess access) {
+  std::shared_ptr<http::Transport> keyed =
+      http::NewKeyedTransport(std::move(address), limits, std::move(retries), std::move(access));
+  return std::make_unique<ClassicProtocol>(std::move(keyed), UnitKind::kSecure);
 }
 
 }  // namespace daikin

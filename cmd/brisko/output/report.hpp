@@ -27,8 +27,8 @@ class Report {
                           std::string_view error) = 0;
   // A unit whose zone write the unit has confirmed: these of its zones
   // opened (on) or closed.
-  virtual bool ZonesSwitched(const daikin::Daikin& unit,
-                             const std::vector<daikin::airbase::Zone*>& zones, bool on) = 0;
+  virtual bool ZonesSwitched(const daikin::Daikin& unit, const std::vector<daikin::Zone>& zones,
+                             bool on) = 0;
   // A unit that could not be read or switched, with the text of its error
   // line (UnitError's); writes the line, and whatever else the format says
   // of a failed unit.

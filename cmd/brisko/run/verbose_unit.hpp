@@ -3,5 +3,5 @@
 #include "api/daikin.hpp"
 
 // Makes the unit's handle write a debug line for each retry of a request
-// and for its registration with an adapter's key (--verbose).
-void TellRetriesAndRegistration(daikin::Daikin& unit);
+// (--verbose).
+void TellRetries(daikin::Daikin& unit);

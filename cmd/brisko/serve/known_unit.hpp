@@ -54,6 +54,8 @@ struct KnownUnit {
   UnitSource source;
   // The MAC from the discovery answer, else the unit's own once read.
   std::string mac;
+  // Its discovery answer says that it needs its key (en_secure=1).
+  bool secure = false;
   UnitState state = UnitState::kNew;
   // The error line's text of the last failed read, or why it is not trusted.
   std::string error;
@@ -76,5 +78,13 @@ struct KnownUnit {
   bool rescheduled = false;  // the interval changed: its next slot is found anew
   SteadyClock::time_point lastStart{};
 };
+
+// The unit's kind as far as it is known: from its last read, else from its
+// handle, else secure where its discovery answer said so; unknown before.
+inline daikin::UnitKind KindOf(const KnownUnit& unit) {
+  if (unit.last.Kind() != daikin::UnitKind::kUnknown) return unit.last.Kind();
+  if (unit.handle.Kind() != daikin::UnitKind::kUnknown) return unit.handle.Kind();
+  return unit.secure ? daikin::UnitKind::kSecure : daikin::UnitKind::kUnknown;
+}
 
 }  // namespace serve

@@ -56,7 +56,7 @@ void Scheduler::AddSink(ReadingsSink& sink) { sinks_.push_back(&sink); }
 
 void Scheduler::Start() {
   if (!settings_.address.empty()) {
-    add(daikin::Daikin(settings_.address), UnitSource::kConfigured, "");
+    add(daikin::Daikin(settings_.address), UnitSource::kConfigured, "", false);
   }
   asio::co_spawn(executor_, discoveryTurns(),
                  [](std::exception_ptr e) { logFault(e, "Discovery"); });
@@ -66,6 +66,9 @@ void Scheduler::Reconfigure(ScheduleSettings settings, std::unique_ptr<SecureUni
   bool addressChanged = settings.address != settings_.address;
   bool intervalChanged = settings.interval != settings_.interval;
   settings_ = std::move(settings);
+  // The handles read so far keep the keys they were given, and with them
+  // the certificate check: those stay for the service's life.
+  retired_.push_back(std::move(secure_));
   secure_ = std::move(secure);
   for (auto& [address, unit] : units_) {
     // With an address there is no discovery: its units leave at once.
@@ -79,7 +82,7 @@ void Scheduler::Reconfigure(ScheduleSettings settings, std::unique_ptr<SecureUni
   std::erase_if(units_,
                 [](const auto& entry) { return entry.second->leaving && !entry.second->turning; });
   if (addressChanged && !settings_.address.empty() && !units_.contains(settings_.address)) {
-    add(daikin::Daikin(settings_.address), UnitSource::kConfigured, "");
+    add(daikin::Daikin(settings_.address), UnitSource::kConfigured, "", false);
   }
   for (auto& [address, unit] : units_) {
     if (!unit->turning && !unit->leaving) admit(*unit);
@@ -157,10 +160,11 @@ void Scheduler::found(daikin::Daikin& handle, const daikin::DiscoveryAnswer& ans
     return;
   }
   logger::Infof("{}: found by discovery", handle.Address);
-  add(std::move(handle), UnitSource::kDiscovered, answer.Mac);
+  add(std::move(handle), UnitSource::kDiscovered, answer.Mac, answer.Secure);
 }
 
-KnownUnit& Scheduler::add(daikin::Daikin handle, UnitSource source, std::string_view mac) {
+KnownUnit& Scheduler::add(daikin::Daikin handle, UnitSource source, std::string_view mac,
+                          bool secure) {
   std::string address = handle.Address;
   // Still leaving, its turns under way: it stays, and they go on.
   if (auto it = units_.find(address); it != units_.end()) {
@@ -170,48 +174,37 @@ KnownUnit& Scheduler::add(daikin::Daikin handle, UnitSource source, std::string_
   }
   auto unit = std::make_unique<KnownUnit>(std::move(handle), source, executor_);
   unit->mac = std::string(mac);
-  if (source == UnitSource::kConfigured && secure_->NeedsHttps(address)) {
-    unit->handle.Kind = daikin::UnitKind::kSecure;
-  }
-  if (settings_.verbose) TellRetriesAndRegistration(unit->handle);
+  unit->secure = secure;
+  if (settings_.verbose) TellRetries(unit->handle);
   KnownUnit& known = *units_.emplace(std::move(address), std::move(unit)).first->second;
   admit(known);
   return known;
 }
 
-// A unit that needs no key is read; a secure one only with its key, and a
-// discovered one only when it was trusted before.
+// Every unit is read, its key (where it needs one) from the settings; but
+// a secure unit that discovery found only when it was trusted before.
 void Scheduler::admit(KnownUnit& unit) {
-  if (unit.handle.Kind == daikin::UnitKind::kSecure) {
-    const std::string& address = unit.handle.Address;
-    if (unit.source == UnitSource::kDiscovered) {
-      auto [trusted, err] = secure_->TrustedUnasked(address);
-      if (err || !trusted) {
-        unit.state = UnitState::kUntrusted;
-        unit.error = err ? UnitError(address, err.Message())
-                         : UnitError(address,
-                                     "not trusted: the service gives the key only to units met "
-                                     "before; run brisko status --address " +
-                                         address + " once to trust it");
-        logger::Warnf("{}", unit.error);
-        tell(unit);
-        return;
-      }
-    }
-    if (auto err = secure_->Admit(unit.handle, unit.mac)) {
-      unit.state = UnitState::kDown;
-      unit.error = UnitError(address, err.Message());
-      logger::Error(unit.error);
+  const std::string& address = unit.handle.Address;
+  if (unit.source == UnitSource::kDiscovered && unit.secure) {
+    auto [trusted, err] = secure_->TrustedUnasked(address);
+    if (err || !trusted) {
+      unit.state = UnitState::kUntrusted;
+      unit.error = err ? UnitError(address, err.Message())
+                       : UnitError(address,
+                                   "not trusted: the service gives the key only to units met "
+                                   "before; run brisko status --address " +
+                                       address + " once to trust it");
+      logger::Warnf("{}", unit.error);
       tell(unit);
       return;
     }
   }
+  unit.handle.Keys = secure_.get();
   unit.turning = true;
   unit.state = UnitState::kNew;
   unit.error.clear();
-  asio::co_spawn(executor_, unitTurns(unit), [address = unit.handle.Address](std::exception_ptr e) {
-    logFault(e, address + ": its reads");
-  });
+  asio::co_spawn(executor_, unitTurns(unit),
+                 [address](std::exception_ptr e) { logFault(e, address + ": its reads"); });
 }
 
 void Scheduler::leave(KnownUnit& unit) {
@@ -311,8 +304,9 @@ asio::awaitable<void> Scheduler::read(KnownUnit& unit) {
     if (unit.state == UnitState::kDown) logger::Infof("{}: read again", address);
     unit.state = UnitState::kUp;
     unit.error.clear();
+    // A handle of the kind read, which never sends: the records of the read.
+    unit.last = daikin::Daikin(address, daikin::UnitClues{.Kind = unit.handle.Kind()});
     static_cast<daikin::Records&>(unit.last) = static_cast<const daikin::Records&>(unit.handle);
-    unit.last.Kind = unit.handle.Kind;
     if (unit.mac.empty() && unit.last.BasicInfo) unit.mac = unit.last.BasicInfo->Mac.value;
     unit.lastRead = SystemClock::now();
     Sample sample{.at = *unit.lastRead, .inside = std::nullopt, .outside = std::nullopt};

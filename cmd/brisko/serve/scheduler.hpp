@@ -58,10 +58,10 @@ class Scheduler {
   // goes on on the loop until it stops.
   void Start();
 
-  // Settings read anew (SIGHUP): the units read go on with their handles;
-  // a changed address replaces the configured unit, discovery starts or
-  // stops, and units not read for want of a key or of trust are tried
-  // again with the new keys.
+  // Settings read anew (SIGHUP): the units read go on with their handles
+  // and the keys they were given; a changed address replaces the
+  // configured unit, discovery starts or stops, and units not read for
+  // want of trust are tried again with the new keys.
   void Reconfigure(ScheduleSettings settings, std::unique_ptr<SecureUnits> secure);
 
   // Queues work for the unit in its own turn, after any request under way,
@@ -79,7 +79,7 @@ class Scheduler {
   boost::asio::awaitable<void> unitTurns(KnownUnit& unit);
   boost::asio::awaitable<void> read(KnownUnit& unit);
   void found(daikin::Daikin& handle, const daikin::DiscoveryAnswer& answer);
-  KnownUnit& add(daikin::Daikin handle, UnitSource source, std::string_view mac);
+  KnownUnit& add(daikin::Daikin handle, UnitSource source, std::string_view mac, bool secure);
   void admit(KnownUnit& unit);
   void leave(KnownUnit& unit);
   void erase(const std::string& address);
@@ -89,6 +89,8 @@ class Scheduler {
   boost::asio::any_io_executor executor_;
   ScheduleSettings settings_;
   std::unique_ptr<SecureUnits> secure_;
+  // The keys of the settings before each hang-up.
+  std::vector<std::unique_ptr<SecureUnits>> retired_;
   std::vector<ReadingsSink*> sinks_;
   UnitTable units_;
   // The time the units' slots are counted from.

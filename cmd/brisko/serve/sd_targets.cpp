@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "cmd/brisko/output/kind_name.hpp"
+#include "api/unit_kind.hpp"
 #include "pkg/text/utf8.hpp"
 
 namespace serve {
@@ -12,8 +12,7 @@ std::string ServiceDiscoveryTargets(const UnitTable& units) {
   for (const auto& [address, unit] : units) {
     const daikin::Daikin& last = unit->last;
     std::string name = last.BasicInfo ? text::ReplaceInvalidUtf8(last.BasicInfo->Name.value) : "";
-    std::string_view kind =
-        KindName(last.Kind == daikin::UnitKind::kUnknown ? unit->handle.Kind : last.Kind);
+    std::string_view kind = daikin::NameOf(KindOf(*unit));
     nlohmann::ordered_json labels = {
         {"__meta_daikin_address", address},
         {"__meta_daikin_name", name},

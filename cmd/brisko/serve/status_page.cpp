@@ -8,7 +8,7 @@
 #include <optional>
 #include <vector>
 
-#include "cmd/brisko/output/kind_name.hpp"
+#include "api/unit_kind.hpp"
 #include "cmd/brisko/output/reading.hpp"
 #include "pkg/text/utf8.hpp"
 
@@ -91,7 +91,7 @@ std::string row(const KnownUnit& unit, SystemClock::time_point now) {
   std::string html = "<tr" + rowClass(unit) + ">";
   html += cell(last.BasicInfo ? std::string_view(last.BasicInfo->Name.value) : "");
   html += cell(unit.handle.Address);
-  html += cell(KindName(last.Kind == daikin::UnitKind::kUnknown ? unit.handle.Kind : last.Kind));
+  html += cell(daikin::NameOf(KindOf(unit)));
   for (const std::string& reading : readings(last)) html += cell(reading);
   html += cell(unit.lastRead ? ago(now - *unit.lastRead) : "never");
   html += "<td class=\"state\" title=\"" + HtmlText(unit.error) + "\">" +
