@@ -3,6 +3,8 @@
 // as a publisher's commands will be.
 #include "cmd/brisko/serve/scheduler.hpp"
 
+#include "api/switch.hpp"
+
 #include <gtest/gtest.h>
 
 #include <boost/asio/io_context.hpp>
@@ -52,9 +54,13 @@ TEST(Scheduler, WorkRunsInTheUnitsTurnAndTheUnitIsReadRightAfter) {
   ASSERT_TRUE(runUntil(io, [&] { return recorder.events.size() == 1; }));
   EXPECT_EQ(recorder.events[0], "read " + sim.address() + " up On");
 
+  // A command as a publisher hands it in: the library's one switch.
   auto switchOff = [](daikin::Daikin& unit) -> boost::asio::awaitable<daikin::Error> {
-    unit.ControlInfo->Power.value = 0;
-    co_return co_await unit.SetControlInfo();
+    // A named request: g++ 12 frees a braced temporary in a co_await
+    // expression at the wrong address.
+    daikin::SwitchRequest off{.Power = false};
+    daikin::SwitchResult result = co_await daikin::Switch(unit, off);
+    co_return result.Err;
   };
   std::vector<std::string> outcomes;
   auto done = [&outcomes](const daikin::Error& err) {
@@ -66,7 +72,8 @@ TEST(Scheduler, WorkRunsInTheUnitsTurnAndTheUnitIsReadRightAfter) {
   EXPECT_EQ(outcomes, std::vector<std::string>{"ok"});
   EXPECT_EQ(recorder.events[1], "read " + sim.address() + " up Off");
 
-  // The write came between two whole reads, each in its order.
+  // The switch came between two whole reads, each in its order: it read
+  // the control settings it writes back, and wrote them.
   std::vector<std::string> paths;
   for (const std::string& line : sim.Requests()) {
     paths.push_back(line.substr(line.find(' ') + 1,
@@ -75,7 +82,7 @@ TEST(Scheduler, WorkRunsInTheUnitsTurnAndTheUnitIsReadRightAfter) {
   const std::vector<std::string> read = {"/common/basic_info", "/aircon/get_control_info",
                                          "/aircon/get_sensor_info", "/aircon/get_day_power_ex"};
   std::vector<std::string> want = read;
-  want.push_back("/aircon/set_control_info");
+  want.insert(want.end(), {"/aircon/get_control_info", "/aircon/set_control_info"});
   want.insert(want.end(), read.begin(), read.end());
   EXPECT_EQ(paths, want);
 }
