@@ -239,6 +239,23 @@ TEST(Serve, AHangUpReadsTheFileAgain) {
   EXPECT_EQ(service.Get(probeOf(first.address()))->status, 404);
 }
 
+// Under systemd the file is a credential: without --config, serve reads
+// config.yaml of $CREDENTIALS_DIRECTORY, not the working directory's.
+TEST(Serve, ReadsItsFileFromTheCredentialsFolder) {
+  TempDir dir;
+  Sim sim(e2e::FixedUnit());
+  std::filesystem::create_directory(dir.path() / "credentials");
+  dir.Write("credentials/config.yaml", "address: " + sim.address() + "\n");
+  dir.Write("config.yaml", "address: 127.0.0.1:1\n");
+  Service service(
+      {"--interval", "20ms"}, dir,
+      {"/usr/bin/env", "CREDENTIALS_DIRECTORY=" + (dir.path() / "credentials").string()});
+  EXPECT_TRUE(service.AwaitLine("Read yaml config \"" +
+                                (dir.path() / "credentials" / "config.yaml").string() + "\""));
+  EXPECT_TRUE(Eventually([&] { return up(service, sim.address(), 1); }));
+  EXPECT_EQ(service.Get(probeOf("127.0.0.1:1"))->status, 404);
+}
+
 // SIGTERM ends the service at once, with a request to a unit under way.
 TEST(Serve, ATermDuringARoundEndsItCleanly) {
   TempDir dir;
