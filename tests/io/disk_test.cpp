@@ -169,12 +169,14 @@ TEST_F(DiskTest, APrivateFileAndItsFolderKeepSshsRules) {
        true, "is a symbolic link, not a folder"},
   };
   if (root) {
-    cases.push_back({"a folder of another user",
-                     [](auto& folder, auto&) { chown(folder.c_str(), kOtherUser, kOtherUser); },
-                     true, "belongs to uid 4242, not to you (uid 0)"});
-    cases.push_back({"a file of another user",
-                     [](auto&, auto& file) { chown(file.c_str(), kOtherUser, kOtherUser); }, false,
-                     "belongs to uid 4242, not to you (uid 0)"});
+    cases.push_back(
+        {"a folder of another user",
+         [](auto& folder, auto&) { EXPECT_EQ(chown(folder.c_str(), kOtherUser, kOtherUser), 0); },
+         true, "belongs to uid 4242, not to you (uid 0)"});
+    cases.push_back(
+        {"a file of another user",
+         [](auto&, auto& file) { EXPECT_EQ(chown(file.c_str(), kOtherUser, kOtherUser), 0); },
+         false, "belongs to uid 4242, not to you (uid 0)"});
     cases.push_back({"a device as the file",
                      [](auto&, auto& file) {
                        fs::remove(file);
