@@ -136,33 +136,30 @@ TEST(BriskoTree, ServeTakesWhereAndHowOften) {
   using std::chrono::milliseconds;
   struct Case {
     Words words;
-    std::optional<ListenAddress> listen;
+    std::string listen;  // as ListenText writes it, or "off"
     milliseconds interval;
     milliseconds rediscover;
     ServeGiven given;
   };
-  const ListenAddress everywhere{.host = "", .port = kDefaultServePort};
+  const milliseconds minute(60000);
+  const milliseconds fiveMinutes(300000);
   const Case cases[] = {
-      {{"serve"}, everywhere, milliseconds(60000), milliseconds(300000), {}},
-      {{"serve", "--listen", "127.0.0.1:0"},
-       ListenAddress{.host = "127.0.0.1", .port = 0},
-       milliseconds(60000),
-       milliseconds(300000),
-       {.listen = true}},
+      {{"serve"}, ":19930", minute, fiveMinutes, {}},
+      {{"serve", "--listen", "127.0.0.1:0"}, "127.0.0.1:0", minute, fiveMinutes, {.listen = true}},
       {{"serve", "--listen=[::1]:9000", "--interval", "2m30s"},
-       ListenAddress{.host = "::1", .port = 9000},
+       "[::1]:9000",
        milliseconds(150000),
-       milliseconds(300000),
+       fiveMinutes,
        {.listen = true, .interval = true}},
       {{"serve", "--listen", "off", "--rediscover", "1h"},
-       std::nullopt,
-       milliseconds(60000),
+       "off",
+       minute,
        milliseconds(3600000),
        {.listen = true, .rediscover = true}},
       {{"-a", "192.168.1.20", "serve", "--listen", ":80"},
-       ListenAddress{.host = "", .port = 80},
-       milliseconds(60000),
-       milliseconds(300000),
+       ":80",
+       minute,
+       fiveMinutes,
        {.listen = true}},
   };
   for (const Case& c : cases) {
@@ -170,11 +167,7 @@ TEST(BriskoTree, ServeTakesWhereAndHowOften) {
     Outcome outcome = RunBrisko(c.words);
     ASSERT_EQ(actionsOf(outcome), std::vector<Action>{Action::kServe});
     const Settings& got = outcome.ran[0].settings;
-    ASSERT_EQ(got.serve.listen.has_value(), c.listen.has_value());
-    if (c.listen) {
-      EXPECT_EQ(got.serve.listen->host, c.listen->host);
-      EXPECT_EQ(got.serve.listen->port, c.listen->port);
-    }
+    EXPECT_EQ(got.serve.listen ? ListenText(*got.serve.listen) : "off", c.listen);
     EXPECT_EQ(got.serve.interval, c.interval);
     EXPECT_EQ(got.serve.rediscover, c.rediscover);
     EXPECT_EQ(got.serveGiven.listen, c.given.listen);

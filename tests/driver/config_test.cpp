@@ -367,52 +367,67 @@ TEST_F(ConfigTest, ReadsWhereAndHowOftenToServe) {
   struct Case {
     std::string content;
     ServeGiven given;
-    ServeSettings serve;
+    std::string listen;  // as ListenText writes it, or "off"
+    milliseconds interval;
+    milliseconds rediscover;
     std::string error;
   };
-  const ServeSettings defaults;
+  const milliseconds minute(60000);
+  const milliseconds fiveMinutes(300000);
   const Case cases[] = {
-      {"serve:\n", {}, defaults, ""},
+      {"serve:\n", {}, ":19930", minute, fiveMinutes, ""},
       {"serve: {listen: \"127.0.0.1:9000\", interval: 30s, rediscover: 1h}\n",
        {.listen = true, .interval = true, .rediscover = true},
-       {ListenAddress{.host = "127.0.0.1", .port = 9000}, milliseconds(30000),
-        milliseconds(3600000)},
+       "127.0.0.1:9000",
+       milliseconds(30000),
+       milliseconds(3600000),
        ""},
-      {"serve:\n  listen: \"off\"\n",
-       {.listen = true},
-       {std::nullopt, defaults.interval, defaults.rediscover},
-       ""},
+      {"serve:\n  listen: \"off\"\n", {.listen = true}, "off", minute, fiveMinutes, ""},
       {"serve:\n  listen: ~\n  interval: 2m\n",
        {.interval = true},
-       {defaults.listen, milliseconds(120000), defaults.rediscover},
+       ":19930",
+       milliseconds(120000),
+       fiveMinutes,
        ""},
       {"serve:\n  interval: 5s\n",
        {},
-       defaults,
+       ":19930",
+       minute,
+       fiveMinutes,
        "Unmarshal error: line 2, column 13: serve: interval \"5s\": at least 10s"},
       {"serve:\n  rediscover: often\n",
        {},
-       defaults,
+       ":19930",
+       minute,
+       fiveMinutes,
        "Unmarshal error: line 2, column 15: serve: rediscover \"often\": not a duration such as "
        "30s, 5m or 1h30m"},
       {"serve:\n  listen: 9000\n",
        {},
-       defaults,
+       ":19930",
+       minute,
+       fiveMinutes,
        "Unmarshal error: line 2, column 11: serve: listen \"9000\": not HOST:PORT (an IP "
        "address, or none for every interface) or off"},
       {"serve:\n  intervall: 1m\n",
        {},
-       defaults,
+       ":19930",
+       minute,
+       fiveMinutes,
        "Unmarshal error: line 2, column 14: serve: no key \"intervall\" (serve: takes listen, "
        "interval and rediscover)"},
       {"serve: [listen]\n",
        {},
-       defaults,
+       ":19930",
+       minute,
+       fiveMinutes,
        "Unmarshal error: line 1, column 8: serve is a list, not a mapping of listen, interval "
        "and rediscover"},
       {"serve:\n  interval: !!int 60\n",
        {},
-       defaults,
+       ":19930",
+       minute,
+       fiveMinutes,
        "Unmarshal error: line 2, column 13: serve is tagged !!int, not !!str"},
   };
   for (const Case& c : cases) {
@@ -424,13 +439,9 @@ TEST_F(ConfigTest, ReadsWhereAndHowOftenToServe) {
     EXPECT_EQ(file.serveGiven.listen, c.given.listen);
     EXPECT_EQ(file.serveGiven.interval, c.given.interval);
     EXPECT_EQ(file.serveGiven.rediscover, c.given.rediscover);
-    ASSERT_EQ(file.serve.listen.has_value(), c.serve.listen.has_value());
-    if (c.serve.listen) {
-      EXPECT_EQ(file.serve.listen->host, c.serve.listen->host);
-      EXPECT_EQ(file.serve.listen->port, c.serve.listen->port);
-    }
-    EXPECT_EQ(file.serve.interval, c.serve.interval);
-    EXPECT_EQ(file.serve.rediscover, c.serve.rediscover);
+    EXPECT_EQ(file.serve.listen ? ListenText(*file.serve.listen) : "off", c.listen);
+    EXPECT_EQ(file.serve.interval, c.interval);
+    EXPECT_EQ(file.serve.rediscover, c.rediscover);
   }
 }
 
