@@ -10,7 +10,6 @@
 #include <boost/asio/ssl/error.hpp>
 #include <boost/asio/this_coro.hpp>
 
-#include <array>
 #include <optional>
 
 #include "api/http/adapter_tls.hpp"
@@ -18,7 +17,6 @@
 #include "pkg/error/system_reason.hpp"
 #include "pkg/stream/tls_stream.hpp"
 #include "pkg/text/case.hpp"
-#include "pkg/text/hex.hpp"
 
 namespace daikin::http {
 namespace {
@@ -38,13 +36,9 @@ using Session = std::unique_ptr<SSL_SESSION, SessionFree>;
 // Empty when the peer showed no certificate.
 std::string fingerprintOf(SSL* ssl) {
   X509* certificate = SSL_get1_peer_certificate(ssl);
-  if (certificate == nullptr) return {};
-  std::array<unsigned char, EVP_MAX_MD_SIZE> digest;
-  unsigned size = 0;
-  int made = X509_digest(certificate, EVP_sha256(), digest.data(), &size);
+  std::string fingerprint = FingerprintOf(certificate);
   X509_free(certificate);
-  if (made != 1) return {};
-  return text::HexBytes({reinterpret_cast<const char*>(digest.data()), size});
+  return fingerprint;
 }
 
 // OpenSSL's reason alone ("wrong signature type"), without the library's
@@ -70,8 +64,7 @@ Outcome handshakeFailed(const error_code& ec) {
 // last connection is offered again on the next.
 class TlsLink final : public detail::Link {
  public:
-  explicit TlsLink(CertificateCheck checkCertificate)
-      : checkCertificate_(std::move(checkCertificate)) {}
+  explicit TlsLink(CertificateCheck checkCertificate) { gate_.check = std::move(checkCertificate); }
 
   stream::ByteStream* connection() override { return tls_.get(); }
 
@@ -90,18 +83,28 @@ class TlsLink final : public detail::Link {
 
     SSL* ssl = tls->Native();
     if (session_) SSL_set_session(ssl, session_.get());
+    gate_.refused = Error();
+    gate_.shown = false;
+    AttachGate(ssl, &gate_);
     tls->Lowest().expires_at(deadline);
-    if (error_code ec = co_await tls->Handshake(stream::TlsStream::Side::kClient)) {
-      co_return handshakeFailed(ec);
-    }
-    // Before the first byte of a request, and so before the UUID or a key.
-    if (checkCertificate_) {
-      if (Error refused = checkCertificate_(fingerprintOf(ssl))) {
+    error_code ec = co_await tls->Handshake(stream::TlsStream::Side::kClient);
+    if (gate_.refused) co_return detail::failure(gate_.refused.Message());
+    if (ec) co_return handshakeFailed(ec);
+    // A resumed session shows no certificate: the one it was made with is
+    // checked, still before the first byte of a request, and so before the
+    // UUID or a key.
+    if (!gate_.shown && gate_.check) {
+      if (Error refused = gate_.check(fingerprintOf(ssl))) {
         co_return detail::failure(refused.Message());
       }
     }
     tls_ = std::move(tls);
     co_return Outcome{};
+  }
+
+  // A renegotiation that showed a certificate the gate refused.
+  std::string fault() const override {
+    return gate_.refused ? gate_.refused.Message() : std::string();
   }
 
   void close() override {
@@ -127,7 +130,9 @@ class TlsLink final : public detail::Link {
   bool truncated(const error_code& ec) const override { return stream::TlsStream::Truncated(ec); }
 
  private:
-  CertificateCheck checkCertificate_;
+  // Asked of every handshake's certificate (see AttachGate); it stays where
+  // the connection's SSL finds it.
+  CertificateGate gate_;
   Session session_;
   std::unique_ptr<stream::TlsStream> tls_;
 };

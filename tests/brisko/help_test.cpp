@@ -230,6 +230,11 @@ TEST(BriskoHelp, CommandLineErrors) {
        R"(invalid argument "json" for "-o, --output" flag: serve writes no output of its own, it answers over HTTP)",
        "serve"},
       {{"serve", "now"}, "accepts 0 arg(s), received 1", "serve"},
+      // No person watches a service to vouch for a new unit.
+      {{"serve", "--trust-new"},
+       "--trust-new and serve: a service trusts no unit met for the first time; trust it with a "
+       "run of brisko status --trust-new",
+       "serve"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(Joined(c.words));

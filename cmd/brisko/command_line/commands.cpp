@@ -41,10 +41,16 @@ cli::ArgumentRule powerOnArgs(const Settings& s) {
   };
 }
 
-// serve answers over HTTP: a run's output formats are not its own.
+// serve answers over HTTP: a run's output formats are not its own; and no
+// person watches it to vouch for a new unit.
 cli::ArgumentRule serveArgs(const Settings& s) {
   return [&s](const cli::Command& command, const std::vector<std::string>& words) {
     if (auto err = cli::ExactArgs(0)(command, words)) return err;
+    if (s.trustNew) {
+      return brisko::Error::New(
+          "--trust-new and serve: a service trusts no unit met for the first time; trust it with "
+          "a run of brisko status --trust-new");
+    }
     if (s.output != &OutputFormats().front()) {
       return brisko::Error::New(
           fmt::format(R"(invalid argument "{}" for "-o, --output" flag: serve writes no output )"

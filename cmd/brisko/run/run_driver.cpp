@@ -171,6 +171,7 @@ class UnitRun {
     if (switchFailed_) return;
     daikin::Daikin& unit = keep(found);
     unit.Keys = &secure_;
+    unit.NewRound();
     if (settings_.Verbose) TellRetries(unit);
     turns_.Spawn(turn(unit));
   }
@@ -264,7 +265,7 @@ int runBriskoCmd(Action action, const Settings& given) {
   noteRoundedTarget(action, s);
 
   StartSignalWatcher(s.Quiet);
-  SecureUnits secure(
-      KeySettings{.key = s.key, .keys = s.keys, .uuid = s.uuid, .verbose = s.Verbose});
+  SecureUnits secure(KeySettings{
+      .key = s.key, .keys = s.keys, .uuid = s.uuid, .trustNew = s.trustNew, .verbose = s.Verbose});
   return runUnits(action, s, secure);
 }

@@ -182,18 +182,14 @@ KnownUnit& Scheduler::add(daikin::Daikin handle, UnitSource source, std::string_
 }
 
 // Every unit is read, its key (where it needs one) from the settings; but
-// a secure unit that discovery found only when it was trusted before.
+// a secure unit that discovery found only when the trust decision lets it
+// in: the service never trusts one met for the first time.
 void Scheduler::admit(KnownUnit& unit) {
   const std::string& address = unit.handle.Address;
   if (unit.source == UnitSource::kDiscovered && unit.secure) {
-    auto [trusted, err] = secure_->TrustedUnasked(address);
-    if (err || !trusted) {
+    if (auto refused = secure_->RefusalFor(address, unit.mac)) {
       unit.state = UnitState::kUntrusted;
-      unit.error = err ? UnitError(address, err)
-                       : UnitError(address,
-                                   "not trusted: the service gives the key only to units met "
-                                   "before; run brisko status --address " +
-                                       address + " once to trust it");
+      unit.error = UnitError(address, refused);
       logger::Warnf("{}", unit.error);
       tell(unit);
       return;
@@ -279,6 +275,9 @@ asio::awaitable<void> Scheduler::unitTurns(KnownUnit& unit) {
 
 asio::awaitable<void> Scheduler::read(KnownUnit& unit) {
   unit.lastStart = SteadyClock::now();
+  // Each read is a round, as a watch's: an adapter that was reset and so
+  // forgot its terminals is registered again.
+  unit.handle.NewRound();
   daikin::Error err = co_await unit.handle.Read(daikin::RecordSet::All());
   const std::string& address = unit.handle.Address;
   if (!err && !settings_.name.empty() && unit.handle.BasicInfo &&
