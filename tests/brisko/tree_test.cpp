@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -140,6 +141,51 @@ TEST(BriskoTree, EveryRangeGivenIsKeptInOrder) {
   std::vector<std::string> ranges;
   for (const auto& range : outcome.ran[0].settings.subnets) ranges.push_back(range.Text());
   EXPECT_EQ(ranges, (std::vector<std::string>{"10.0.1.0/24", "192.168.5.0/32", "10.0.1.0/24"}));
+}
+
+// serve's options, each marked given so that it wins over the file.
+TEST(BriskoTree, ServeTakesWhereAndHowOften) {
+  using std::chrono::milliseconds;
+  struct Case {
+    Words words;
+    std::string listen;  // as ListenText writes it, or "off"
+    milliseconds interval;
+    milliseconds rediscover;
+    ServeGiven given;
+  };
+  const milliseconds minute(60000);
+  const milliseconds fiveMinutes(300000);
+  const Case cases[] = {
+      {{"serve"}, ":19930", minute, fiveMinutes, {}},
+      {{"serve", "--listen", "127.0.0.1:0"}, "127.0.0.1:0", minute, fiveMinutes, {.listen = true}},
+      {{"serve", "--listen=[::1]:9000", "--interval", "2m30s"},
+       "[::1]:9000",
+       milliseconds(150000),
+       fiveMinutes,
+       {.listen = true, .interval = true}},
+      {{"serve", "--listen", "off", "--rediscover", "1h"},
+       "off",
+       minute,
+       milliseconds(3600000),
+       {.listen = true, .rediscover = true}},
+      {{"-a", "192.168.1.20", "serve", "--listen", ":80"},
+       ":80",
+       minute,
+       fiveMinutes,
+       {.listen = true}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Joined(c.words));
+    Outcome outcome = RunBrisko(c.words);
+    ASSERT_EQ(actionsOf(outcome), std::vector<Action>{Action::kServe});
+    const Settings& got = outcome.ran[0].settings;
+    EXPECT_EQ(got.serve.listen ? ListenText(*got.serve.listen) : "off", c.listen);
+    EXPECT_EQ(got.serve.interval, c.interval);
+    EXPECT_EQ(got.serve.rediscover, c.rediscover);
+    EXPECT_EQ(got.serveGiven.listen, c.given.listen);
+    EXPECT_EQ(got.serveGiven.interval, c.given.interval);
+    EXPECT_EQ(got.serveGiven.rediscover, c.given.rediscover);
+  }
 }
 
 TEST(BriskoTree, OptionsOfOnBelongToOnAlone) {

@@ -61,6 +61,26 @@ cli::ArgumentRule unitArgs(cli::ArgumentRule words, const Settings& s) {
   };
 }
 
+// serve answers over HTTP: a run's output formats are not its own; and no
+// person watches it to vouch for a new unit.
+cli::ArgumentRule serveArgs(const Settings& s) {
+  return [&s](const cli::Command& command, const std::vector<std::string>& words) {
+    if (auto err = cli::ExactArgs(0)(command, words)) return err;
+    if (s.trustNew) {
+      return brisko::Error::New(
+          "--trust-new and serve: a service trusts no unit met for the first time; trust it with "
+          "a run of brisko status --trust-new");
+    }
+    if (s.output != &OutputFormats().front()) {
+      return brisko::Error::New(
+          fmt::format(R"(invalid argument "{}" for "-o, --output" flag: serve writes no output )"
+                      "of its own, it answers over HTTP",
+                      s.output->name));
+    }
+    return brisko::Error();
+  };
+}
+
 // The subcommands, one for each action, in the order help lists them; their
 // options come from the setting table.
 struct CommandEntry {
@@ -73,6 +93,7 @@ constexpr std::array kCommands = {
     CommandEntry{Action::kStatus, "Current status of daikin aircon", statusArgs},
     CommandEntry{Action::kPowerOn, "Power on daikin aircon", powerOnArgs},
     CommandEntry{Action::kPowerOff, "Power off daikin aircon", switchArgs},
+    CommandEntry{Action::kServe, "Serve the units' readings over HTTP for Prometheus", serveArgs},
 };
 
 cli::Command commandOf(const CommandEntry& entry, Settings& s, const RunCommand& run) {

@@ -103,7 +103,7 @@ std::string modeLabel(const daikin::Mode& mode) {
   return named != nullptr ? text::LowerCase(named->word) : "unknown";
 }
 
-class PrometheusReport final : public Report {
+class PrometheusReport final : public PrometheusGauges {
  public:
   bool Read(const daikin::Daikin& unit) override {
     Unit& samples = units_[unit.Address];
@@ -167,12 +167,27 @@ class PrometheusReport final : public Report {
 
   void Failed(const daikin::Daikin& unit, std::string_view error) override {
     logger::Error(error);
+    Down(unit);
+  }
+
+  void Down(const daikin::Daikin& unit) override {
     Unit& samples = units_[unit.Address];
     samples = {};
     add(samples, kUp, unitLabels(unit), 0);
   }
 
+  void Forget(std::string_view address) override {
+    if (auto it = units_.find(address); it != units_.end()) units_.erase(it);
+  }
+
   bool EndRound() override {
+    std::vector<std::string> exposition = Exposition();
+    units_.clear();
+    if (exposition.empty()) return true;
+    return output::Emit("", exposition);
+  }
+
+  std::vector<std::string> Exposition() const override {
     std::vector<std::string> exposition;
     for (std::size_t family = 0; family < kFamilies; ++family) {
       std::vector<std::string> lines;
@@ -185,9 +200,7 @@ class PrometheusReport final : public Report {
       exposition.push_back(fmt::format("# TYPE {} gauge", text.name));
       exposition.insert(exposition.end(), lines.begin(), lines.end());
     }
-    units_.clear();
-    if (exposition.empty()) return true;
-    return output::Emit("", exposition);
+    return exposition;
   }
 
  private:
@@ -236,9 +249,12 @@ class PrometheusReport final : public Report {
 
   // Sorted by address, so that a file written each minute changes only
   // where the readings do.
-  std::map<std::string, Unit> units_;
+  std::map<std::string, Unit, std::less<>> units_;
 };
 
 }  // namespace
 
 std::unique_ptr<Report> NewPrometheusReport(Action) { return std::make_unique<PrometheusReport>(); }
+std::unique_ptr<PrometheusGauges> NewPrometheusGauges() {
+  return std::make_unique<PrometheusReport>();
+}

@@ -56,3 +56,12 @@ brisko::Error SecureUnits::AccessFor(std::string_view address, const daikin::Uni
   }
   return {};
 }
+
+brisko::Error SecureUnits::RefusalFor(std::string_view address, std::string_view mac) {
+  Admission admission = trust_.Admit(Contact{
+      .address = std::string(address),
+      .mac = NormalizedMac(mac).value_or(""),
+      .named = keysName(address),
+  });
+  return admission.refused;
+}

@@ -12,6 +12,7 @@
 
 #include "api/discovery/sweep_range.hpp"
 #include "api/features.hpp"
+#include "cmd/brisko/config/serve_settings.hpp"
 #include "cmd/brisko/output/output_format.hpp"
 
 // The configuration file read when --config names none; only it may be
@@ -49,4 +50,8 @@ struct Settings {
   // --subnet and subnets: ranges to sweep beside the broadcast, in the order
   // given, the command line's first.
   std::vector<daikin::SweepRange> subnets;
+  // serve's --listen, --interval and --rediscover, or serve: of the file,
+  // and which of them were given there.
+  ServeSettings serve;
+  ServeGiven serveGiven;
 };
