@@ -117,14 +117,15 @@ taken) and, unless en_spmode is 0, econo (e_1002/e_3003/p_24) and powerful
 
 With --protocol secure the unit serves the classic endpoints over HTTPS
 only, as the adapters that need a key do (BRP072C): a certificate made at
-start (self-signed, RSA 1024, signed with SHA-1), TLS 1.2 with RSA+SHA1
-handshake signatures at security level 0, so that a client at OpenSSL's
-default level fails the handshake. Every request needs an X-Daikin-uuid
-header of 32 lower-case hex digits that /common/register_terminal?key=KEY
-has registered (answered ret=OK); any other request gets 403. Replies are
-HTTP/1.0 and end the connection unless --keep-alive. Its discovery answer
-and basic_info carry en_secure=1. --verbose logs each handshake, full or
-resumed, with the counts so far.
+start (self-signed, RSA 1024, signed with SHA-1), TLS 1.2 with
+ECDHE-RSA-AES128-GCM-SHA256 over P-256 and RSA+SHA1 handshake signatures
+at security level 0, whatever the system's OpenSSL configuration says, so
+that a client at OpenSSL's default level fails the handshake. Every
+request needs an X-Daikin-uuid header of 32 lower-case hex digits that
+/common/register_terminal?key=KEY has registered (answered ret=OK); any
+other request gets 403. Replies are HTTP/1.0 and end the connection unless
+--keep-alive. Its discovery answer and basic_info carry en_secure=1.
+--verbose logs each handshake, full or resumed, with the counts so far.
 
 Accepted settings: pow 0 or 1; mode 0, 1, 7 (auto), 2 (dehumidify), 3 (cool),
 4 (heat), 6 (fan); f_rate A (auto), B (silent) or 3 to 7; f_dir 0 to 3;

@@ -155,6 +155,9 @@ class UnitRun {
       unit.Access.onRegistered = [address = unit.Address] {
         logger::Debugf("{}: registered with the key of its adapter", address);
       };
+      unit.Access.onHandshake = [address = unit.Address](const daikin::http::Handshake& made) {
+        logger::Debugf("{}: TLS handshake {}", address, made.String());
+      };
       unit.Retries.onRetry = [address = unit.Address](const daikin::Error& failure,
                                                       std::chrono::milliseconds pause) {
         logger::Debugf("{}; trying again in {} ms", UnitError(address, failure.Message()),
