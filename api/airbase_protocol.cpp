@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "api/classic_exchange.hpp"
+#include "api/classic/exchange.hpp"
 
 namespace daikin {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <memory>
 
+#include "api/http/transport.hpp"
 #include "api/protocol.hpp"
-#include "api/transport.hpp"
 
 namespace daikin {
 

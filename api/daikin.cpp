@@ -3,9 +3,9 @@
 #include <fmt/format.h>
 
 #include "api/airbase_protocol.hpp"
-#include "api/classic_protocol.hpp"
-#include "api/dsiot_protocol.hpp"
-#include "api/http.hpp"
+#include "api/classic/protocol.hpp"
+#include "api/dsiot/protocol.hpp"
+#include "api/http/connection.hpp"
 
 namespace daikin {
 

@@ -13,10 +13,10 @@
 
 #include "api/error.hpp"
 #include "api/features.hpp"
-#include "api/keyed_transport.hpp"
+#include "api/http/keyed_transport.hpp"
+#include "api/http/transport.hpp"
 #include "api/protocol.hpp"
 #include "api/records.hpp"
-#include "api/transport.hpp"
 
 namespace daikin {
 

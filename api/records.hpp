@@ -5,10 +5,10 @@
 #include "api/airbase/control.hpp"
 #include "api/airbase/model_info.hpp"
 #include "api/airbase/zones.hpp"
-#include "api/classic/basic_info.hpp"
-#include "api/classic/control_info.hpp"
-#include "api/classic/power_info.hpp"
-#include "api/classic/sensor_info.hpp"
+#include "api/records/basic_info.hpp"
+#include "api/records/control_info.hpp"
+#include "api/records/power_info.hpp"
+#include "api/records/sensor_info.hpp"
 
 namespace daikin {
 

@@ -15,7 +15,7 @@
 #include <string>
 #include <thread>
 
-#include "api/http.hpp"
+#include "api/http/connection.hpp"
 #include "tests/support/await.hpp"
 
 namespace {

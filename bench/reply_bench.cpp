@@ -8,12 +8,12 @@
 #include <string>
 #include <string_view>
 
-#include "api/classic/basic_info.hpp"
-#include "api/classic/control_info.hpp"
-#include "api/classic/power_info.hpp"
-#include "api/classic/reply.hpp"
-#include "api/classic/rows.hpp"
-#include "api/classic/sensor_info.hpp"
+#include "api/key_value/reply.hpp"
+#include "api/key_value/rows.hpp"
+#include "api/records/basic_info.hpp"
+#include "api/records/control_info.hpp"
+#include "api/records/power_info.hpp"
+#include "api/records/sensor_info.hpp"
 #include "api/values/fan.hpp"
 #include "api/values/kwh.hpp"
 #include "api/values/mode.hpp"

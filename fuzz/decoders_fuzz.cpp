@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "api/classic/power_info.hpp"
+#include "api/records/power_info.hpp"
 #include "api/values/fan.hpp"
 #include "api/values/fan_dir.hpp"
 #include "api/values/humidity.hpp"

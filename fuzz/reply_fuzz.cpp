@@ -10,12 +10,12 @@
 #include <string_view>
 #include <vector>
 
-#include "api/classic/basic_info.hpp"
-#include "api/classic/control_info.hpp"
 #include "api/classic/model_features.hpp"
-#include "api/classic/power_info.hpp"
-#include "api/classic/reply.hpp"
-#include "api/classic/sensor_info.hpp"
+#include "api/key_value/reply.hpp"
+#include "api/records/basic_info.hpp"
+#include "api/records/control_info.hpp"
+#include "api/records/power_info.hpp"
+#include "api/records/sensor_info.hpp"
 #include "fuzz/fuzz_check.hpp"
 #include "tests/support/reply_rows.hpp"
 

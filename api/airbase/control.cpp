@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "api/airbase/codes.hpp"
-#include "api/classic/reply.hpp"
+#include "api/key_value/reply.hpp"
 #include "api/values/fan_dir.hpp"
 #include "api/values/numbers.hpp"
 #include "api/values/temperature.hpp"

@@ -10,9 +10,9 @@
 #include <string>
 
 #include "api/airbase/model_info.hpp"
-#include "api/classic/control_info.hpp"
-#include "api/classic/reply_map.hpp"
 #include "api/error.hpp"
+#include "api/key_value/reply_map.hpp"
+#include "api/records/control_info.hpp"
 
 namespace daikin::airbase {
 

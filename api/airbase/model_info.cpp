@@ -5,7 +5,7 @@
 #include <array>
 
 #include "api/airbase/codes.hpp"
-#include "api/classic/fill.hpp"
+#include "api/key_value/fill.hpp"
 
 namespace daikin::airbase {
 namespace {

@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
-#include "api/classic/reply_map.hpp"
 #include "api/error.hpp"
+#include "api/key_value/reply_map.hpp"
 #include "api/values/string.hpp"
 
 namespace daikin::airbase {

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "api/classic/reply.hpp"
+#include "api/key_value/reply.hpp"
 #include "pkg/text/quote.hpp"
 
 namespace daikin::airbase {

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "api/airbase/encoded_list.hpp"
-#include "api/classic/reply_map.hpp"
 #include "api/error.hpp"
+#include "api/key_value/reply_map.hpp"
 
 namespace daikin::airbase {
 

@@ -3,7 +3,7 @@
 #include <array>
 #include <string>
 
-#include "api/classic/fill.hpp"
+#include "api/key_value/fill.hpp"
 
 namespace daikin {
 namespace {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "api/classic/reply.hpp"
 #include "api/error.hpp"
+#include "api/key_value/reply.hpp"
 
 namespace daikin {
 

@@ -1,6 +1,6 @@
 #include "api/discovery/answer.hpp"
 
-#include "api/classic/reply.hpp"
+#include "api/key_value/reply.hpp"
 #include "api/values/name.hpp"
 
 namespace daikin {

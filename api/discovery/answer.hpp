@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "api/classic/reply_map.hpp"
+#include "api/key_value/reply_map.hpp"
 
 namespace daikin {
 

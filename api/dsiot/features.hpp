@@ -6,9 +6,9 @@
 #include <string_view>
 #include <vector>
 
-#include "api/classic/control_info.hpp"
 #include "api/dsiot/codes.hpp"
 #include "api/dsiot/message.hpp"
+#include "api/records/control_info.hpp"
 
 // What a JSON unit's status tree shows it can set besides power, mode,
 // target and fan rate: each mode's louvre leaves, and the special modes'.

@@ -6,9 +6,9 @@
 #include <optional>
 #include <string>
 
-#include "api/classic/reply_map.hpp"
 #include "api/dsiot/codes.hpp"
 #include "api/dsiot/features.hpp"
+#include "api/key_value/reply_map.hpp"
 #include "api/values/numbers.hpp"
 
 namespace daikin::dsiot {

@@ -5,12 +5,12 @@
 #include <string_view>
 #include <vector>
 
-#include "api/classic/basic_info.hpp"
-#include "api/classic/control_info.hpp"
-#include "api/classic/power_info.hpp"
-#include "api/classic/sensor_info.hpp"
 #include "api/dsiot/message.hpp"
 #include "api/error.hpp"
+#include "api/records/basic_info.hpp"
+#include "api/records/control_info.hpp"
+#include "api/records/power_info.hpp"
+#include "api/records/sensor_info.hpp"
 
 // The four records as a unit of the newer firmware holds them, in its
 // property trees, and the write of the control settings back into them.

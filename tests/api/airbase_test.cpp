@@ -11,7 +11,7 @@
 #include "api/airbase/encoded_list.hpp"
 #include "api/airbase/model_info.hpp"
 #include "api/airbase/zones.hpp"
-#include "api/classic/reply.hpp"
+#include "api/key_value/reply.hpp"
 
 namespace daikin::airbase {
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "api/classic/model_features.hpp"
-#include "api/classic/reply.hpp"
+#include "api/key_value/reply.hpp"
 #include "api/values/special_modes.hpp"
 
 namespace daikin {

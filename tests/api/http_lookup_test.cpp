@@ -19,7 +19,7 @@
 #include <thread>
 #include <vector>
 
-#include "api/http.hpp"
+#include "api/http/connection.hpp"
 #include "tests/support/await.hpp"
 #include "tests/support/fake_peer.hpp"
 

@@ -4,11 +4,11 @@
 #include <cstddef>
 #include <string>
 
-#include "api/classic/basic_info.hpp"
-#include "api/classic/control_info.hpp"
-#include "api/classic/power_info.hpp"
-#include "api/classic/reply.hpp"
-#include "api/classic/sensor_info.hpp"
+#include "api/key_value/reply.hpp"
+#include "api/records/basic_info.hpp"
+#include "api/records/control_info.hpp"
+#include "api/records/power_info.hpp"
+#include "api/records/sensor_info.hpp"
 
 namespace daikin {
 namespace {

@@ -1,4 +1,4 @@
-#include "api/classic/reply.hpp"
+#include "api/key_value/reply.hpp"
 
 #include <gtest/gtest.h>
 

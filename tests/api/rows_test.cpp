@@ -1,4 +1,4 @@
-#include "api/classic/rows.hpp"
+#include "api/key_value/rows.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The ClientHello reader on the ClientHello OpenSSL writes with brisko's
 // settings for the adapters, and on every way a message may be cut short.
-#include "api/tls_hello.hpp"
+#include "api/http/tls_hello.hpp"
 
 #include <gtest/gtest.h>
 #include <openssl/bio.h>
@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include "api/adapter_tls.hpp"
+#include "api/http/adapter_tls.hpp"
 
 namespace daikin::http {
 namespace {
@@ -44,11 +44,11 @@ TEST(ClientHello, ReadsTheVersionsAndSignaturesOpenSslOffers) {
   std::vector<std::string> names;
   for (std::uint16_t code : offer.signatures) names.push_back(SignatureName(code));
   EXPECT_EQ(names, (std::vector<std::string>{
-                       "ecdsa_secp256r1_sha256", "ecdsa_secp384r1_sha384",
-                       "ecdsa_secp521r1_sha512", "ed25519", "ed448", "rsa_pss_rsae_sha256",
-                       "rsa_pss_rsae_sha384", "rsa_pss_rsae_sha512", "rsa_pss_pss_sha256",
-                       "rsa_pss_pss_sha384", "rsa_pss_pss_sha512", "rsa_pkcs1_sha256",
-                       "rsa_pkcs1_sha384", "rsa_pkcs1_sha512", "rsa_pkcs1_sha1", "ecdsa_sha1"}));
+                       "ecdsa_secp256r1_sha256", "ecdsa_secp384r1_sha384", "ecdsa_secp521r1_sha512",
+                       "ed25519", "ed448", "rsa_pss_rsae_sha256", "rsa_pss_rsae_sha384",
+                       "rsa_pss_rsae_sha512", "rsa_pss_pss_sha256", "rsa_pss_pss_sha384",
+                       "rsa_pss_pss_sha512", "rsa_pkcs1_sha256", "rsa_pkcs1_sha384",
+                       "rsa_pkcs1_sha512", "rsa_pkcs1_sha1", "ecdsa_sha1"}));
 
   // A TLS 1.2 hello has no supported_versions: its one version stands.
   tls::ContextSettings upTo12 = AdapterSettings();
@@ -86,8 +86,8 @@ TEST(ClientHello, AnythingButAWholeClientHelloIsRefusedAndChangesNothing) {
     Bytes extension = {0x00, 0x0d, 0x00, static_cast<unsigned char>(list.size())};
     extension.insert(extension.end(), list.begin(), list.end());
     Bytes body = {0x03, 0x03};
-    body.insert(body.end(), 32, 0);                   // random
-    body.insert(body.end(), {0x00});                  // session_id
+    body.insert(body.end(), 32, 0);                     // random
+    body.insert(body.end(), {0x00});                    // session_id
     body.insert(body.end(), {0x00, 0x02, 0x00, 0x2f});  // one suite
     body.insert(body.end(), {0x01, 0x00});              // no compression
     body.insert(body.end(), {0x00, static_cast<unsigned char>(extension.size())});

@@ -32,7 +32,7 @@
 #include <boost/asio/ssl/context.hpp>
 #include <boost/asio/ssl/stream.hpp>
 
-#include "api/adapter_tls.hpp"
+#include "api/http/adapter_tls.hpp"
 #include "pkg/tls/context_settings.hpp"
 #include "tests/e2e/harness.hpp"
 #include "tests/e2e/sim_network.hpp"

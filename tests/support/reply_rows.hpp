@@ -5,8 +5,8 @@
 #include <utility>
 #include <vector>
 
-#include "api/classic/rows.hpp"
 #include "api/error.hpp"
+#include "api/key_value/rows.hpp"
 
 namespace support {
 

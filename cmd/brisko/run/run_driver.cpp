@@ -18,7 +18,7 @@
 #include <unordered_set>
 
 #include "api/discovery/net.hpp"
-#include "api/http.hpp"
+#include "api/http/connection.hpp"
 #include "api/values/temperature.hpp"
 #include "cmd/brisko/config/config.hpp"
 #include "cmd/brisko/config/settings.hpp"

@@ -1,0 +1,31 @@
+#include "api/classic/exchange.hpp"
+
+#include "api/key_value/reply.hpp"
+
+namespace daikin::detail {
+
+namespace asio = boost::asio;
+using Verdict = ReadResult::Verdict;
+
+asio::awaitable<ReplyRead> getReply(http::Transport& transport, std::string_view target,
+                                    ReplyMap& reply) {
+  http::Response response;
+  if (auto err = co_await transport.Get(target, response)) co_return ReplyRead{{err}, false};
+  Error err = parseResponse(response.body, reply);
+  if (!err) co_return ReplyRead{{{}, Verdict::kSpeaks}, true};
+  if (response.Succeeded()) co_return ReplyRead{{err, Verdict::kUnknown}, true};
+  co_return ReplyRead{{transport.StatusError("Get", target, response.status),
+                       response.status >= 300 ? Verdict::kOther : Verdict::kUnknown},
+                      true};
+}
+
+asio::awaitable<Error> confirmWrite(http::Transport& transport, std::string_view target) {
+  ReplyMap reply;
+  ReplyRead written = co_await getReply(transport, target, reply);
+  if (written.result.err) co_return written.result.err;
+  // Unlike a read, a write must be confirmed.
+  auto ret = reply.find("ret");
+  co_return checkReplyStatus(ret == reply.end() ? "" : ret->second);
+}
+
+}  // namespace daikin::detail

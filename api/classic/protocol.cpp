@@ -1,0 +1,116 @@
+#include "api/classic/protocol.hpp"
+
+#include <fmt/format.h>
+
+#include <string>
+#include <string_view>
+
+#include "api/classic/exchange.hpp"
+#include "api/classic/model_features.hpp"
+
+namespace daikin {
+namespace {
+
+namespace asio = boost::asio;
+
+class ClassicProtocol final : public Protocol {
+ public:
+  ClassicProtocol(http::Transport& transport, UnitKind kind) : transport_(transport), kind_(kind) {}
+
+  UnitKind Kind() const override { return kind_; }
+
+  asio::awaitable<ReadResult> Read(RecordSet wanted, Records& records) override {
+    detail::ReadSteps steps;
+    if (wanted.Identity && !steps.take(co_await read("/common/basic_info", records.BasicInfo))) {
+      co_return steps.result;
+    }
+    if (wanted.Control &&
+        !steps.take(co_await read("/aircon/get_control_info", records.ControlInfo))) {
+      co_return steps.result;
+    }
+    if (wanted.Sensors &&
+        !steps.take(co_await read("/aircon/get_sensor_info", records.SensorInfo))) {
+      co_return steps.result;
+    }
+    if (wanted.Energy) steps.take(co_await read("/aircon/get_day_power_ex", records.PowerInfo));
+    co_return steps.result;
+  }
+
+  asio::awaitable<Error> WriteControl(const Records& records) override {
+    std::string query;
+    const bool withLpw = records.BasicInfo && records.BasicInfo->NeedsLpw;
+    if (auto err = records.ControlInfo->urlValues(withLpw, query)) co_return err;
+    co_return co_await detail::confirmWrite(transport_, "/aircon/set_control_info?" + query);
+  }
+
+  asio::awaitable<Error> ReadFeatures(const Records& records, Features& out) override {
+    std::optional<ModelFeatures> model;
+    if (auto err = (co_await read("/aircon/get_model_info", model)).err) co_return err;
+    // Units that report their special modes in the control reply take them
+    // (pydaikin's rule); none says which of the three a unit has.
+    bool special = records.ControlInfo && records.ControlInfo->Special.has_value();
+    out = {.SwingVertical = model->SwingVertical,
+           .SwingHorizontal = model->SwingHorizontal,
+           .Powerful = special,
+           .Econo = special,
+           .Streamer = special,
+           .DemandControl = model->DemandControl};
+    co_return Error();
+  }
+
+  asio::awaitable<Error> WriteSpecialMode(const Records& records, SpecialMode mode,
+                                          bool on) override {
+    co_return co_await detail::confirmWrite(
+        transport_, fmt::format("/aircon/set_special_mode?spmode_kind={}&set_spmode={}{}",
+                                kindOf(mode), on ? 1 : 0, lpwOf(records)));
+  }
+
+  asio::awaitable<Error> WriteDemandControl(const Records& records, int cap) override {
+    std::string settings =
+        cap == 0 ? "en_demand=0" : fmt::format("en_demand=1&mode=0&type=1&max_pow={}", cap);
+    co_return co_await detail::confirmWrite(
+        transport_, fmt::format("/aircon/set_demand_control?{}{}", settings, lpwOf(records)));
+  }
+
+ private:
+  // The special mode's number in a set_special_mode request.
+  static int kindOf(SpecialMode mode) {
+    switch (mode) {
+      case SpecialMode::kStreamer:
+        return 0;
+      case SpecialMode::kPowerful:
+        return 1;
+      case SpecialMode::kEcono:
+        break;
+    }
+    return 2;
+  }
+
+  // The empty lpw= last, for a unit whose basic_info says lpw_flag=1: it
+  // refuses any write without it, as its control write.
+  static std::string_view lpwOf(const Records& records) {
+    return records.BasicInfo && records.BasicInfo->NeedsLpw ? "&lpw=" : "";
+  }
+
+  // Sends the request and, when a reply comes, puts a new record in place
+  // and reads the reply into it.
+  template <class Record>
+  asio::awaitable<ReadResult> read(std::string_view path, std::optional<Record>& record) {
+    ReplyMap reply;
+    detail::ReplyRead got = co_await detail::getReply(transport_, path, reply);
+    if (got.answered) record.emplace();
+    if (!got.result.err) got.result.err = record->populate(reply);
+    co_return got.result;
+  }
+
+  http::Transport& transport_;
+  UnitKind kind_;
+};
+
+}  // namespace
+
+std::unique_ptr<Protocol> NewClassicProtocol(http::Transport& transport, UnitKind kind) {
+  return std::make_unique<ClassicProtocol>(transport, kind);
+}
+
+}  // namespace daikin

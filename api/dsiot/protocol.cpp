@@ -1,0 +1,137 @@
+#include "api/dsiot/protocol.hpp"
+
+#include <algorithm>
+#include <string_view>
+#include <vector>
+
+#include "api/dsiot/features.hpp"
+#include "api/dsiot/message.hpp"
+#include "api/dsiot/records.hpp"
+
+namespace daikin {
+namespace {
+
+namespace asio = boost::asio;
+using Verdict = ReadResult::Verdict;
+using Answers = std::vector<dsiot::Answer>;
+
+// The paths of the wanted records, each once, in the order of the records.
+std::vector<std::string_view> pathsOf(RecordSet wanted) {
+  std::vector<std::string_view> paths;
+  auto add = [&paths](std::span<const std::string_view> more) {
+    for (std::string_view path : more) {
+      if (std::find(paths.begin(), paths.end(), path) == paths.end()) paths.push_back(path);
+    }
+  };
+  if (wanted.Identity) add(dsiot::kIdentityPaths);
+  if (wanted.Control) add(dsiot::kControlPaths);
+  if (wanted.Sensors) add(dsiot::kSensorPaths);
+  if (wanted.Energy) add(dsiot::kEnergyPaths);
+  return paths;
+}
+
+class DsiotProtocol final : public Protocol {
+ public:
+  explicit DsiotProtocol(http::Transport& transport) : transport_(transport) {}
+
+  UnitKind Kind() const override { return UnitKind::kDsiot; }
+
+  asio::awaitable<ReadResult> Read(RecordSet wanted, Records& records) override {
+    Answers answers;
+    ReadResult result = co_await post(dsiot::readRequest(pathsOf(wanted)), answers);
+    if (result.err) co_return result;
+    // Every record the reply is for is put in place, before any is filled.
+    if (wanted.Identity) records.BasicInfo.emplace();
+    if (wanted.Control) records.ControlInfo.emplace();
+    if (wanted.Sensors) records.SensorInfo.emplace();
+    if (wanted.Energy) records.PowerInfo.emplace();
+    result.err = fill(wanted, answers, records);
+    if (wanted.Control) tree_ = treeFeatures(answers);
+    co_return result;
+  }
+
+  asio::awaitable<Error> WriteControl(const Records& records) override {
+    std::vector<dsiot::Setting> settings;
+    if (auto err = dsiot::controlSettings(*records.ControlInfo, settings)) co_return err;
+    dsiot::addSwingOf(*records.ControlInfo, tree_, settings);
+    co_return co_await write(settings);
+  }
+
+  // What the status tree of the last control read showed.
+  asio::awaitable<Error> ReadFeatures(const Records& records, Features& out) override {
+    dsiot::LouvreWidths louvre;
+    if (records.ControlInfo) louvre = dsiot::louvreOf(tree_, records.ControlInfo->Mode.value);
+    out = {.SwingVertical = louvre.vertical > 0,
+           .SwingHorizontal = louvre.horizontal > 0,
+           .Powerful = tree_.powerful,
+           .Econo = tree_.econo};
+    co_return Error();
+  }
+
+  asio::awaitable<Error> WriteSpecialMode(const Records& records, SpecialMode mode,
+                                          bool on) override {
+    if (mode == SpecialMode::kStreamer) {
+      co_return co_await Protocol::WriteSpecialMode(records, mode, on);
+    }
+    std::string_view leaf = mode == SpecialMode::kEcono ? dsiot::kEconoLeaf : dsiot::kPowerfulLeaf;
+    std::vector<dsiot::Setting> settings;
+    settings.push_back({std::string(leaf), on ? "01" : "00"});
+    co_return co_await write(settings);
+  }
+
+ private:
+  static dsiot::TreeFeatures treeFeatures(const Answers& answers) {
+    const dsiot::Answer* indoor = dsiot::findAnswer(answers, dsiot::kIndoorStatus);
+    if (indoor == nullptr || !dsiot::Succeeded(indoor->rsc)) return {};
+    return dsiot::treeFeaturesOf(*indoor);
+  }
+
+  // Writes the settings into the indoor unit's status tree; its answer must
+  // say that they were carried out.
+  asio::awaitable<Error> write(const std::vector<dsiot::Setting>& settings) {
+    Answers answers;
+    auto body = dsiot::writeRequest(dsiot::kIndoorStatus, dsiot::kStatusRoot, settings);
+    if (auto err = (co_await post(body, answers)).err) co_return err;
+    co_return dsiot::checkWrite(answers);
+  }
+
+  // One POST and its answers. A reply that is no JSON under an HTTP error
+  // status fails with the status, which says more.
+  asio::awaitable<ReadResult> post(const std::string& body, Answers& answers) {
+    http::Response response;
+    if (auto err =
+            co_await transport_.Post(dsiot::kMultiReqPath, dsiot::kContentType, body, response)) {
+      co_return ReadResult{err};
+    }
+    Error parsed = dsiot::parseReply(response.body, dsiot::readLeaves(), answers);
+    if (!parsed) co_return ReadResult{{}, Verdict::kSpeaks};
+    if (response.Succeeded()) co_return ReadResult{parsed};
+    co_return ReadResult{transport_.StatusError("Post", dsiot::kMultiReqPath, response.status),
+                         response.status >= 300 ? Verdict::kOther : Verdict::kUnknown};
+  }
+
+  static Error fill(RecordSet wanted, const Answers& answers, Records& records) {
+    if (wanted.Identity) {
+      if (auto err = dsiot::fillBasicInfo(answers, *records.BasicInfo)) return err;
+    }
+    if (wanted.Control) {
+      if (auto err = dsiot::fillControlInfo(answers, *records.ControlInfo)) return err;
+    }
+    if (wanted.Sensors) {
+      if (auto err = dsiot::fillSensorInfo(answers, *records.SensorInfo)) return err;
+    }
+    if (wanted.Energy) return dsiot::fillPowerInfo(answers, *records.PowerInfo);
+    return {};
+  }
+
+  http::Transport& transport_;
+  dsiot::TreeFeatures tree_;
+};
+
+}  // namespace
+
+std::unique_ptr<Protocol> NewDsiotProtocol(http::Transport& transport) {
+  return std::make_unique<DsiotProtocol>(transport);
+}
+
+}  // namespace daikin

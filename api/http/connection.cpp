@@ -1,0 +1,90 @@
+// Asio needs <utility> first with g++ 12 in C++20 mode.
+#include <utility>
+
+#include "api/http/connection.hpp"
+
+#include <boost/asio/this_coro.hpp>
+#include <boost/beast/core/tcp_stream.hpp>
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "api/http/exchange.hpp"
+
+namespace daikin::http {
+namespace {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace bhttp = beast::http;
+using detail::Outcome;
+
+// Plain TCP, port 80 unless the address names one.
+struct PlainLink {
+  using Stream = beast::tcp_stream;
+  static constexpr std::string_view kScheme = "http";
+  static constexpr std::uint16_t kDefaultPort = 80;
+
+  std::optional<Stream> stream;
+
+  asio::awaitable<Outcome> open(const UnitAddress& address, detail::Clock::time_point deadline) {
+    stream.emplace(co_await asio::this_coro::executor);
+    co_return co_await detail::connectTcp(*stream, address, deadline);
+  }
+
+  void close() {
+    try {
+      stream->close();
+    } catch (...) {
+      // Only cancelling its timer can throw; the stream goes away all the same.
+    }
+    stream.reset();
+  }
+
+  static bool truncated(const boost::system::error_code&) { return false; }
+};
+
+}  // namespace
+
+struct Connection::Impl : detail::Exchange<PlainLink> {
+  using Exchange::Exchange;
+};
+
+Connection::Connection(std::string address, Limits limits, Retries retries)
+    : impl_(std::make_unique<Impl>(std::move(address), limits, std::move(retries))) {}
+
+Connection::~Connection() { Close(); }
+
+Connection::Connection(Connection&&) noexcept = default;
+
+Connection& Connection::operator=(Connection&& other) noexcept {
+  if (this != &other) {
+    Close();
+    impl_ = std::move(other.impl_);
+  }
+  return *this;
+}
+
+asio::awaitable<Error> Connection::Get(std::string_view target, Response& out) {
+  if (!impl_) co_return Error::New("Get on a moved-from HTTP connection");
+  co_return co_await impl_->Perform({bhttp::verb::get, "Get", target, {}, {}}, out);
+}
+
+asio::awaitable<Error> Connection::Post(std::string_view target, std::string_view contentType,
+                                        std::string_view body, Response& out) {
+  if (!impl_) co_return Error::New("Post on a moved-from HTTP connection");
+  co_return co_await impl_->Perform({bhttp::verb::post, "Post", target, contentType, body}, out);
+}
+
+Error Connection::StatusError(std::string_view method, std::string_view target,
+                              unsigned status) const {
+  if (!impl_) return Error::New(std::string(method) + " on a moved-from HTTP connection");
+  return impl_->Failed(method, target, detail::statusText(status));
+}
+
+void Connection::Close() {
+  if (impl_) impl_->Close();
+}
+
+}  // namespace daikin::http
