@@ -56,31 +56,6 @@ asio::awaitable<Error> Daikin::SetZones() {
   co_return co_await known->WriteZones(*this);
 }
 
-std::string Daikin::String() const {
-  std::string text;
-  if (BasicInfo) text += BasicInfo->String() + "\n";
-  if (ControlInfo) text += ControlInfo->String() + "\n";
-  if (SensorInfo) text += SensorInfo->String() + "\n";
-  if (PowerInfo) text += PowerInfo->String() + "\n";
-  if (Zones && !Zones->InUse.empty()) text += Zones->String() + "\n";
-  return text;
-}
-
-std::vector<std::string> Daikin::Lines() const {
-  std::vector<std::string> lines;
-  auto add = [&lines](const auto& record) {
-    if (!record) return;
-    auto more = record->Lines();
-    lines.insert(lines.end(), more.begin(), more.end());
-  };
-  add(BasicInfo);
-  add(ControlInfo);
-  add(SensorInfo);
-  add(PowerInfo);
-  add(Zones);
-  return lines;
-}
-
 void Daikin::CloseConnection() {
   if (transport_) transport_->Close();
 }

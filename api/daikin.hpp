@@ -84,14 +84,6 @@ class Daikin : public Records {
   // unit must confirm it.
   boost::asio::awaitable<Error> SetDemandControl(int cap);
 
-  // The present records' texts in the order identity, control settings,
-  // sensors, energy, each followed by a line feed, and a "Zones:" line for a
-  // unit with zones in use.
-  std::string String() const;
-  // The same as lines without line feeds: a unit's own texts may hold line
-  // feeds, which a terminal must not take for the lines of the block.
-  std::vector<std::string> Lines() const;
-
   // Closes the unit's connection, so that nothing stays open between units;
   // the next request opens a new one.
   void CloseConnection();

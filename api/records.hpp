@@ -1,6 +1,8 @@
 #pragma once
 
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "api/airbase/control.hpp"
 #include "api/airbase/model_info.hpp"
@@ -25,6 +27,14 @@ struct Records {
   std::optional<airbase::ModelInfo> AirBaseModel;
   // The zones of a unit with a zone controller; absent for a unit without.
   std::optional<airbase::Zones> Zones;
+
+  // The present records' texts in the order identity, control settings,
+  // sensors, energy, each followed by a line feed, and a "Zones:" line for a
+  // unit with zones in use.
+  std::string String() const;
+  // The same as lines without line feeds: a unit's own texts may hold line
+  // feeds, which a terminal must not take for the lines of the block.
+  std::vector<std::string> Lines() const;
 };
 
 // Which records one read asks for; they are read in this order.

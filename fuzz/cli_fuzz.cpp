@@ -1,6 +1,6 @@
 // brisko's command line in-process: the input's pieces between NUL bytes
 // are the words after the program's name. The handlers hand their action to
-// the run driver, which here only records it, so nothing touches the network.
+// a run that here only records it, so nothing touches the network.
 
 #include <cstdint>
 #include <sstream>
@@ -9,41 +9,34 @@
 #include <vector>
 
 #include "cmd/brisko/command_line/commands.hpp"
-#include "cmd/brisko/config/settings.hpp"
-#include "cmd/brisko/run/run_driver.hpp"
 #include "fuzz/fuzz_check.hpp"
 #include "pkg/cli/execute.hpp"
 
 namespace {
 
-std::vector<int> actions;
-
 struct Outcome {
   int status = 0;
   std::string out;
   std::string err;
-  std::vector<int> actions;
+  std::vector<Action> actions;
 };
 
 Outcome run(const std::vector<std::string>& words) {
-  settings() = Settings{};
-  actions.clear();
+  Settings settings;
+  Outcome outcome;
+  auto record = [&outcome](Action action, const Settings&) {
+    outcome.actions.push_back(action);
+    return 0;
+  };
   std::ostringstream out;
   std::ostringstream err;
-  Outcome outcome;
-  outcome.status = cli::Execute(briskoCmd(), words, out, err);
+  outcome.status = cli::Execute(briskoCmd(settings, record), words, out, err);
   outcome.out = out.str();
   outcome.err = err.str();
-  outcome.actions = actions;
   return outcome;
 }
 
 }  // namespace
-
-int runBriskoCmd(int action) {
-  actions.push_back(action);
-  return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view input = fuzz::AsText(data, size);
@@ -66,7 +59,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(first.actions.size() <= 1);
     if (!first.actions.empty()) {
       FUZZ_CHECK(first.out.empty());
-      FUZZ_CHECK(first.actions[0] >= kStatus && first.actions[0] <= kPowerOff);
+      FUZZ_CHECK(first.actions[0] == Action::kStatus || first.actions[0] == Action::kPowerOn ||
+                 first.actions[0] == Action::kPowerOff);
     }
   }
   // Nothing of one command line may leak into the next.

@@ -18,8 +18,8 @@
 #include <string_view>
 #include <utility>
 
-#include "cmd/brisko/config/config.hpp"
 #include "cmd/brisko/config/unit_address.hpp"
+#include "cmd/brisko/settings/settings_file.hpp"
 #include "fuzz/fuzz_check.hpp"
 
 namespace {
@@ -243,7 +243,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string content(fuzz::AsText(data, size));
   writeFile(scratchPath(), content);
   auto [loaded, err] = LoadConfig(scratchPath(), ConfigPresence::kOptional);
-  const std::string& address = loaded.config.Address;
+  const std::string& address = loaded.config.address;
   if (err) {
     FUZZ_CHECK(err.Message().starts_with("Unmarshal error: ") ||
                err.Message().starts_with("address \"") ||
@@ -251,7 +251,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(address.empty() && loaded.warnings.empty());
   } else {
     FUZZ_CHECK(address.empty() || !CheckUnitAddress(address));
-    for (const auto& [unit, key] : loaded.config.Keys) {
+    for (const auto& [unit, key] : loaded.config.keys) {
       FUZZ_CHECK(key.size() == 13 && key.find_first_not_of("0123456789") == std::string::npos);
     }
   }

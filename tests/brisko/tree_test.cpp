@@ -1,21 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "cmd/brisko/command_line/commands.hpp"
-#include "cmd/brisko/config/settings.hpp"
-#include "cmd/brisko/run/run_driver.hpp"
+#include "cmd/brisko/settings/settings.hpp"
 #include "pkg/cli/execute.hpp"
 #include "tests/support/joined.hpp"
-
-// Stands in for the run driver: the tree is checked up to the seam.
-static std::vector<int> actions;
-int runBriskoCmd(int action) {
-  actions.push_back(action);
-  return 0;
-}
 
 namespace {
 
@@ -35,72 +28,92 @@ struct Want {
   daikin::FeatureSettings features{};
 };
 
+// What the tree handed to its run: the run driver's seam.
+struct Ran {
+  Action action;
+  Settings settings;
+};
+
 struct Outcome {
   int status;
   std::string out;
   std::string err;
+  std::vector<Ran> ran;
+  Settings parsed;  // what the options wrote, whether a handler ran or not
 };
 
 Outcome RunBrisko(const Words& words) {
-  settings() = Settings{};
-  actions.clear();
+  Outcome outcome;
+  auto run = [&outcome](Action action, const Settings& settings) {
+    outcome.ran.push_back({action, settings});
+    return 0;
+  };
   std::ostringstream out;
   std::ostringstream err;
-  int status = cli::Execute(briskoCmd(), words, out, err);
-  return {status, out.str(), err.str()};
+  outcome.status = cli::Execute(briskoCmd(outcome.parsed, run), words, out, err);
+  outcome.out = out.str();
+  outcome.err = err.str();
+  return outcome;
+}
+
+std::vector<Action> actionsOf(const Outcome& outcome) {
+  std::vector<Action> actions;
+  for (const Ran& ran : outcome.ran) actions.push_back(ran.action);
+  return actions;
 }
 
 TEST(BriskoTree, HandlersGetTheirActionAndTheSettings) {
   struct Case {
     Words words;
-    int action;  // 0: no handler ran
+    std::optional<Action> action;  // none: no handler ran
     Want want;
   };
   const Case cases[] = {
-      {{"status"}, kStatus, {}},
-      {{"on"}, kPowerOn, {}},
-      {{"off"}, kPowerOff, {}},
-      {{"-t", "22", "on"}, kPowerOn, {.newTemperature = "22"}},
+      {{"status"}, Action::kStatus, {}},
+      {{"on"}, Action::kPowerOn, {}},
+      {{"off"}, Action::kPowerOff, {}},
+      {{"-t", "22", "on"}, Action::kPowerOn, {.newTemperature = "22"}},
       {{"on", "-t", "22.5", "--mode=3", "-fA"},
-       kPowerOn,
+       Action::kPowerOn,
        {.newTemperature = "22.5", .newMode = "3", .newFan = "A"}},
       // The settings besides the control record, each as the library takes it.
       {{"on", "--swing", "both", "--demand", "45"},
-       kPowerOn,
+       Action::kPowerOn,
        {.features = {.Swing = 3, .DemandCap = 45}}},
       {{"on", "--swing=horizontal", "--swing", "off", "--demand=off"},
-       kPowerOn,
+       Action::kPowerOn,
        {.features = {.Swing = 0, .DemandCap = 0}}},
       {{"on", "--powerful", "on", "--econo", "off", "--streamer=on"},
-       kPowerOn,
+       Action::kPowerOn,
        {.features = {.Powerful = true, .Econo = false, .Streamer = true}}},
-      {{"-q", "status"}, kStatus, {.Quiet = true}},
-      {{"off", "-qv"}, kPowerOff, {.Quiet = true, .Verbose = true}},
-      {{"status", "--quiet=false", "-v=true"}, kStatus, {.Verbose = true}},
-      {{"--address", "192.168.1.20", "status"}, kStatus, {.address = "192.168.1.20"}},
-      {{"status", "-a192.168.1.20"}, kStatus, {.address = "192.168.1.20"}},
+      {{"-q", "status"}, Action::kStatus, {.Quiet = true}},
+      {{"off", "-qv"}, Action::kPowerOff, {.Quiet = true, .Verbose = true}},
+      {{"status", "--quiet=false", "-v=true"}, Action::kStatus, {.Verbose = true}},
+      {{"--address", "192.168.1.20", "status"}, Action::kStatus, {.address = "192.168.1.20"}},
+      {{"status", "-a192.168.1.20"}, Action::kStatus, {.address = "192.168.1.20"}},
       {{"-c", "other.yaml", "off"},
-       kPowerOff,
+       Action::kPowerOff,
        {.configFile = "other.yaml", .configFileGiven = true}},
       // Named, the default file must exist too.
       {{"on", "--config=config.yaml", "--"},
-       kPowerOn,
+       Action::kPowerOn,
        {.configFile = "config.yaml", .configFileGiven = true}},
       // A text option takes the word after it, so the search stays at the root.
-      {{"-a", "status"}, 0, {.address = "status"}},
-      {{"-v"}, 0, {.Verbose = true}},
-      {{"nosuchword", "status"}, 0, {}},
-      {{"status", "extra"}, 0, {}},
-      {{"status", "-t", "22"}, 0, {}},
-      {{"status", "--version"}, 0, {}},
-      {{"status", "--help"}, 0, {}},
-      {{"help", "on"}, 0, {}},
+      {{"-a", "status"}, std::nullopt, {.address = "status"}},
+      {{"-v"}, std::nullopt, {.Verbose = true}},
+      {{"nosuchword", "status"}, std::nullopt, {}},
+      {{"status", "extra"}, std::nullopt, {}},
+      {{"status", "-t", "22"}, std::nullopt, {}},
+      {{"status", "--version"}, std::nullopt, {}},
+      {{"status", "--help"}, std::nullopt, {}},
+      {{"help", "on"}, std::nullopt, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(Joined(c.words));
-    RunBrisko(c.words);
-    EXPECT_EQ(actions, c.action == 0 ? std::vector<int>{} : std::vector<int>{c.action});
-    const Settings& got = settings();
+    Outcome outcome = RunBrisko(c.words);
+    EXPECT_EQ(actionsOf(outcome),
+              c.action ? std::vector<Action>{*c.action} : std::vector<Action>{});
+    const Settings& got = outcome.ran.empty() ? outcome.parsed : outcome.ran.front().settings;
     EXPECT_EQ(got.address, c.want.address);
     EXPECT_EQ(got.configFile, c.want.configFile);
     EXPECT_EQ(got.configFileGiven, c.want.configFileGiven);
@@ -122,7 +135,7 @@ TEST(BriskoTree, OptionsOfOnBelongToOnAlone) {
     SCOPED_TRACE(Joined(words));
     Outcome outcome = RunBrisko(words);
     EXPECT_EQ(outcome.status, 1);
-    EXPECT_TRUE(actions.empty());
+    EXPECT_TRUE(outcome.ran.empty());
   }
   EXPECT_TRUE(
       RunBrisko({"-m3", "status"}).err.starts_with("Error: unknown shorthand flag: 'm' in -m3\n"));

@@ -1,4 +1,4 @@
-#include "cmd/brisko/config/config.hpp"
+#include "cmd/brisko/settings/settings_file.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -81,7 +81,7 @@ TEST_F(ConfigTest, DecodesTheAddress) {
     SCOPED_TRACE(c.content);
     auto [loaded, err] = Load(c.content);
     EXPECT_FALSE(err) << err.Message();
-    EXPECT_EQ(loaded.config.Address, c.address);
+    EXPECT_EQ(loaded.config.address, c.address);
   }
 }
 
@@ -192,7 +192,7 @@ TEST_F(ConfigTest, RefusesWhatNamesNoUnitPlainly) {
     auto [loaded, err] = Load(c.content);
     EXPECT_TRUE(err);
     EXPECT_EQ(err.Message(), c.error);
-    EXPECT_EQ(loaded.config.Address, "");
+    EXPECT_EQ(loaded.config.address, "");
   }
 }
 
@@ -247,7 +247,7 @@ TEST_F(ConfigTest, ReadsTheNameOfTheUnitsToWorkOn) {
     SCOPED_TRACE(c.content);
     auto [loaded, err] = LoadConfig(File(c.content), ConfigPresence::kOptional);
     EXPECT_EQ(err.Message(), c.error);
-    EXPECT_EQ(loaded.config.Name, c.name);
+    EXPECT_EQ(loaded.config.name, c.name);
     EXPECT_TRUE(loaded.warnings.empty());
   }
 }
@@ -277,7 +277,7 @@ TEST_F(ConfigTest, DeepNestingIsRefusedWhereItGoesTooDeep) {
     SCOPED_TRACE(c.name);
     auto [loaded, err] = Load(c.content);
     EXPECT_EQ(err.Message(), c.error);
-    EXPECT_EQ(loaded.config.Address, "");
+    EXPECT_EQ(loaded.config.address, "");
   }
 }
 

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "cmd/brisko/config/config.hpp"
+#include "cmd/brisko/settings/settings_file.hpp"
 #include "tests/driver/temp_folder.hpp"
 
 namespace {
@@ -17,7 +17,7 @@ const std::string kKey = "8203917461530";
 
 class KeyConfigTest : public TempFolderTest {
  protected:
-  std::pair<ConfigType, brisko::Error> Read(const std::string& content) {
+  std::pair<Settings, brisko::Error> Read(const std::string& content) {
     std::string path = (dir_ / "config.yaml").string();
     std::ofstream(path, std::ios::binary) << content;
     return ReadConfigForRun(path, ConfigPresence::kOptional);
@@ -29,17 +29,17 @@ TEST_F(KeyConfigTest, TakesKeyKeysAndUuid) {
                             "\nkeys:\n  10.0.0.7: '8203917461531'\n  0a:1b:2c:3d:4e:5f: " + kKey +
                             "\nuuid: 0123ABCD-0123-abcd-0123-456789ABCDEF\n");
   ASSERT_FALSE(err) << err.Message();
-  EXPECT_EQ(config.Address, "10.0.0.5");
-  EXPECT_EQ(config.Key, kKey);
+  EXPECT_EQ(config.address, "10.0.0.5");
+  EXPECT_EQ(config.key, kKey);
   using Keys = std::vector<std::pair<std::string, std::string>>;
-  EXPECT_EQ(config.Keys, (Keys{{"10.0.0.7", "8203917461531"}, {"0a:1b:2c:3d:4e:5f", kKey}}));
-  EXPECT_EQ(config.Uuid, "0123abcd0123abcd0123456789abcdef");
+  EXPECT_EQ(config.keys, (Keys{{"10.0.0.7", "8203917461531"}, {"0a:1b:2c:3d:4e:5f", kKey}}));
+  EXPECT_EQ(config.uuid, "0123abcd0123abcd0123456789abcdef");
 
   auto [empty, emptyErr] = Read("key:\nkeys:\nuuid: ~\n");
   ASSERT_FALSE(emptyErr) << emptyErr.Message();
-  EXPECT_EQ(empty.Key, "");
-  EXPECT_TRUE(empty.Keys.empty());
-  EXPECT_EQ(empty.Uuid, "");
+  EXPECT_EQ(empty.key, "");
+  EXPECT_TRUE(empty.keys.empty());
+  EXPECT_EQ(empty.uuid, "");
 }
 
 // No message shows a key, right or wrong.
@@ -82,7 +82,7 @@ TEST_F(KeyConfigTest, AUnitUnderKeysIsAnAddressOrAMac) {
   auto [macs, macErr] =
       Read("keys:\n  40-9F-38-D1-07-AC: " + kKey + "\n  kitchen.lan: " + kKey + "\n");
   EXPECT_FALSE(macErr) << macErr.Message();
-  EXPECT_EQ(macs.Keys.size(), 2u);
+  EXPECT_EQ(macs.keys.size(), 2u);
 }
 
 }  // namespace

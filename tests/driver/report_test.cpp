@@ -1,7 +1,7 @@
 // The JSON and Prometheus reports of units whose texts and readings no
 // simulator sends: bytes that are no UTF-8, controls that would drive a
 // terminal, quotes and backslashes, numbers that are no reading.
-#include "cmd/brisko/output/report.hpp"
+#include "cmd/brisko/output/output_format.hpp"
 
 #include <gtest/gtest.h>
 
@@ -49,9 +49,9 @@ daikin::Daikin hostileUnit() {
 }
 
 // What a report writes on standard output for one unit read.
-std::string reportOf(OutputFormat format, const daikin::Daikin& unit) {
+std::string reportOf(std::string_view format, const daikin::Daikin& unit) {
   support::CapturedFd out(1);
-  auto report = NewReport(format, kStatus);
+  auto report = OutputFormatNamed(format)->writer(Action::kStatus);
   EXPECT_TRUE(report->Read(unit));
   EXPECT_TRUE(report->EndRound());
   return out.Finish();
@@ -68,7 +68,7 @@ void expectNoControls(const std::string& text) {
 }
 
 TEST(JsonReport, UnitTextsAreUtf8WithTheirBytesBesideAndNoReadingIsNull) {
-  std::string line = reportOf(OutputFormat::kJson, hostileUnit());
+  std::string line = reportOf("json", hostileUnit());
   ASSERT_TRUE(line.ends_with("}\n")) << line;
   EXPECT_EQ(line.find('\n'), line.size() - 1);
   expectNoControls(line);
@@ -88,7 +88,7 @@ TEST(JsonReport, UnitTextsAreUtf8WithTheirBytesBesideAndNoReadingIsNull) {
 }
 
 TEST(PrometheusReport, LabelsAreEscapedAndNoReadingIsLeftOut) {
-  std::string exposition = reportOf(OutputFormat::kPrometheus, hostileUnit());
+  std::string exposition = reportOf("prometheus", hostileUnit());
   EXPECT_EQ(support::PromtoolProblems(exposition), "");
   const std::string labels =
       "address=\"10.0.0.7\",name=\"Bad\xef\xbf\xbd\x1b[2J\x7f\xc2\x9b\\\"\\\\\\nname é\","
@@ -111,7 +111,7 @@ TEST(PrometheusReport, LabelsAreEscapedAndNoReadingIsLeftOut) {
 TEST(PrometheusReport, FailedUnitsAreDownAndTheRoundIsOneExposition) {
   support::CapturedFd out(1);
   support::CapturedFd err(2);
-  auto report = NewReport(OutputFormat::kPrometheus, kStatus);
+  auto report = OutputFormatNamed("prometheus")->writer(Action::kStatus);
   daikin::Daikin failed("10.0.0.9");
   report->Failed(failed, "10.0.0.9: device returned error ret=NG");
   EXPECT_TRUE(report->Read(hostileUnit()));

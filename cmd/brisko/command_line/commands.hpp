@@ -1,20 +1,17 @@
 #pragma once
 
-#include <string>
-#include <vector>
+#include <functional>
 
+#include "cmd/brisko/config/action.hpp"
+#include "cmd/brisko/settings/settings.hpp"
 #include "pkg/cli/command.hpp"
 
-// brisko's command tree: the root and its three subcommands, with their
-// options bound to settings().
-cli::Command briskoCmd();
+// Carries out an action with the settings of the command line, and gives
+// the exit status.
+using RunCommand = std::function<int(Action action, const Settings& settings)>;
 
-cli::Command DevStatusCmd();
-cli::Command PowerOnCmd();
-cli::Command PowerOffCmd();
-
-// The handlers: each hands its action to the run driver and gives its exit
-// status.
-int devStatus(const cli::Command& command, const std::vector<std::string>& words);
-int powerOn(const cli::Command& command, const std::vector<std::string>& words);
-int powerOff(const cli::Command& command, const std::vector<std::string>& words);
+// brisko's command tree: the root and a subcommand for each action, with
+// the options of the setting table bound to settings, which must outlive
+// the tree. Each subcommand's handler hands its action and the settings to
+// run.
+cli::Command briskoCmd(Settings& settings, RunCommand run);

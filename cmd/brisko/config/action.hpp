@@ -1,4 +1,20 @@
 #pragma once
 
-// What the run driver does with each unit.
-enum Action : int { kStatus = 1, kPowerOn = 2, kPowerOff = 3 };
+#include <string_view>
+
+// What a run does with each unit: read it, or switch it on or off.
+enum class Action { kStatus, kPowerOn, kPowerOff };
+
+// The subcommand that asks for an action, as the command line and the JSON
+// output name it.
+constexpr std::string_view CommandName(Action action) {
+  switch (action) {
+    case Action::kStatus:
+      break;
+    case Action::kPowerOn:
+      return "on";
+    case Action::kPowerOff:
+      return "off";
+  }
+  return "status";
+}

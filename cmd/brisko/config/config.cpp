@@ -9,9 +9,7 @@
 #include <cerrno>
 
 #include "cmd/brisko/config/config_decoder.hpp"
-#include "cmd/brisko/config/unit_address.hpp"
 #include "pkg/error/system_reason.hpp"
-#include "pkg/logger/logger.hpp"
 #include "pkg/text/quote.hpp"
 
 namespace {
@@ -53,15 +51,21 @@ FileContent readWholeFile(const std::string& path) {
   return result;
 }
 
-std::string warning(const config::Decoded::UnknownKey& key, const std::string& path) {
+std::string warning(const config::Decoded::UnknownKey& key, const std::string& path,
+                    std::span<const config::FileKey> keys) {
+  std::vector<std::string_view> names;
+  for (const config::FileKey& known : keys) names.push_back(known.name);
   return fmt::format("Ignoring unknown key {} at {} of {}; the keys brisko reads: {}", key.name,
-                     key.where, text::Quote(path), fmt::join(config::KnownKeys(), ", "));
+                     key.where, text::Quote(path), fmt::join(names, ", "));
 }
 
 }  // namespace
 
-std::pair<LoadedConfig, brisko::Error> LoadConfig(const std::string& path,
-                                                  ConfigPresence presence) {
+namespace config {
+
+std::pair<std::vector<std::string>, brisko::Error> Load(const std::string& path,
+                                                        ConfigPresence presence,
+                                                        std::span<const FileKey> keys) {
   FileContent file = readWholeFile(path);
   if (file.error == ENOENT && presence == ConfigPresence::kOptional) return {};
   if (file.error != 0) {
@@ -69,47 +73,14 @@ std::pair<LoadedConfig, brisko::Error> LoadConfig(const std::string& path,
             brisko::Error::New("Cannot read " + text::Quote(path) + ": " +
                                brisko::SystemReason(file.error))};
   }
-  config::Decoded decoded;
-  if (auto err = config::Decode(file.data, decoded)) {
+  Decoded decoded;
+  if (auto err = Decode(file.data, keys, decoded)) {
     return {{}, brisko::Error::New("Unmarshal error: " + err.Message())};
   }
-  // Empty means discovery, as with no file.
-  if (!decoded.address.empty()) {
-    if (auto err = CheckUnitAddress(decoded.address)) {
-      return {
-          {},
-          brisko::Error::New("address " + text::Quote(decoded.address) + " is " + err.Message())};
-    }
-  }
-  // A unit under keys: is named as discovery or --address names it.
-  for (const auto& unit : decoded.keys) {
-    if (NormalizedMac(unit.unit)) continue;
-    if (auto err = CheckUnitAddress(unit.unit)) {
-      return {{},
-              brisko::Error::New("keys: unit " + text::Quote(unit.unit) + " at " + unit.where +
-                                 " is " + err.Message())};
-    }
-  }
-  LoadedConfig loaded;
-  loaded.config.Address = decoded.address;
-  loaded.config.Name = decoded.name;
-  loaded.config.Key = decoded.key;
-  for (auto& unit : decoded.keys) loaded.config.Keys.emplace_back(unit.unit, unit.key);
-  loaded.config.Uuid = decoded.uuid;
-  for (const auto& key : decoded.unknown_keys) loaded.warnings.push_back(warning(key, path));
-  return {std::move(loaded), {}};
+  if (decoded.failedCheck) return {{}, decoded.failedCheck};
+  std::vector<std::string> warnings;
+  for (const auto& key : decoded.unknown_keys) warnings.push_back(warning(key, path, keys));
+  return {std::move(warnings), {}};
 }
 
-std::pair<ConfigType, brisko::Error> ReadConfigForRun(const std::string& path,
-                                                      ConfigPresence presence) {
-  auto [loaded, err] = LoadConfig(path, presence);
-  if (err) return {{}, err};
-  for (const std::string& line : loaded.warnings) logger::Warnf("{}", line);
-  return {std::move(loaded.config), {}};
-}
-
-std::pair<std::string, brisko::Error> read_yaml_config(const std::string& path,
-                                                       ConfigPresence presence) {
-  auto [config, err] = ReadConfigForRun(path, presence);
-  return {config.Address, err};
-}
+}  // namespace config

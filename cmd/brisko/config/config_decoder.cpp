@@ -14,23 +14,13 @@
 #include <sstream>
 #include <unordered_map>
 
-#include "cmd/brisko/config/adapter_key.hpp"
 #include "pkg/text/quote.hpp"
 #include "pkg/text/terminal.hpp"
 #include "pkg/text/utf8.hpp"
-#include "pkg/text/uuid.hpp"
 
 namespace config {
 namespace {
 
-constexpr std::string_view kAddress = "address";
-constexpr std::string_view kKey = "key";
-constexpr std::string_view kKeys = "keys";
-constexpr std::string_view kName = "name";
-constexpr std::string_view kUuid = "uuid";
-// Made of the decoder's own names, so that the warning and the decoder
-// cannot disagree.
-constexpr std::array<std::string_view, 5> kKnownKeys = {kAddress, kKey, kKeys, kName, kUuid};
 constexpr std::string_view kMergeKey = "<<";
 
 // The file needs one level; yaml-cpp's own guard trips near 500 levels with
@@ -131,8 +121,16 @@ bool quoteClosed(std::string_view content, size_t open) {
 // in every mapping of the document, not only at the top level.
 class ConfigDecoder : public YAML::EventHandler {
  public:
-  ConfigDecoder(std::string_view content, Decoded& decoded)
-      : content_(content), decoded_(decoded) {}
+  ConfigDecoder(std::string_view content, std::span<const FileKey> keys, Decoded& decoded)
+      : content_(content), keys_(keys), failedChecks_(keys.size()), decoded_(decoded) {}
+
+  // The first failed check, by the order of the keys.
+  brisko::Error failedCheck() const {
+    for (const auto& failed : failedChecks_) {
+      if (failed) return *failed;
+    }
+    return {};
+  }
 
   void OnDocumentStart(const YAML::Mark&) override {}
   void OnDocumentEnd() override {}
@@ -183,8 +181,9 @@ class ConfigDecoder : public YAML::EventHandler {
     std::string text{};
     std::string tag{};
     bool alias = false;
-    // A mapping with an `address` key, or a list or merge that brings one.
-    bool carries_address = false;
+    // A key refused under a merge key that this node brings: a mapping with
+    // such a key, or a list or merge that brings one; empty: none.
+    std::string_view carries{};
   };
 
   struct Collection {
@@ -192,7 +191,7 @@ class ConfigDecoder : public YAML::EventHandler {
     YAML::anchor_t anchor = YAML::NullAnchor;
     bool top = false;
     bool expect_key = true;
-    bool carries_address = false;
+    std::string_view carries{};
     // Keys seen so far (mappings only), with where each first stood; the
     // null key is no text, so "~" and ~ are two keys.
     std::unordered_map<std::string, YAML::Mark> keys;
@@ -200,8 +199,9 @@ class ConfigDecoder : public YAML::EventHandler {
     std::optional<std::string> current_key;
     YAML::Mark current_key_mark;
     bool merging = false;  // the current key is the merge key <<
-    // The mapping under the top-level keys:, from units to their keys.
-    bool unit_keys = false;
+    // The mapping of a top-level key whose value is pairs; null for any
+    // other.
+    const FileKey* pairs = nullptr;
   };
 
   void remember(YAML::anchor_t anchor, const Node& n) {
@@ -211,7 +211,7 @@ class ConfigDecoder : public YAML::EventHandler {
   // A scalar, null or alias: one whole node.
   void node(const YAML::Mark& mark, const Node& n) {
     begin(mark, n);
-    end(n.carries_address);
+    end(n.carries);
   }
 
   void open(const YAML::Mark& mark, NodeKind kind, YAML::anchor_t anchor) {
@@ -224,8 +224,10 @@ class ConfigDecoder : public YAML::EventHandler {
     c.kind = kind;
     c.anchor = anchor;
     c.top = stack_.empty();
-    c.unit_keys = kind == NodeKind::Mapping && stack_.size() == 1 && !stack_.back().expect_key &&
-                  stack_.back().current_key == kKeys;
+    if (kind == NodeKind::Mapping && stack_.size() == 1 && !stack_.back().expect_key) {
+      const FileKey* key = keyOf(stack_.back());
+      if (key != nullptr && key->shape == FileShape::kTextPairs) c.pairs = key;
+    }
     stack_.push_back(std::move(c));
   }
 
@@ -233,47 +235,38 @@ class ConfigDecoder : public YAML::EventHandler {
     Collection done = std::move(stack_.back());
     stack_.pop_back();
     // An alias of this collection carries what it carries.
-    if (done.anchor != YAML::NullAnchor) {
-      anchors_[done.anchor].carries_address = done.carries_address;
-    }
-    end(done.carries_address);
+    if (done.anchor != YAML::NullAnchor) anchors_[done.anchor].carries = done.carries;
+    end(done.carries);
   }
 
   void begin(const YAML::Mark& mark, const Node& n) {
     if (stack_.empty()) return topLevel(mark, n);
     Collection& parent = stack_.back();
     if (parent.kind != NodeKind::Mapping) return;
-    if (parent.unit_keys) return unitKey(parent, mark, n);
+    if (parent.pairs != nullptr) return pair(parent, mark, n);
     if (parent.expect_key) return key(parent, mark, n);
-    if (!parent.top || !parent.current_key) return;
-    const std::string& topKey = *parent.current_key;
-    if (topKey == kAddress) decoded_.address = plainText(mark, n, kAddress);
-    if (topKey == kKey) adapterKey(mark, n);
-    if (topKey == kUuid) uuid(mark, n);
-    if (topKey == kName) name(mark, n);
-    if (topKey == kKeys && n.kind != NodeKind::Mapping && n.kind != NodeKind::Null) {
-      refuse(mark, "keys is " + std::string(kindName(n.kind)) +
-                       ", not a mapping of unit addresses or MACs to keys");
-    }
+    if (!parent.top) return;
+    if (const FileKey* key = keyOf(parent)) value(*key, mark, n);
   }
 
   // A node ended: in a mapping, keys and values take turns; what it carries
   // goes up through lists and merge keys.
-  void end(bool carries_address) {
+  void end(std::string_view carries) {
     if (stack_.empty()) return;
     Collection& parent = stack_.back();
     if (parent.kind == NodeKind::List) {
-      parent.carries_address = parent.carries_address || carries_address;
+      if (parent.carries.empty()) parent.carries = carries;
       return;
     }
     bool was_value = !parent.expect_key;
     parent.expect_key = !parent.expect_key;
-    if (!was_value || !carries_address || !parent.merging) return;
+    if (!was_value || carries.empty() || !parent.merging) return;
     if (parent.top) {
-      refuse(parent.current_key_mark,
-             "address under a merge key (<<) is not read: write it at the top level");
+      refuse(parent.current_key_mark, std::string(carries) +
+                                          " under a merge key (<<) is not read: write it at the "
+                                          "top level");
     }
-    parent.carries_address = true;
+    if (parent.carries.empty()) parent.carries = carries;
   }
 
   void topLevel(const YAML::Mark& mark, const Node& n) {
@@ -303,12 +296,73 @@ class ConfigDecoder : public YAML::EventHandler {
       refuse(mark,
              "duplicate key " + text::Quote(n.text) + ", first at " + position(first->second));
     }
-    if (n.text == kAddress) mapping.carries_address = true;
+    const FileKey* named = keyNamed(n.text);
+    if (named != nullptr && named->refusedUnderMerge && mapping.carries.empty()) {
+      mapping.carries = named->name;
+    }
     mapping.current_key = n.text;
     // Only a plain << merges; a quoted one is an ordinary key.
     mapping.merging = n.text == kMergeKey && n.tag == "?";
-    bool known = std::find(kKnownKeys.begin(), kKnownKeys.end(), n.text) != kKnownKeys.end();
-    if (mapping.top && !known) unknownKey(text::Quote(n.text), mark);
+    if (mapping.top && named == nullptr) unknownKey(text::Quote(n.text), mark);
+  }
+
+  const FileKey* keyNamed(std::string_view name) const {
+    for (const FileKey& key : keys_) {
+      if (key.name == name) return &key;
+    }
+    return nullptr;
+  }
+
+  // The key of the table whose value a top-level mapping is at.
+  const FileKey* keyOf(const Collection& top) const {
+    return top.current_key ? keyNamed(*top.current_key) : nullptr;
+  }
+
+  // A top-level key's value, in the shape its key asks for.
+  void value(const FileKey& key, const YAML::Mark& mark, const Node& n) {
+    switch (key.shape) {
+      case FileShape::kText:
+        return take(key, mark, plainText(mark, n, key.name));
+      case FileShape::kScalar:
+        // Any scalar is taken as written.
+        if (n.kind == NodeKind::Null) return take(key, mark, "");
+        if (n.kind == NodeKind::Scalar) return take(key, mark, n.text);
+        refuse(mark, std::string(key.name) + " is " + kindName(n.kind) + ", not a scalar");
+      case FileShape::kTextPairs:
+        if (n.kind != NodeKind::Mapping && n.kind != NodeKind::Null) {
+          refuse(mark, std::string(key.name) + " is " + kindName(n.kind) + ", not " +
+                           std::string(key.pairs));
+        }
+        return;
+    }
+  }
+
+  // One pair of a key whose value is pairs: its name, then its value, both
+  // plain text.
+  void pair(Collection& mapping, const YAML::Mark& mark, const Node& n) {
+    const FileKey& pairs = *mapping.pairs;
+    if (mapping.expect_key) {
+      key(mapping, mark, n);
+      if (!mapping.current_key || mapping.current_key->empty() || n.alias) {
+        refuse(mark, std::string(pairs.pairName) + " " + std::string(pairs.unnamed));
+      }
+      plainText(mark, n, pairs.pairName);
+      return;
+    }
+    std::string where = position(mapping.current_key_mark);
+    take(pairs, mark, plainText(mark, n, pairs.name), *mapping.current_key, where);
+  }
+
+  // Hands a value to its key: a refusal at the value, or a failed check
+  // kept for when the document is read whole.
+  void take(const FileKey& key, const YAML::Mark& mark, const std::string& text,
+            std::string_view name = {}, std::string_view nameWhere = {}) {
+    std::string where = position(mark);
+    FileValue value{.text = text, .where = where, .name = name, .nameWhere = nameWhere};
+    if (auto err = key.take(value)) refuse(mark, err.Message());
+    std::optional<brisko::Error>& failed = failedChecks_[static_cast<size_t>(&key - keys_.data())];
+    if (!key.check || failed) return;
+    if (auto err = key.check(value)) failed = std::move(err);
   }
 
   // The text of a node the tool reads: written out, plain text, or null
@@ -329,60 +383,13 @@ class ConfigDecoder : public YAML::EventHandler {
     }
   }
 
-  // A name is only compared with the units' names, never sent anywhere: any
-  // scalar is taken as written.
-  void name(const YAML::Mark& mark, const Node& n) {
-    switch (n.kind) {
-      case NodeKind::Null:
-        decoded_.name.clear();
-        return;
-      case NodeKind::Scalar:
-        decoded_.name = n.text;
-        return;
-      default:
-        refuse(mark, std::string("name is ") + kindName(n.kind) + ", not a scalar");
-    }
-  }
-
-  // The key itself is never part of a message.
-  static std::string checkedKey(const YAML::Mark& mark, const std::string& key,
-                                std::string_view name) {
-    if (auto err = CheckAdapterKey(key)) refuse(mark, std::string(name) + ": " + err.Message());
-    return key;
-  }
-
-  void adapterKey(const YAML::Mark& mark, const Node& n) {
-    std::string key = plainText(mark, n, kKey);
-    decoded_.key = key.empty() ? key : checkedKey(mark, key, kKey);
-  }
-
-  void uuid(const YAML::Mark& mark, const Node& n) {
-    std::string text = plainText(mark, n, kUuid);
-    if (text.empty()) return decoded_.uuid.clear();
-    auto normalized = text::NormalizedUuid(text);
-    if (!normalized) refuse(mark, "uuid is not 32 hex digits (a UUID, dashes optional)");
-    decoded_.uuid = *normalized;
-  }
-
-  // keys: a unit (its address or MAC) to its key, both plain text.
-  void unitKey(Collection& mapping, const YAML::Mark& mark, const Node& n) {
-    if (mapping.expect_key) {
-      key(mapping, mark, n);
-      if (!mapping.current_key || mapping.current_key->empty() || n.alias) {
-        refuse(mark, "a unit under keys: is named by its address or MAC");
-      }
-      plainText(mark, n, "a unit under keys:");
-      return;
-    }
-    decoded_.keys.push_back({*mapping.current_key, position(mapping.current_key_mark),
-                             checkedKey(mark, plainText(mark, n, kKeys), kKeys)});
-  }
-
   void unknownKey(std::string name, const YAML::Mark& mark) {
     decoded_.unknown_keys.push_back({std::move(name), position(mark)});
   }
 
   std::string_view content_;
+  std::span<const FileKey> keys_;
+  std::vector<std::optional<brisko::Error>> failedChecks_;
   Decoded& decoded_;
   std::vector<Collection> stack_;
   std::map<YAML::anchor_t, Node> anchors_;
@@ -390,14 +397,13 @@ class ConfigDecoder : public YAML::EventHandler {
 
 }  // namespace
 
-std::span<const std::string_view> KnownKeys() { return kKnownKeys; }
-
-brisko::Error Decode(std::string_view content, Decoded& decoded) {
+brisko::Error Decode(std::string_view content, std::span<const FileKey> keys, Decoded& decoded) {
   try {
     std::istringstream in{std::string(content)};
     YAML::Parser parser(in);
-    ConfigDecoder decoder(content, decoded);
+    ConfigDecoder decoder(content, keys, decoded);
     parser.HandleNextDocument(decoder);
+    decoded.failedCheck = decoder.failedCheck();
     return {};
   } catch (const YAML::Exception& e) {
     if (e.mark.is_null()) return brisko::Error::New(printable(e.msg));

@@ -5,29 +5,17 @@
 #include <string_view>
 #include <vector>
 
+#include "cmd/brisko/config/file_key.hpp"
 #include "pkg/error/error.hpp"
 
 // The configuration file's YAML, decoded from the parser's events.
 namespace config {
 
-// The top-level keys the tool reads, in the order the warning lists them.
-std::span<const std::string_view> KnownKeys();
-
 struct Decoded {
-  std::string address;  // empty when the file names none
-  std::string name;     // the units' name; empty when the file names none
-  // The keys of the units that need one: key: (13 digits, or empty), keys:
-  // (a unit's address or MAC as written, with where it stands, to its key,
-  // in file order), uuid: (32 lower-case hex digits, or empty).
-  std::string key;
-  struct UnitKey {
-    std::string unit;
-    std::string where;  // "line L, column C"
-    std::string key;
-  };
-  std::vector<UnitKey> keys;
-  std::string uuid;
-  // Where each top-level key that the tool does not read stands.
+  // The first value that failed its key's check, by the order of the keys,
+  // then of the file; success when none did.
+  brisko::Error failedCheck;
+  // Where each top-level key that no key of the table names stands.
   struct UnknownKey {
     std::string name;   // quoted text, or what kind of key it is
     std::string where;  // "line L, column C"
@@ -36,11 +24,10 @@ struct Decoded {
 };
 
 // Decodes the first document of content, which must be a mapping of unique
-// keys (or empty, or null) of at most 64 levels. `address` must be plain
-// text: a scalar without a tag other than !!str, written out rather than an
-// alias, and not brought in by a merge key (<<); so must `key`, `uuid` and
-// the units and keys of `keys`, and no message shows a key. The error is
-// "line L, column C: reason", or yaml-cpp's description.
-brisko::Error Decode(std::string_view content, Decoded& decoded);
+// keys (or empty, or null) of at most 64 levels, handing the value of each
+// top-level key of keys, in the shape its key asks for, to its take. No
+// message shows a value but of a key whose take or check shows it. The
+// error is "line L, column C: reason", or yaml-cpp's description.
+brisko::Error Decode(std::string_view content, std::span<const FileKey> keys, Decoded& decoded);
 
 }  // namespace config

@@ -30,17 +30,6 @@ std::string timeNow() {
                      utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec, ms % 1000);
 }
 
-const char* commandName(int action) {
-  switch (action) {
-    case kPowerOn:
-      return "on";
-    case kPowerOff:
-      return "off";
-    default:
-      return "status";
-  }
-}
-
 // DEL and the C1 controls are valid in JSON strings as they are, but would
 // drive a terminal; written as \u escapes, the line shows as it is and
 // reads back the same. They can stand only inside strings.
@@ -64,7 +53,7 @@ std::string escapeControls(const std::string& dumped) {
 
 class JsonReport final : public Report {
  public:
-  explicit JsonReport(int action) : action_(action) {}
+  explicit JsonReport(Action action) : action_(action) {}
 
   bool Read(const daikin::Daikin& unit) override {
     Object object = head(unit);
@@ -122,7 +111,7 @@ class JsonReport final : public Report {
     logger::Error(error);
     Object object = head(unit);
     unit_json::PutIdentity(object, unit);
-    if (action_ != kStatus) object["switched"] = false;
+    if (action_ != Action::kStatus) object["switched"] = false;
     unit_json::PutText(object, "error", error);
     write(unit, object);
   }
@@ -134,7 +123,7 @@ class JsonReport final : public Report {
     Object object = Object::object();
     object["schema_version"] = kJsonSchemaVersion;
     object["time"] = timeNow();
-    object["command"] = commandName(action_);
+    object["command"] = std::string(CommandName(action_));
     unit_json::PutText(object, "address", unit.Address);
     return object;
   }
@@ -146,11 +135,13 @@ class JsonReport final : public Report {
     return output::Emit(unit.Address, lines);
   }
 
-  const int action_;
+  const Action action_;
   // Switched units whose follow-up writes are under way, by address.
   std::map<std::string, Object> switched_;
 };
 
 }  // namespace
 
-std::unique_ptr<Report> NewJsonReport(int action) { return std::make_unique<JsonReport>(action); }
+std::unique_ptr<Report> NewJsonReport(Action action) {
+  return std::make_unique<JsonReport>(action);
+}

@@ -223,4 +223,4 @@ class PrometheusReport final : public Report {
 
 }  // namespace
 
-std::unique_ptr<Report> NewPrometheusReport() { return std::make_unique<PrometheusReport>(); }
+std::unique_ptr<Report> NewPrometheusReport(Action) { return std::make_unique<PrometheusReport>(); }

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "api/daikin.hpp"
-#include "cmd/brisko/config/output_format.hpp"
 
 class Report {
  public:
@@ -37,6 +36,3 @@ class Report {
   // The round's units are all done: writes what waits for the whole round.
   virtual bool EndRound() = 0;
 };
-
-// The report of an Action in format.
-std::unique_ptr<Report> NewReport(OutputFormat format, int action);

@@ -57,4 +57,4 @@ class TextReport final : public Report {
 
 }  // namespace
 
-std::unique_ptr<Report> NewTextReport() { return std::make_unique<TextReport>(); }
+std::unique_ptr<Report> NewTextReport(Action) { return std::make_unique<TextReport>(); }

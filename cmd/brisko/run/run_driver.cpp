@@ -20,14 +20,15 @@
 #include "api/discovery/net.hpp"
 #include "api/http/connection.hpp"
 #include "api/values/temperature.hpp"
-#include "cmd/brisko/config/config.hpp"
-#include "cmd/brisko/config/settings.hpp"
 #include "cmd/brisko/config/version.hpp"
 #include "cmd/brisko/output/report.hpp"
 #include "cmd/brisko/run/secure_units.hpp"
 #include "cmd/brisko/run/signal_watcher.hpp"
 #include "cmd/brisko/run/unit_error.hpp"
 #include "cmd/brisko/run/unit_name.hpp"
+#include "cmd/brisko/settings/setting_table.hpp"
+#include "cmd/brisko/settings/settings.hpp"
+#include "cmd/brisko/settings/settings_file.hpp"
 #include "pkg/logger/logger.hpp"
 #include "pkg/loop/task_group.hpp"
 #include "pkg/text/quote.hpp"
@@ -43,7 +44,7 @@ using Clock = std::chrono::steady_clock;
 // finds them) and they all go on side by side.
 class UnitRun {
  public:
-  UnitRun(int action, const Settings& settings, SecureUnits& secure, Report& report,
+  UnitRun(Action action, const Settings& settings, SecureUnits& secure, Report& report,
           const asio::any_io_executor& executor)
       : action_(action),
         settings_(settings),
@@ -184,7 +185,7 @@ class UnitRun {
     if (outcome == TurnOutcome::kSwitchFailed) switchFailed_ = true;
   }
 
-  const int action_;
+  const Action action_;
   const Settings& settings_;
   SecureUnits& secure_;
   Report& report_;
@@ -209,8 +210,8 @@ void release(std::unique_ptr<asio::io_context> io) {
 
 // Units take whole and half degrees and ignore other targets: one line,
 // for the whole run, when --temperature is neither.
-void noteRoundedTarget(int action, const Settings& s) {
-  if (action != kPowerOn || s.newTemperature.empty() || s.Quiet) return;
+void noteRoundedTarget(Action action, const Settings& s) {
+  if (action != Action::kPowerOn || s.newTemperature.empty() || s.Quiet) return;
   daikin::Temperature target;
   bool rounded = false;
   if (target.Set(s.newTemperature, rounded) || !rounded) return;
@@ -218,11 +219,11 @@ void noteRoundedTarget(int action, const Settings& s) {
                 s.newTemperature, target.String());
 }
 
-int runUnits(int action, const Settings& s, SecureUnits& secure) {
+int runUnits(Action action, const Settings& s, SecureUnits& secure) {
   auto io = std::make_unique<asio::io_context>(1);
   int status = 0;
   {
-    std::unique_ptr<Report> report = NewReport(s.output, action);
+    std::unique_ptr<Report> report = s.output->writer(action);
     UnitRun run(action, s, secure, *report, io->get_executor());
     asio::co_spawn(*io, run.Run(), [&](std::exception_ptr e) {
       if (e) status = 1;
@@ -238,26 +239,20 @@ int runUnits(int action, const Settings& s, SecureUnits& secure) {
 
 }  // namespace
 
-int runBriskoCmd(int action) {
-  Settings& s = settings();
+int runBriskoCmd(Action action, const Settings& given) {
+  Settings s = given;
   // Standard output carries the units alone; the log goes beside it.
-  if (s.output != OutputFormat::kText) logger::MoveOutputLinesToStandardError();
+  if (!s.output->forPeople) logger::MoveOutputLinesToStandardError();
   if (!s.Quiet) logger::Infof("Read yaml config {}\n", text::Quote(s.configFile));
   auto [file, configErr] = ReadConfigForRun(
       s.configFile, s.configFileGiven ? ConfigPresence::kRequired : ConfigPresence::kOptional);
   if (configErr) logger::Fatalf("Could not load config: {}", configErr);
-  // Each option wins over its key of the file.
-  if (s.address.empty() && !file.Address.empty()) s.address = file.Address;
-  if (s.name.empty() && !file.Name.empty()) s.name = file.Name;
+  TakeFromFile(s, file);
   if (!s.Quiet) logger::Infof("Brisko {}\n", kVersion);
 
   noteRoundedTarget(action, s);
 
   StartSignalWatcher(s.Quiet);
-  SecureUnits secure(KeySettings{
-      .key = s.key.empty() ? file.Key : s.key,
-      .keys = std::move(file.Keys),
-      .uuid = std::move(file.Uuid),
-  });
+  SecureUnits secure(KeySettings{.key = s.key, .keys = s.keys, .uuid = s.uuid});
   return runUnits(action, s, secure);
 }

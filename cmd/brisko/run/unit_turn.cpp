@@ -19,10 +19,10 @@ namespace asio = boost::asio;
 // A switch reads what it writes back: the identity and the control
 // settings, and the zones where --zone names some; `off --zone` writes the
 // zones alone.
-daikin::RecordSet readsOf(int action, bool identityRead, bool zoned) {
+daikin::RecordSet readsOf(Action action, bool identityRead, bool zoned) {
   daikin::RecordSet wanted = daikin::RecordSet::All();
-  if (action != kStatus) {
-    wanted = {.Identity = true, .Control = action == kPowerOn || !zoned, .Zones = zoned};
+  if (action != Action::kStatus) {
+    wanted = {.Identity = true, .Control = action == Action::kPowerOn || !zoned, .Zones = zoned};
   }
   if (identityRead) wanted.Identity = false;
   return wanted;
@@ -52,10 +52,10 @@ asio::awaitable<TurnOutcome> checkName(daikin::Daikin& unit, const Settings& s, 
 
 // Puts the options into the control record, once the unit is known to take
 // what they ask besides it; `features` keeps what is left to write after it.
-asio::awaitable<daikin::Error> applyOptions(int action, daikin::Daikin& unit, const Settings& s,
+asio::awaitable<daikin::Error> applyOptions(Action action, daikin::Daikin& unit, const Settings& s,
                                             daikin::FeatureSettings& features) {
   daikin::ControlInfo& control = *unit.ControlInfo;
-  if (action == kPowerOff) {
+  if (action == Action::kPowerOff) {
     control.Power.value = 0;
     co_return daikin::Error();
   }
@@ -93,7 +93,7 @@ asio::awaitable<daikin::Error> writeFollowUps(daikin::Daikin& unit,
 }
 
 asio::awaitable<TurnOutcome> showStatus(daikin::Daikin& unit, bool identityRead, Report& report) {
-  if (auto err = co_await unit.Read(readsOf(kStatus, identityRead, false))) {
+  if (auto err = co_await unit.Read(readsOf(Action::kStatus, identityRead, false))) {
     reportFailure(report, unit, err);
     co_return TurnOutcome::kFailed;
   }
@@ -108,7 +108,7 @@ daikin::Error naming(std::string_view write, bool zoned, daikin::Error err) {
 
 // The control write and what follows it once the unit runs: the options,
 // the write, its switching line, then the special modes and demand control.
-asio::awaitable<TurnOutcome> writeControl(int action, daikin::Daikin& unit, const Settings& s,
+asio::awaitable<TurnOutcome> writeControl(Action action, daikin::Daikin& unit, const Settings& s,
                                           Report& report) {
   daikin::FeatureSettings features;
   daikin::Error err = co_await applyOptions(action, unit, s, features);
@@ -119,7 +119,7 @@ asio::awaitable<TurnOutcome> writeControl(int action, daikin::Daikin& unit, cons
   }
   // Told once the unit has confirmed the write: the output names exactly
   // the units that were switched.
-  bool told = report.Switched(unit, action == kPowerOn);
+  bool told = report.Switched(unit, action == Action::kPowerOn);
   daikin::FeatureSettings written;
   daikin::Error followUp = co_await writeFollowUps(unit, features, written);
   std::string error = followUp ? UnitError(unit.Address, followUp.Message()) : "";
@@ -129,10 +129,10 @@ asio::awaitable<TurnOutcome> writeControl(int action, daikin::Daikin& unit, cons
 }
 
 // `on --zone` opens the zones named, `off --zone` closes them.
-asio::awaitable<TurnOutcome> writeZones(int action, daikin::Daikin& unit,
+asio::awaitable<TurnOutcome> writeZones(Action action, daikin::Daikin& unit,
                                         const std::vector<daikin::airbase::Zone*>& zones,
                                         Report& report) {
-  bool on = action == kPowerOn;
+  bool on = action == Action::kPowerOn;
   for (daikin::airbase::Zone* zone : zones) zone->On = on;
   if (auto err = naming("zone", true, co_await unit.SetZones())) {
     reportFailure(report, unit, err);
@@ -141,7 +141,7 @@ asio::awaitable<TurnOutcome> writeZones(int action, daikin::Daikin& unit,
   co_return report.ZonesSwitched(unit, zones, on) ? TurnOutcome::kDone : TurnOutcome::kFailed;
 }
 
-asio::awaitable<TurnOutcome> switchUnit(int action, daikin::Daikin& unit, bool identityRead,
+asio::awaitable<TurnOutcome> switchUnit(Action action, daikin::Daikin& unit, bool identityRead,
                                         const Settings& s, Report& report, ZoneChoice& zoneChoice) {
   const bool zoned = zoneChoice.Wanted();
   if (auto err = co_await unit.Read(readsOf(action, identityRead, zoned))) {
@@ -162,14 +162,14 @@ asio::awaitable<TurnOutcome> switchUnit(int action, daikin::Daikin& unit, bool i
       co_return TurnOutcome::kDone;
     }
   }
-  if (action == kPowerOn || !zoned) {
+  if (action == Action::kPowerOn || !zoned) {
     TurnOutcome outcome = co_await writeControl(action, unit, s, report);
     if (outcome != TurnOutcome::kDone || !zoned) co_return outcome;
   }
   co_return co_await writeZones(action, unit, picked.zones, report);
 }
 
-asio::awaitable<TurnOutcome> actOn(int action, daikin::Daikin& unit, const Settings& s,
+asio::awaitable<TurnOutcome> actOn(Action action, daikin::Daikin& unit, const Settings& s,
                                    Report& report, ZoneChoice& zones) {
   bool identityRead = false;
   if (!s.name.empty()) {
@@ -177,13 +177,13 @@ asio::awaitable<TurnOutcome> actOn(int action, daikin::Daikin& unit, const Setti
     if (named != TurnOutcome::kDone) co_return named;
     identityRead = true;
   }
-  if (action == kStatus) co_return co_await showStatus(unit, identityRead, report);
+  if (action == Action::kStatus) co_return co_await showStatus(unit, identityRead, report);
   co_return co_await switchUnit(action, unit, identityRead, s, report, zones);
 }
 
 }  // namespace
 
-asio::awaitable<TurnOutcome> takeTurn(int action, daikin::Daikin& unit, const Settings& settings,
+asio::awaitable<TurnOutcome> takeTurn(Action action, daikin::Daikin& unit, const Settings& settings,
                                       Report& report, ZoneChoice& zones) {
   TurnOutcome outcome = co_await actOn(action, unit, settings, report, zones);
   // A watch keeps the connection for the next round, where the unit keeps

@@ -9,9 +9,9 @@
 
 #include "api/daikin.hpp"
 #include "cmd/brisko/config/action.hpp"
-#include "cmd/brisko/config/settings.hpp"
 #include "cmd/brisko/output/report.hpp"
 #include "cmd/brisko/run/zone_choice.hpp"
+#include "cmd/brisko/settings/settings.hpp"
 
 // How one unit's turn ended, for the exit status and the units still to come.
 enum class TurnOutcome {
@@ -25,6 +25,6 @@ enum class TurnOutcome {
 // for, reads the unit's identity and goes on only with a unit of that name;
 // reads what the action needs, then tells report of its reading or switch
 // (and of the zones that zones picks of it), or of its failure.
-boost::asio::awaitable<TurnOutcome> takeTurn(int action, daikin::Daikin& unit,
+boost::asio::awaitable<TurnOutcome> takeTurn(Action action, daikin::Daikin& unit,
                                              const Settings& settings, Report& report,
                                              ZoneChoice& zones);

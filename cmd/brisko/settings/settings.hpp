@@ -4,29 +4,30 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "api/features.hpp"
-#include "cmd/brisko/config/output_format.hpp"
+#include "cmd/brisko/output/output_format.hpp"
 
-// The tool's process-wide settings: written by the command line before any
-// handler runs, read afterwards (the run driver alone may fill `address` from
-// the configuration file).
 // The configuration file read when --config names none; only it may be
 // missing.
 inline constexpr std::string_view kDefaultConfigFile = "config.yaml";
 
+// What a run is asked to do: filled by the command line before its handler
+// runs, then by the configuration file where the command line left a
+// setting, and handed down to the run from there.
 struct Settings {
   std::string address;
   std::string configFile{kDefaultConfigFile};
   bool configFileGiven = false;  // by --config: then the file must exist
-  std::string key;               // --key: the 13 digits of an adapter's sticker
+  std::string key;               // the 13 digits of an adapter's sticker
   bool Quiet = false;
   bool Verbose = false;
   std::string newTemperature;
   std::string newMode;
   std::string newFan;
-  OutputFormat output = OutputFormat::kText;
+  const OutputFormat* output = &OutputFormats().front();
   // Only the units of this name; empty: every unit.
   std::string name;
   // status reads again every so often until a signal; empty: once.
@@ -35,6 +36,8 @@ struct Settings {
   daikin::FeatureSettings features;
   // --zone, as given, in the order given.
   std::vector<std::string> zones;
+  // keys: a unit's address or MAC, as written, to its key, in file order.
+  std::vector<std::pair<std::string, std::string>> keys;
+  // uuid: the terminal UUID as 32 lower-case hex digits; empty: none given.
+  std::string uuid;
 };
-
-Settings& settings();

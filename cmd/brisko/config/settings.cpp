@@ -1,6 +1,0 @@
-#include "cmd/brisko/config/settings.hpp"
-
-Settings& settings() {
-  static Settings instance;
-  return instance;
-}

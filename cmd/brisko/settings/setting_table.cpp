@@ -1,0 +1,379 @@
+#include "cmd/brisko/settings/setting_table.hpp"
+
+#include <fmt/format.h>
+
+#include <array>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "cmd/brisko/config/adapter_key.hpp"
+#include "cmd/brisko/config/unit_address.hpp"
+#include "cmd/brisko/settings/option_kinds.hpp"
+#include "pkg/text/duration.hpp"
+#include "pkg/text/quote.hpp"
+#include "pkg/text/uuid.hpp"
+
+namespace {
+
+using brisko::Error;
+using config::FileKey;
+using config::FileShape;
+using config::FileValue;
+
+// The option wins where it was given (is not empty), else the file.
+template <auto Member>
+void optionFirst(Settings& run, const Settings& file) {
+  if ((run.*Member).empty()) run.*Member = file.*Member;
+}
+
+// --address and address: `-a "$AC"` with AC unset must not turn into "every
+// unit on the LAN", nor `-a 10.1` into a connection to 10.0.0.1. Either
+// names one unit by the same rule; the file's empty address is discovery,
+// as with no file.
+cli::Option addressOption(Settings& s) {
+  cli::Option option = FreeTextFlag("address", 'a', "Daikin aircon address", &s.address);
+  option.take = [&s](std::string_view address) {
+    if (address.empty()) {
+      return Error::New("empty address (leave out --address to discover units)");
+    }
+    if (auto err = CheckUnitAddress(address)) return err;
+    s.address = address;
+    return Error();
+  };
+  return option;
+}
+
+FileKey addressKey(Settings& file) {
+  return {.name = "address",
+          .take = [&file](const FileValue& value) {
+            file.address = value.text;
+            return Error();
+          },
+          .check = [](const FileValue& value) {
+            if (value.text.empty()) return Error();
+            if (auto err = CheckUnitAddress(value.text)) {
+              return Error::New("address " + text::Quote(value.text) + " is " + err.Message());
+            }
+            return Error();
+          },
+          .refusedUnderMerge = true};
+}
+
+// --config: `-c "$CFG"` with CFG unset must not fall back to "no file":
+// that is discovery, every unit on the LAN. A path given is a file that
+// must exist.
+cli::Option configOption(Settings& s) {
+  cli::Option option = cli::TextOption("config", 'c', "configuration file", &s.configFile);
+  option.take = [&s](std::string_view path) {
+    if (path.empty()) {
+      return Error::New("empty path (leave out --config to read " +
+                        std::string(kDefaultConfigFile) + ")");
+    }
+    s.configFile = path;
+    s.configFileGiven = true;
+    return Error();
+  };
+  return option;
+}
+
+// --key and key:, tried on every unit that needs a key and has none of its
+// own. No error shows more of a key than its first two digits: a key with
+// one digit wrong is almost the key.
+cli::Option keyOption(Settings& s) {
+  cli::Option option =
+      FreeTextFlag("key", 'k', "key on the adapter's sticker (units that need HTTPS)", &s.key);
+  option.take = [&s](std::string_view key) {
+    if (auto err = CheckAdapterKey(key)) return err;
+    s.key = key;
+    return Error();
+  };
+  option.shown = MaskedKey;
+  return option;
+}
+
+// A key of the file under a key's name; never part of a message.
+Error checkedKey(std::string_view keyName, std::string_view key) {
+  if (auto err = CheckAdapterKey(key)) return Error::New(std::string(keyName) + ": " + err.Message());
+  return {};
+}
+
+FileKey keyKey(Settings& file) {
+  return {.name = "key", .take = [&file](const FileValue& value) {
+            if (!value.text.empty()) {
+              if (auto err = checkedKey("key", value.text)) return err;
+            }
+            file.key = value.text;
+            return Error();
+          }};
+}
+
+// keys: a unit, by its address or MAC as written, to its key; a unit is
+// named as discovery or --address names it.
+FileKey keysKey(Settings& file) {
+  return {.name = "keys",
+          .shape = FileShape::kTextPairs,
+          .pairs = "a mapping of unit addresses or MACs to keys",
+          .pairName = "a unit under keys:",
+          .unnamed = "is named by its address or MAC",
+          .take = [&file](const FileValue& value) {
+            if (auto err = checkedKey("keys", value.text)) return err;
+            file.keys.emplace_back(value.name, value.text);
+            return Error();
+          },
+          .check = [](const FileValue& value) {
+            if (NormalizedMac(value.name)) return Error();
+            if (auto err = CheckUnitAddress(value.name)) {
+              return Error::New("keys: unit " + text::Quote(value.name) + " at " +
+                                std::string(value.nameWhere) + " is " + err.Message());
+            }
+            return Error();
+          }};
+}
+
+// --name and name: only compared with the units' names, never sent
+// anywhere: any text, any scalar of the file, is taken as written.
+cli::Option nameOption(Settings& s) {
+  return FreeTextFlag("name", '\0', "only the units with this name", &s.name);
+}
+
+FileKey nameKey(Settings& file) {
+  return {.name = "name", .shape = FileShape::kScalar, .take = [&file](const FileValue& value) {
+            file.name = value.text;
+            return Error();
+          }};
+}
+
+// --output: one of the formats of the output room's table.
+cli::Option outputOption(Settings& s) {
+  std::string names = OutputFormatNames();
+  cli::Option option = cli::TakingOption(
+      "output", "", "output format: " + names, [&s, names](std::string_view name) {
+        const OutputFormat* format = OutputFormatNamed(name);
+        if (format == nullptr) return Error::New("want " + names);
+        s.output = format;
+        return Error();
+      });
+  option.shorthand = 'o';
+  option.default_text = std::string(OutputFormats().front().name);
+  option.completes = cli::ValueCompletion::kChoices;
+  for (const OutputFormat& format : OutputFormats()) {
+    option.choices.push_back({std::string(format.name), std::string(format.help)});
+  }
+  return option;
+}
+
+cli::Option quietOption(Settings& s) {
+  return cli::BoolOption("quiet", 'q', "don't print any informative messages", &s.Quiet);
+}
+
+cli::Option verboseOption(Settings& s) {
+  return cli::BoolOption("verbose", 'v', "become really verbose in printing messages", &s.Verbose);
+}
+
+// uuid: the terminal UUID, in any case, dashes optional.
+FileKey uuidKey(Settings& file) {
+  return {.name = "uuid", .take = [&file](const FileValue& value) {
+            if (value.text.empty()) {
+              file.uuid.clear();
+              return Error();
+            }
+            auto normalized = text::NormalizedUuid(value.text);
+            if (!normalized) return Error::New("uuid is not 32 hex digits (a UUID, dashes optional)");
+            file.uuid = *normalized;
+            return Error();
+          }};
+}
+
+// The codes a user may give, with their names: in the help text and offered
+// by completion.
+std::vector<cli::Choice> modeChoices() {
+  return {{"0", "Auto"}, {"2", "Dehumidify"}, {"3", "Cool"}, {"4", "Heat"}, {"6", "Fan"}};
+}
+
+std::vector<cli::Choice> fanChoices() {
+  return {{"A", "Auto"}, {"B", "Silent"}, {"3", "Fan1"}, {"4", "Fan2"},
+          {"5", "Fan3"}, {"6", "Fan4"},   {"7", "Fan5"}};
+}
+
+cli::Option temperatureOption(Settings& s) {
+  return FreeTextFlag("temperature", 't', "Target temperature", &s.newTemperature);
+}
+
+cli::Option modeOption(Settings& s) {
+  return ChoiceFlag("mode", 'm', "Operating mode", modeChoices(), &s.newMode);
+}
+
+cli::Option fanOption(Settings& s) {
+  return ChoiceFlag("fan", 'f', "Fan speed", fanChoices(), &s.newFan);
+}
+
+std::vector<cli::Choice> swingChoices() {
+  return {{std::string(daikin::kSwingNames[0]), "louvre still"},
+          {std::string(daikin::kSwingNames[1]), "up and down"},
+          {std::string(daikin::kSwingNames[2]), "left and right"},
+          {std::string(daikin::kSwingNames[3]), "up and down, left and right"}};
+}
+
+cli::Option swingOption(Settings& s) {
+  return OneOfFlag("swing", "louvre swing: off, vertical, horizontal or both",
+                   "off, vertical, horizontal or both", swingChoices(),
+                   [&s](std::string_view value) {
+                     for (std::size_t code = 0; code < daikin::kSwingNames.size(); ++code) {
+                       if (daikin::kSwingNames[code] == value) {
+                         s.features.Swing = static_cast<std::int64_t>(code);
+                       }
+                     }
+                   });
+}
+
+// --powerful, --econo, --streamer: on or off.
+cli::Option specialModeOption(daikin::SpecialMode mode, std::string usage, Settings& s) {
+  return OneOfFlag(std::string(daikin::NameOf(mode)), std::move(usage), "on or off",
+                   {{"on", ""}, {"off", ""}},
+                   [mode, &s](std::string_view value) { s.features.Of(mode) = value == "on"; });
+}
+
+cli::Option powerfulOption(Settings& s) {
+  return specialModeOption(daikin::SpecialMode::kPowerful, "powerful mode: on or off", s);
+}
+
+cli::Option econoOption(Settings& s) {
+  return specialModeOption(daikin::SpecialMode::kEcono, "econo mode: on or off", s);
+}
+
+cli::Option streamerOption(Settings& s) {
+  return specialModeOption(daikin::SpecialMode::kStreamer, "streamer: on or off", s);
+}
+
+std::vector<cli::Choice> demandChoices() {
+  std::vector<cli::Choice> choices = {{"off", "no cap"}};
+  for (int cap = daikin::kLeastDemandCap; cap <= daikin::kMostDemandCap;
+       cap += daikin::kDemandCapStep) {
+    choices.push_back({std::to_string(cap), fmt::format("at most {} percent", cap)});
+  }
+  return choices;
+}
+
+cli::Option demandOption(Settings& s) {
+  return OneOfFlag("demand", "demand control: off, or a cap of 40 to 100 percent in steps of 5",
+                   "off, or a cap of 40 to 100 percent in steps of 5", demandChoices(),
+                   [&s](std::string_view value) {
+                     s.features.DemandCap = value == "off" ? 0 : std::stoi(std::string(value));
+                   });
+}
+
+// Zone names live on the units: completion offers none. An empty name (an
+// unset variable) is refused, as it names no zone.
+cli::Option zoneOption(Settings& s) {
+  cli::Option option = cli::TakingOption("zone", "stringArray",
+                                         "zone of an AirBase unit (repeatable)",
+                                         [&s](std::string_view name) {
+                                           if (name.empty()) return Error::New("empty zone name");
+                                           s.zones.emplace_back(name);
+                                           return Error();
+                                         });
+  option.completes = cli::ValueCompletion::kNothing;
+  return option;
+}
+
+// Some adapters fail when polled too often.
+constexpr std::chrono::seconds kShortestWatch{5};
+
+// The shortest watch: 5s, or for the tests what BRISKO_TEST_WATCH_FLOOR says
+// (a duration of at least 1ms), so that they need not wait five seconds a
+// round.
+std::chrono::milliseconds shortestWatch(std::string& shown) {
+  shown = "5s";
+  const char* floor = std::getenv("BRISKO_TEST_WATCH_FLOOR");
+  std::chrono::milliseconds lowered{0};
+  if (floor == nullptr || text::ParseDuration(floor, lowered) ||
+      lowered < std::chrono::milliseconds(1)) {
+    return kShortestWatch;
+  }
+  shown = floor;
+  return lowered;
+}
+
+cli::Option watchOption(Settings& s) {
+  cli::Option option = cli::TakingOption(
+      "watch", "duration", "read again every DURATION, at least 5s", [&s](std::string_view text) {
+        std::chrono::milliseconds every{0};
+        if (auto err = text::ParseDuration(text, every)) return err;
+        std::string shown;
+        if (every < shortestWatch(shown)) return Error::New("at least " + shown);
+        s.watch = every;
+        return Error();
+      });
+  option.completes = cli::ValueCompletion::kNothing;
+  return option;
+}
+
+constexpr CommandSet kOn = CommandsOf(Action::kPowerOn);
+
+constexpr std::array kTable = {
+    // Of every command, and of the file.
+    SettingEntry{.option = addressOption,
+                 .fileKey = addressKey,
+                 .precedence = optionFirst<&Settings::address>},
+    SettingEntry{.option = configOption},
+    SettingEntry{.option = keyOption, .fileKey = keyKey, .precedence = optionFirst<&Settings::key>},
+    SettingEntry{.fileKey = keysKey, .precedence = optionFirst<&Settings::keys>},
+    SettingEntry{
+        .option = nameOption, .fileKey = nameKey, .precedence = optionFirst<&Settings::name>},
+    SettingEntry{.option = outputOption},
+    SettingEntry{.option = quietOption},
+    SettingEntry{.option = verboseOption},
+    SettingEntry{.fileKey = uuidKey, .precedence = optionFirst<&Settings::uuid>},
+    // Of some commands.
+    SettingEntry{.option = temperatureOption, .commands = kOn},
+    SettingEntry{.option = modeOption, .commands = kOn},
+    SettingEntry{.option = fanOption, .commands = kOn},
+    SettingEntry{.option = swingOption, .commands = kOn},
+    SettingEntry{.option = powerfulOption, .commands = kOn},
+    SettingEntry{.option = econoOption, .commands = kOn},
+    SettingEntry{.option = streamerOption, .commands = kOn},
+    SettingEntry{.option = demandOption, .commands = kOn},
+    SettingEntry{.option = zoneOption, .commands = CommandsOf(Action::kPowerOn, Action::kPowerOff)},
+    SettingEntry{.option = watchOption, .commands = CommandsOf(Action::kStatus)},
+};
+
+}  // namespace
+
+std::span<const SettingEntry> SettingTable() { return kTable; }
+
+std::vector<cli::Option> RootOptions(Settings& settings) {
+  std::vector<cli::Option> options;
+  for (const SettingEntry& entry : kTable) {
+    if (entry.option != nullptr && entry.commands == kEveryCommand) {
+      options.push_back(entry.option(settings));
+    }
+  }
+  return options;
+}
+
+std::vector<cli::Option> OptionsOf(Action action, Settings& settings) {
+  std::vector<cli::Option> options;
+  for (const SettingEntry& entry : kTable) {
+    if (entry.option != nullptr && (entry.commands & CommandsOf(action)) != 0) {
+      options.push_back(entry.option(settings));
+    }
+  }
+  return options;
+}
+
+std::vector<config::FileKey> FileKeys(Settings& file) {
+  std::vector<config::FileKey> keys;
+  for (const SettingEntry& entry : kTable) {
+    if (entry.fileKey != nullptr) keys.push_back(entry.fileKey(file));
+  }
+  return keys;
+}
+
+void TakeFromFile(Settings& run, const Settings& file) {
+  for (const SettingEntry& entry : kTable) {
+    if (entry.precedence != nullptr) entry.precedence(run, file);
+  }
+}
