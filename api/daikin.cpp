@@ -50,6 +50,19 @@ asio::awaitable<Error> Daikin::SetDemandControl(int cap) {
   co_return co_await knownOrClassic().WriteDemandControl(*this, cap);
 }
 
+bool Daikin::HasClock() {
+  Protocol* known = protocol();
+  return known != nullptr && known->HasClock();
+}
+
+asio::awaitable<Error> Daikin::GetClock(ClockInfo& out) {
+  co_return co_await knownOrClassic().ReadClock(out);
+}
+
+asio::awaitable<Error> Daikin::SetClock(std::chrono::system_clock::time_point utc) {
+  co_return co_await knownOrClassic().WriteClock(utc);
+}
+
 asio::awaitable<Error> Daikin::SetZones() {
   Protocol* known = Zones ? protocol() : nullptr;
   if (known == nullptr) co_return Error::New("no zones read from " + Address + " to write back");

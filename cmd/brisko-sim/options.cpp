@@ -55,7 +55,11 @@ constexpr std::string_view kEpilogue =
                             2 econo) and set_spmode (0 or 1), or with
                             en_streamer (0 or 1); answers ret=OK and adv,
                             the modes now on
-  /common/get_datetime      the unit's clock (the host's local time)
+  /common/get_datetime      the unit's clock (the host's local time): sta,
+                            cur and the zone's keys
+  /common/notify_date_time  GET with date=YYYY/MM/DD and time=HH:MM:SS
+                            (zone=GMT): tells a unit without a clock the
+                            time; answers ret=OK
   /common/get_remote_method (also under /aircon) method, notice_ip_int,
                             notice_sync_int
   any other path            HTTP status 404 with ret=NG
@@ -64,6 +68,8 @@ With --protocol airbase the unit serves the classic endpoints under /skyfi,
 in an AirBase adapter's own codes (every other path is 404 with an empty
 body):
   /skyfi/common/basic_info        as /common/basic_info
+  /skyfi/common/get_datetime      as /common/get_datetime
+  /skyfi/common/notify_date_time  as /common/notify_date_time
   /skyfi/aircon/get_control_info  pow, mode (0 fan, 1 heat, 2 cool, 3 auto,
                                   7 dry), operate (in auto: 1 heats, 2
                                   cools), stemp in whole degrees (-- in fan
@@ -98,6 +104,12 @@ adr_0100.dgc_status, adr_0200.dgc_status, adr_0100.i_power.week_power and
 adr_0100.i_power.year_power; "?filter=pv,pt,md" names what each property
 carries (without it: pt and pv). A write to adr_0100.dgc_status is taken
 whole or refused whole.
+
+Clock: with --clock unset the unit never learnt the time, as an adapter
+kept from its maker's cloud: get_datetime answers sta=0 and cur=-, and
+every energy read (get_day_power_ex, get_week_power and the others) only
+ret=NG, until a notify_date_time with a date and time of that form sets
+the clock (sta=1). A set clock says sta=2. --protocol dsiot has no clock.
 
 Features: --caps sets the keys of get_model_info that say what the unit
 can set besides power, mode, targets and fan rate, and the unit keeps to
@@ -326,6 +338,12 @@ Error parseLouvre(std::string_view text, Options& options) {
   return {};
 }
 
+Error parseClock(std::string_view text, Options& options) {
+  if (text != "set" && text != "unset") return Error::New("want set or unset");
+  options.clock = text == "set" ? ClockState::kSet : ClockState::kUnset;
+  return {};
+}
+
 Error parseState(std::string_view text, Options& options) {
   auto query = ParseQuery(text);
   if (!query || !ApplyControl(options.settings, *query, Missing::kKeep)) {
@@ -338,6 +356,10 @@ Error parseState(std::string_view text, Options& options) {
 Error checkProtocol(const Options& options) {
   if ((options.identity.protocol == Protocol::kSecure) != !options.key.empty()) {
     return Error::New("--key goes with --protocol secure, and only there");
+  }
+  // No JSON unit's clock is known.
+  if (options.identity.protocol == Protocol::kDsiot && options.clock == ClockState::kUnset) {
+    return Error::New("--clock unset needs a unit with a clock: classic, secure or airbase");
   }
   if (options.identity.protocol != Protocol::kAirBase) {
     if (!options.zones.empty()) return Error::New("--zones needs --protocol airbase");
@@ -459,6 +481,10 @@ cli::Command SimCommand(Options& o, std::function<int()> run) {
                      "(f_dir_ud and f_dir_lr, as Alira X units\n"
                      "send it)",
                      parseLouvre, o),
+              option("clock", "STATE",
+                     "set, or unset as an adapter's that never\n"
+                     "reached its cloud (see Clock)",
+                     parseClock, o, "set"),
               cli::TakingOption("fault", "ENDPOINT=KIND",
                                 "inject a fault (see Faults below); may be\nrepeated",
                                 [&o](std::string_view value) { return o.faults.Add(value); }),

@@ -118,6 +118,23 @@ TEST_F(SecureUnitTest, StatusOnAndOffWithTheKeyRegisterOnceAndCostOneFullHandsha
   EXPECT_EQ(countWith(log, "TLS handshake resumed"), 5u + 2u + 2u);
 }
 
+// A secure unit keeps its clock at the classic paths, over its HTTPS.
+TEST_F(SecureUnitTest, ItsClockIsSetAsAClassicUnitsIs) {
+  std::vector<std::string> options = kSecure;
+  options.insert(options.end(), {"--clock", "unset"});
+  Sim unit(options);
+  auto status = Run({"status", "-q", "-a", unit.address(), "--key", kKey});
+  EXPECT_EQ(status.exit_code, 0) << status.err;
+  EXPECT_TRUE(status.out.starts_with(WarnLine(
+      unit.address() +
+      ": the unit's clock is not set, so it keeps no energy figures; brisko clock sets it")))
+      << status.out;
+  auto clock = Run({"clock", "-q", "-a", unit.address(), "--key", kKey});
+  EXPECT_EQ(clock.exit_code, 0) << clock.err;
+  EXPECT_EQ(clock.out, "Setting the clock of " + unit.address() + "\n");
+  EXPECT_EQ(countWith(unit.Log(), "GET /common/notify_date_time?date="), 1u);
+}
+
 // Scripts see the kind, and still neither the key nor the UUID.
 TEST_F(SecureUnitTest, JsonOutputNamesTheKind) {
   Sim unit(kSecure);

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "cmd/brisko/run/clock_turn.hpp"
 #include "cmd/brisko/run/unit_error.hpp"
 #include "cmd/brisko/run/unit_name.hpp"
 #include "cmd/brisko/run/zone_choice.hpp"
@@ -92,11 +93,14 @@ asio::awaitable<daikin::Error> writeFollowUps(daikin::Daikin& unit,
   co_return daikin::Error();
 }
 
+// A unit that keeps no energy figures is read all the same: its block says
+// N/A, and a warning line why.
 asio::awaitable<TurnOutcome> showStatus(daikin::Daikin& unit, bool identityRead, Report& report) {
   if (auto err = co_await unit.Read(readsOf(Action::kStatus, identityRead, false))) {
     reportFailure(report, unit, err);
     co_return TurnOutcome::kFailed;
   }
+  if (unit.PowerInfo && unit.PowerInfo->Withheld) co_await warnOfWithheldEnergy(unit);
   co_return report.Read(unit) ? TurnOutcome::kDone : TurnOutcome::kFailed;
 }
 
@@ -178,6 +182,7 @@ asio::awaitable<TurnOutcome> actOn(Action action, daikin::Daikin& unit, const Se
     identityRead = true;
   }
   if (action == Action::kStatus) co_return co_await showStatus(unit, identityRead, report);
+  if (action == Action::kClock) co_return co_await setClockOf(unit, identityRead, s, report);
   co_return co_await switchUnit(action, unit, identityRead, s, report, zones);
 }
 

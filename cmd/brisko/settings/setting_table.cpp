@@ -48,17 +48,19 @@ cli::Option addressOption(Settings& s) {
 
 FileKey addressKey(Settings& file) {
   return {.name = "address",
-          .take = [&file](const FileValue& value) {
-            file.address = value.text;
-            return Error();
-          },
-          .check = [](const FileValue& value) {
-            if (value.text.empty()) return Error();
-            if (auto err = CheckUnitAddress(value.text)) {
-              return Error::New("address " + text::Quote(value.text) + " is " + err.Message());
-            }
-            return Error();
-          },
+          .take =
+              [&file](const FileValue& value) {
+                file.address = value.text;
+                return Error();
+              },
+          .check =
+              [](const FileValue& value) {
+                if (value.text.empty()) return Error();
+                if (auto err = CheckUnitAddress(value.text)) {
+                  return Error::New("address " + text::Quote(value.text) + " is " + err.Message());
+                }
+                return Error();
+              },
           .refusedUnderMerge = true};
 }
 
@@ -96,7 +98,8 @@ cli::Option keyOption(Settings& s) {
 
 // A key of the file under a key's name; never part of a message.
 Error checkedKey(std::string_view keyName, std::string_view key) {
-  if (auto err = CheckAdapterKey(key)) return Error::New(std::string(keyName) + ": " + err.Message());
+  if (auto err = CheckAdapterKey(key))
+    return Error::New(std::string(keyName) + ": " + err.Message());
   return {};
 }
 
@@ -118,19 +121,21 @@ FileKey keysKey(Settings& file) {
           .pairs = "a mapping of unit addresses or MACs to keys",
           .pairName = "a unit under keys:",
           .unnamed = "is named by its address or MAC",
-          .take = [&file](const FileValue& value) {
-            if (auto err = checkedKey("keys", value.text)) return err;
-            file.keys.emplace_back(value.name, value.text);
-            return Error();
-          },
-          .check = [](const FileValue& value) {
-            if (NormalizedMac(value.name)) return Error();
-            if (auto err = CheckUnitAddress(value.name)) {
-              return Error::New("keys: unit " + text::Quote(value.name) + " at " +
-                                std::string(value.nameWhere) + " is " + err.Message());
-            }
-            return Error();
-          }};
+          .take =
+              [&file](const FileValue& value) {
+                if (auto err = checkedKey("keys", value.text)) return err;
+                file.keys.emplace_back(value.name, value.text);
+                return Error();
+              },
+          .check =
+              [](const FileValue& value) {
+                if (NormalizedMac(value.name)) return Error();
+                if (auto err = CheckUnitAddress(value.name)) {
+                  return Error::New("keys: unit " + text::Quote(value.name) + " at " +
+                                    std::string(value.nameWhere) + " is " + err.Message());
+                }
+                return Error();
+              }};
 }
 
 // --name and name: only compared with the units' names, never sent
@@ -149,13 +154,14 @@ FileKey nameKey(Settings& file) {
 // --output: one of the formats of the output room's table.
 cli::Option outputOption(Settings& s) {
   std::string names = OutputFormatNames();
-  cli::Option option = cli::TakingOption(
-      "output", "", "output format: " + names, [&s, names](std::string_view name) {
-        const OutputFormat* format = OutputFormatNamed(name);
-        if (format == nullptr) return Error::New("want " + names);
-        s.output = format;
-        return Error();
-      });
+  cli::Option option = cli::TakingOption("output", "", "output format: " + names,
+                                         [&s, names](std::string_view name) {
+                                           const OutputFormat* format = OutputFormatNamed(name);
+                                           if (format == nullptr)
+                                             return Error::New("want " + names);
+                                           s.output = format;
+                                           return Error();
+                                         });
   option.shorthand = 'o';
   option.default_text = std::string(OutputFormats().front().name);
   option.completes = cli::ValueCompletion::kChoices;
@@ -181,7 +187,8 @@ FileKey uuidKey(Settings& file) {
               return Error();
             }
             auto normalized = text::NormalizedUuid(value.text);
-            if (!normalized) return Error::New("uuid is not 32 hex digits (a UUID, dashes optional)");
+            if (!normalized)
+              return Error::New("uuid is not 32 hex digits (a UUID, dashes optional)");
             file.uuid = *normalized;
             return Error();
           }};
@@ -268,13 +275,12 @@ cli::Option demandOption(Settings& s) {
 // Zone names live on the units: completion offers none. An empty name (an
 // unset variable) is refused, as it names no zone.
 cli::Option zoneOption(Settings& s) {
-  cli::Option option = cli::TakingOption("zone", "stringArray",
-                                         "zone of an AirBase unit (repeatable)",
-                                         [&s](std::string_view name) {
-                                           if (name.empty()) return Error::New("empty zone name");
-                                           s.zones.emplace_back(name);
-                                           return Error();
-                                         });
+  cli::Option option = cli::TakingOption(
+      "zone", "stringArray", "zone of an AirBase unit (repeatable)", [&s](std::string_view name) {
+        if (name.empty()) return Error::New("empty zone name");
+        s.zones.emplace_back(name);
+        return Error();
+      });
   option.completes = cli::ValueCompletion::kNothing;
   return option;
 }
@@ -311,6 +317,11 @@ cli::Option watchOption(Settings& s) {
   return option;
 }
 
+cli::Option forceOption(Settings& s) {
+  return cli::BoolOption("force", '\0', "set the clock even where the unit says it is set",
+                         &s.forceClock);
+}
+
 constexpr CommandSet kOn = CommandsOf(Action::kPowerOn);
 
 constexpr std::array kTable = {
@@ -338,6 +349,7 @@ constexpr std::array kTable = {
     SettingEntry{.option = demandOption, .commands = kOn},
     SettingEntry{.option = zoneOption, .commands = CommandsOf(Action::kPowerOn, Action::kPowerOff)},
     SettingEntry{.option = watchOption, .commands = CommandsOf(Action::kStatus)},
+    SettingEntry{.option = forceOption, .commands = CommandsOf(Action::kClock)},
 };
 
 }  // namespace
