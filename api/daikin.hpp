@@ -1,7 +1,7 @@
 #pragma once
 
 // The unit handle: one unit's address, its records, and the protocol of
-// its kind.
+// its kind, made at its first request from what is known of it.
 
 // Asio needs <utility> first with g++ 12 in C++20 mode.
 #include <utility>
@@ -14,8 +14,8 @@
 
 #include "api/error.hpp"
 #include "api/features.hpp"
-#include "api/http/keyed_transport.hpp"
 #include "api/http/transport.hpp"
+#include "api/kinds.hpp"
 #include "api/protocol.hpp"
 #include "api/records.hpp"
 
@@ -26,14 +26,15 @@ namespace daikin {
 // Its requests share one kept-alive connection, opened on first use, on the
 // event loop of the coroutine that awaits them: one request at a time.
 //
-// The first read finds the unit's kind: the classic read first, and only
-// when that gets an HTTP error status with no unit reply, the JSON one, and
-// when that fails too, the AirBase one; the kind then holds for the
-// handle's life. A secure unit cannot be told from its HTTP port (it has
-// none): its kind is set before the first read.
+// Its first request makes its protocol (NewProtocol): of the kind the clues
+// say, of the secure kind where Keys has a key for the address, or one that
+// finds the kind at the first read (the classic read first, and only when
+// that gets an HTTP error status with no unit reply, the JSON one, and when
+// that fails too, the AirBase one); the kind then holds for the handle's
+// life.
 class Daikin : public Records {
  public:
-  explicit Daikin(std::string address);
+  explicit Daikin(std::string address, UnitClues clues = {});
   Daikin(Daikin&&) noexcept;
   Daikin& operator=(Daikin&&) noexcept;
   ~Daikin();
@@ -42,14 +43,16 @@ class Daikin : public Records {
   // in every request URL.
   std::string Address;
   // Time and size bounds of each request, and how a refused one is tried
-  // again; taken when the connection opens.
+  // again; taken at the first request.
   http::Limits Limits;
   http::Retries Retries;
-  // Unknown until a read has got a reply that tells it; a kind set before
-  // the first read is taken as known.
-  UnitKind Kind = UnitKind::kUnknown;
-  // How a secure unit lets its client in; taken when the connection opens.
-  http::KeyAccess Access;
+  // Where a unit that needs a key gets it; taken at the first request. Not
+  // owned; null: no key for any unit.
+  KeyRing* Keys = nullptr;
+
+  // The kind the unit speaks: unknown until a read has got a reply that
+  // tells it, unless the clues knew it.
+  UnitKind Kind() const { return protocol_ ? protocol_->Kind() : clues_.Kind; }
 
   // Reads the wanted records, in the order identity, control settings,
   // sensors, energy, as few requests as the unit's interface allows; see
@@ -68,8 +71,10 @@ class Daikin : public Records {
   // energy).
   boost::asio::awaitable<Error> GetPowerInfo();
   // Writes ControlInfo back to the unit; the unit must answer ret=OK (a JSON
-  // unit: a result code of success).
-  boost::asio::awaitable<Error> SetControlInfo();
+  // unit: a result code of success). `swing`: the louvre code a switch set
+  // in ControlInfo (SetSwing), which a JSON unit writes into the louvre
+  // leaves of the mode being set.
+  boost::asio::awaitable<Error> SetControlInfo(std::optional<std::int64_t> swing = std::nullopt);
   // Writes the states of Zones back to the unit (an AirBase unit:
   // /skyfi/aircon/set_zone_setting); the unit must answer ret=OK.
   boost::asio::awaitable<Error> SetZones();
@@ -100,18 +105,10 @@ class Daikin : public Records {
   void CloseConnection();
 
  private:
-  http::Transport& transport();
-  // The protocol of the kind, made when the kind is first known; null while
-  // it is unknown.
-  Protocol* protocol();
-  // The protocol of the kind; for settings made by hand before any read,
-  // the classic one, as ever, which leaves the kind unknown.
-  Protocol& knownOrClassic();
-  boost::asio::awaitable<Error> findKind(RecordSet wanted);
+  Protocol& protocol();
 
-  std::unique_ptr<http::Transport> transport_;
+  UnitClues clues_;
   std::unique_ptr<Protocol> protocol_;
-  std::unique_ptr<Protocol> unknownKind_;
 };
 
 }  // namespace daikin

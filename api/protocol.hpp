@@ -9,19 +9,16 @@
 #include <boost/asio/awaitable.hpp>
 
 #include <chrono>
+#include <cstdint>
+#include <optional>
 
 #include "api/error.hpp"
 #include "api/features.hpp"
 #include "api/records.hpp"
 #include "api/records/clock_info.hpp"
+#include "api/unit_kind.hpp"
 
 namespace daikin {
-
-// The kinds of units by the interface they speak: classic key=value replies
-// over plain HTTP, the JSON interface of firmware 2.8 and later, and the
-// classic replies over HTTPS with a key (secure), and the AirBase adapters'
-// classic replies under /skyfi.
-enum class UnitKind { kUnknown, kClassic, kDsiot, kSecure, kAirBase };
 
 // How a read through one protocol went, for a unit whose kind is not known
 // yet: the error, and what the first reply said of the unit's interface.
@@ -35,12 +32,15 @@ struct ReadResult {
   Verdict verdict = Verdict::kUnknown;
 };
 
-// How one kind of unit is read and written, over its transport. The handle
-// asks; each kind of unit is one implementation.
+// How one kind of unit is read and written, over the transport it owns.
+// The handle asks; each kind of unit is one implementation, which keeps to
+// itself whatever it reads besides the records (the factory, api/kinds.hpp,
+// makes it).
 class Protocol {
  public:
   virtual ~Protocol() = default;
 
+  // The kind it speaks; kUnknown while that is still to be found.
   virtual UnitKind Kind() const = 0;
 
   // Reads the wanted records, in the order of RecordSet, into records. A
@@ -50,8 +50,11 @@ class Protocol {
   // the read. A record the kind does not have is left as it is.
   virtual boost::asio::awaitable<ReadResult> Read(RecordSet wanted, Records& records) = 0;
 
-  // Writes records.ControlInfo back; the unit must confirm it.
-  virtual boost::asio::awaitable<Error> WriteControl(const Records& records) = 0;
+  // Writes records.ControlInfo back; the unit must confirm it. `swing` is
+  // the louvre code a switch set (ControlInfo::SetSwing), for a kind that
+  // writes the louvre apart from the settings the record holds.
+  virtual boost::asio::awaitable<Error> WriteControl(const Records& records,
+                                                     std::optional<std::int64_t> swing) = 0;
 
   // What the unit can set besides its control settings, in the mode
   // records.ControlInfo holds (read from wherever the kind keeps it). A kind
@@ -77,6 +80,9 @@ class Protocol {
   // Sets the unit's clock to the moment utc; the unit must confirm it. A
   // kind without one says so.
   virtual boost::asio::awaitable<Error> WriteClock(std::chrono::system_clock::time_point utc);
+
+  // Closes the kept connection, if any; the next request opens a new one.
+  virtual void Close() = 0;
 };
 
 }  // namespace daikin

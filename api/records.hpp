@@ -4,29 +4,24 @@
 #include <string>
 #include <vector>
 
-#include "api/airbase/control.hpp"
-#include "api/airbase/model_info.hpp"
-#include "api/airbase/zones.hpp"
 #include "api/records/basic_info.hpp"
 #include "api/records/control_info.hpp"
 #include "api/records/power_info.hpp"
 #include "api/records/sensor_info.hpp"
+#include "api/records/zones.hpp"
 
 namespace daikin {
 
 // The records read from a unit, each absent until read: the four every
-// kind of unit fills, and what only some kinds report.
+// kind of unit fills, and the zones of a unit that has them. What a kind
+// reads besides, to write these back, it keeps to itself.
 struct Records {
   std::optional<daikin::BasicInfo> BasicInfo;
   std::optional<daikin::ControlInfo> ControlInfo;
   std::optional<daikin::SensorInfo> SensorInfo;
   std::optional<daikin::PowerInfo> PowerInfo;
-  // An AirBase unit's control settings in its own codes, which ControlInfo
-  // shows in the classic ones, and what its model can do.
-  std::optional<airbase::Control> AirBaseControl;
-  std::optional<airbase::ModelInfo> AirBaseModel;
   // The zones of a unit with a zone controller; absent for a unit without.
-  std::optional<airbase::Zones> Zones;
+  std::optional<daikin::Zones> Zones;
 
   // The present records' texts in the order identity, control settings,
   // sensors, energy, each followed by a line feed, and a "Zones:" line for a

@@ -48,14 +48,17 @@ void fillEveryRecord(const std::vector<Answer>& answers, bool mustFill) {
   const daikin::dsiot::Answer* indoor =
       daikin::dsiot::findAnswer(answers, daikin::dsiot::kIndoorStatus);
   daikin::dsiot::TreeFeatures tree;
-  if (indoor != nullptr) tree = daikin::dsiot::treeFeaturesOf(*indoor);
+  if (indoor != nullptr) {
+    tree = daikin::dsiot::treeFeaturesOf(
+        *indoor, daikin::dsiot::findAnswer(answers, daikin::dsiot::kOutdoorStatus));
+  }
   control.SetSwing(3);
   for (int power : {0, 1}) {
     control.Power.value = power;
     std::vector<daikin::dsiot::Setting> settings;
     daikin::Error err = daikin::dsiot::controlSettings(control, settings);
     std::size_t before = settings.size();
-    daikin::dsiot::addSwingOf(control, tree, settings);
+    daikin::dsiot::addSwingOf(control, 3, tree, settings);
     FUZZ_CHECK(settings.size() <= before + 2);
     for (std::size_t i = before; i < settings.size(); ++i) {
       const std::string& value = settings[i].value;

@@ -112,10 +112,12 @@ void checkAirBase(sim::Unit& unit) {
   FUZZ_CHECK(!shown.populate(control.classicReply()));
   daikin::airbase::ModelInfo model;
   FUZZ_CHECK(!model.populate(readPairs(unit, "/skyfi/aircon/get_model_info")));
-  daikin::airbase::Zones zones;
-  FUZZ_CHECK(!zones.populate(readPairs(unit, "/skyfi/aircon/get_zone_setting"), model.ZoneCount));
+  daikin::airbase::ZoneLists lists;
+  daikin::Zones zones;
+  FUZZ_CHECK(
+      !lists.populate(readPairs(unit, "/skyfi/aircon/get_zone_setting"), model.ZoneCount, zones));
   std::string query;
-  FUZZ_CHECK(!zones.urlValues(query));
+  FUZZ_CHECK(!lists.urlValues(zones, query));
   FUZZ_CHECK(sim::Handle(unit, "GET", "/skyfi/aircon/set_zone_setting?" + query).reply.Text() ==
              "ret=OK");
   checkReadable<daikin::BasicInfo>(unit, "/skyfi/common/basic_info");
@@ -160,9 +162,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (line.empty()) continue;
     std::string_view rest = line.substr(1);
     // T: time passes, C: the clock, U: a clock never set, F: a --fault
-    // text, P: a POST, J: a JSON unit's request body, M: a --caps text
-    // ("split" turns the louvre over to its other form), A: an AirBase
-    // unit's GET, else a GET.
+    // text, P: a POST (its target, a space, its body), J: a JSON unit's
+    // request body, M: a --caps text ("split" turns the louvre over to its
+    // other form, "get-only" the writes by POST, "indoor" a JSON unit's
+    // powerful leaf), A: an AirBase unit's GET, else a GET.
     switch (line[0]) {
       case 'U':
         unit.SetClockState(sim::ClockState::kUnset);
@@ -170,6 +173,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         break;
       case 'M':
         if (rest == "split") model.split_louvre = !model.split_louvre;
+        if (rest == "get-only") model.get_only = !model.get_only;
+        if (rest == "indoor") model.powerful_indoor = !model.powerful_indoor;
         (void)sim::ParseCaps(rest, model);
         unit.SetModel(model);
         json_unit.SetModel(model);
@@ -192,9 +197,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       case 'F':
         if (!faults.Add(rest)) (void)sim::Shape(sim::Handle(unit, "GET", rest), faults.For(rest));
         break;
-      case 'P':
-        (void)sim::Handle(unit, "POST", rest);
+      case 'P': {
+        std::size_t space = rest.find(' ');
+        std::string_view body = space == std::string_view::npos ? "" : rest.substr(space + 1);
+        (void)sim::Handle(unit, "POST", rest.substr(0, space), body);
         break;
+      }
       case 'A':
         airbase_unit.AdvanceTo(minutes);
         (void)sim::Handle(airbase_unit, "GET", rest);

@@ -57,24 +57,26 @@ void checkList(std::string_view text, const std::vector<std::string_view>& repla
 
 void checkZones(std::string_view names, std::string_view states, std::size_t seed) {
   daikin::ReplyMap reply{{"zone_name", std::string(names)}, {"zone_onoff", std::string(states)}};
-  daikin::airbase::Zones zones;
+  daikin::airbase::ZoneLists lists;
+  daikin::Zones zones;
   std::optional<std::int64_t> inUse;
   if (seed % 11 != 10) inUse = static_cast<std::int64_t>(seed % 11);
-  if (auto err = zones.populate(reply, inUse)) {
+  if (auto err = lists.populate(reply, inUse, zones)) {
     FUZZ_CHECK(fuzz::OneLine(err.Message()));
     return;
   }
   FUZZ_CHECK(zones.InUse.size() <= daikin::airbase::kMaxZones);
   FUZZ_CHECK(zones.InUse.empty() == zones.String().empty());
-  for (daikin::airbase::Zone& zone : zones.InUse) zone.On = !zone.On;
+  FUZZ_CHECK(lists.slots().size() == zones.InUse.size());
+  for (daikin::Zone& zone : zones.InUse) zone.On = !zone.On;
   std::string query;
-  if (zones.urlValues(query)) return;
+  if (lists.urlValues(zones, query)) return;
   const std::string head = "zone_name=" + std::string(names) + "&zone_onoff=";
   FUZZ_CHECK(query.starts_with(head));
   EncodedList written;
   FUZZ_CHECK(!EncodedList::Parse(query.substr(head.size()), written));
-  for (const daikin::airbase::Zone& zone : zones.InUse) {
-    FUZZ_CHECK(written.at(zone.Slot) == (zone.On ? "1" : "0"));
+  for (std::size_t i = 0; i < zones.InUse.size(); ++i) {
+    FUZZ_CHECK(written.at(lists.slots()[i]) == (zones.InUse[i].On ? "1" : "0"));
   }
 }
 

@@ -23,7 +23,7 @@ Error readCount(std::string_view key, std::string_view text, std::optional<std::
 
 Error ModelInfo::populate(const ReplyMap& reply) {
   using Rule = detail::KeyRule<ModelInfo>;
-  static constexpr std::array<Rule, 8> kRules = {{
+  static constexpr std::array<Rule, 9> kRules = {{
       {"ret", detail::checkRet<ModelInfo>},
       {"model",
        [](ModelInfo& r, std::string_view k, std::string_view v) { return r.Model.decode(k, v); }},
@@ -39,6 +39,13 @@ Error ModelInfo::populate(const ReplyMap& reply) {
                             std::string_view v) { return readFlag(k, v, r.LinearZones); }},
       {"en_dry",
        [](ModelInfo& r, std::string_view k, std::string_view v) { return readFlag(k, v, r.Dry); }},
+      // Read since brisko shows the power drawn: a value of another form
+      // leaves it unknown rather than failing a read that used to succeed.
+      {"en_mompow",
+       [](ModelInfo& r, std::string_view, std::string_view v) {
+         if (v == "0" || v == "1") r.PowerNow = v == "1";
+         return Error();
+       }},
   }};
   return detail::fill<ModelInfo>(*this, reply, kRules);
 }

@@ -21,6 +21,7 @@ struct ModelInfo {
   std::optional<std::int64_t> ZoneCount;  // en_zone: how many zones are in use
   std::optional<bool> LinearZones;        // en_linear_zone: its zones set the fan
   std::optional<bool> Dry;                // en_dry: has a dehumidify mode
+  std::optional<bool> PowerNow;           // en_mompow: sends the power drawn now
 
   Error populate(const ReplyMap& reply);
 };

@@ -13,8 +13,6 @@ namespace {
 
 constexpr std::string_view kUnused = "-";
 
-char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
 Error listAt(const ReplyMap& reply, std::string_view key, EncodedList& out) {
   auto pair = reply.find(key);
   if (pair == reply.end()) return Error::New(fmt::format("zone reply without {}", key));
@@ -40,12 +38,7 @@ std::optional<std::string> textAt(const ReplyMap& reply, std::string_view key) {
 
 }  // namespace
 
-bool Zone::Named(std::string_view name) const {
-  return std::equal(Name.begin(), Name.end(), name.begin(), name.end(),
-                    [](char a, char b) { return lowerAscii(a) == lowerAscii(b); });
-}
-
-Error Zones::populate(const ReplyMap& reply, std::optional<std::int64_t> inUse) {
+Error ZoneLists::populate(const ReplyMap& reply, std::optional<std::int64_t> inUse, Zones& zones) {
   if (auto ret = reply.find("ret"); ret != reply.end()) {
     if (auto err = detail::checkReplyStatus(ret->second)) return err;
   }
@@ -58,7 +51,8 @@ Error Zones::populate(const ReplyMap& reply, std::optional<std::int64_t> inUse) 
     slots = static_cast<std::size_t>(*inUse);
   }
 
-  std::vector<Zone> zones;
+  std::vector<Zone> inUseZones;
+  std::vector<std::size_t> inUseSlots;
   for (std::size_t slot = 0; slot < slots; ++slot) {
     if (names.at(slot) == kUnused || names.at(slot).empty()) continue;
     if (slot >= states.size()) {
@@ -69,9 +63,11 @@ Error Zones::populate(const ReplyMap& reply, std::optional<std::int64_t> inUse) 
     if (state != "0" && state != "1") {
       return Error::New(fmt::format("unknown zone state: {}", text::Quote(state)));
     }
-    zones.push_back({names.at(slot), state == "1", slot});
+    inUseZones.push_back({names.at(slot), state == "1"});
+    inUseSlots.push_back(slot);
   }
-  InUse = std::move(zones);
+  zones.InUse = std::move(inUseZones);
+  slots_ = std::move(inUseSlots);
   names_ = std::move(names);
   states_ = std::move(states);
   coolTargets_ = textAt(reply, "lztemp_c");
@@ -79,25 +75,14 @@ Error Zones::populate(const ReplyMap& reply, std::optional<std::int64_t> inUse) 
   return {};
 }
 
-std::string Zones::String() const {
-  if (InUse.empty()) return "";
-  std::string text = "Zones: ";
-  for (const Zone& zone : InUse) {
-    if (&zone != &InUse.front()) text += ", ";
-    text += zone.Name;
-    text += zone.On ? " on" : " off";
+Error ZoneLists::urlValues(const Zones& zones, std::string& out) const {
+  if (zones.InUse.size() != slots_.size()) {
+    return Error::New("the zones to write are not the zones read");
   }
-  return text;
-}
-
-std::vector<std::string> Zones::Lines() const {
-  if (InUse.empty()) return {};
-  return {String()};
-}
-
-Error Zones::urlValues(std::string& out) const {
   EncodedList states = states_;
-  for (const Zone& zone : InUse) states.set(zone.Slot, zone.On ? "1" : "0");
+  for (std::size_t i = 0; i < slots_.size(); ++i) {
+    states.set(slots_[i], zones.InUse[i].On ? "1" : "0");
+  }
   std::string query;
   auto add = [&query](std::string_view key, const std::string& value) {
     if (!query.empty()) query += '&';

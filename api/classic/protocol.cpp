@@ -16,9 +16,12 @@ namespace asio = boost::asio;
 
 class ClassicProtocol final : public Protocol {
  public:
-  ClassicProtocol(http::Transport& transport, UnitKind kind) : transport_(transport), kind_(kind) {}
+  ClassicProtocol(std::shared_ptr<http::Transport> transport, UnitKind kind)
+      : transport_(std::move(transport)), kind_(kind) {}
 
   UnitKind Kind() const override { return kind_; }
+
+  void Close() override { transport_->Close(); }
 
   asio::awaitable<ReadResult> Read(RecordSet wanted, Records& records) override {
     detail::ReadSteps steps;
@@ -37,11 +40,13 @@ class ClassicProtocol final : public Protocol {
     co_return steps.result;
   }
 
-  asio::awaitable<Error> WriteControl(const Records& records) override {
+  // The record carries the swing, in the form the unit reported.
+  asio::awaitable<Error> WriteControl(const Records& records,
+                                      std::optional<std::int64_t>) override {
     std::string query;
     const bool withLpw = records.BasicInfo && records.BasicInfo->NeedsLpw;
     if (auto err = records.ControlInfo->urlValues(withLpw, query)) co_return err;
-    co_return co_await detail::confirmWrite(transport_, "/aircon/set_control_info?" + query);
+    co_return co_await detail::confirmWrite(*transport_, "/aircon/set_control_info?" + query);
   }
 
   asio::awaitable<Error> ReadFeatures(const Records& records, Features& out) override {
@@ -62,25 +67,25 @@ class ClassicProtocol final : public Protocol {
   asio::awaitable<Error> WriteSpecialMode(const Records& records, SpecialMode mode,
                                           bool on) override {
     co_return co_await detail::confirmWrite(
-        transport_, fmt::format("/aircon/set_special_mode?spmode_kind={}&set_spmode={}{}",
-                                kindOf(mode), on ? 1 : 0, lpwOf(records)));
+        *transport_, fmt::format("/aircon/set_special_mode?spmode_kind={}&set_spmode={}{}",
+                                 kindOf(mode), on ? 1 : 0, lpwOf(records)));
   }
 
   bool HasClock() const override { return true; }
 
   asio::awaitable<Error> ReadClock(ClockInfo& out) override {
-    co_return co_await detail::readClock(transport_, "", out);
+    co_return co_await detail::readClock(*transport_, "", out);
   }
 
   asio::awaitable<Error> WriteClock(std::chrono::system_clock::time_point utc) override {
-    co_return co_await detail::writeClock(transport_, "", utc);
+    co_return co_await detail::writeClock(*transport_, "", utc);
   }
 
   asio::awaitable<Error> WriteDemandControl(const Records& records, int cap) override {
     std::string settings =
         cap == 0 ? "en_demand=0" : fmt::format("en_demand=1&mode=0&type=1&max_pow={}", cap);
     co_return co_await detail::confirmWrite(
-        transport_, fmt::format("/aircon/set_demand_control?{}{}", settings, lpwOf(records)));
+        *transport_, fmt::format("/aircon/set_demand_control?{}{}", settings, lpwOf(records)));
   }
 
  private:
@@ -109,7 +114,7 @@ class ClassicProtocol final : public Protocol {
   asio::awaitable<ReadResult> readEnergy(Records& records) {
     ReplyMap reply;
     detail::ReplyRead got =
-        co_await detail::getReply(transport_, "/aircon/get_day_power_ex", reply);
+        co_await detail::getReply(*transport_, "/aircon/get_day_power_ex", reply);
     if (!got.answered) co_return got.result;
     records.PowerInfo.emplace();
     if (got.result.err) co_return got.result;
@@ -126,20 +131,27 @@ class ClassicProtocol final : public Protocol {
   template <class Record>
   asio::awaitable<ReadResult> read(std::string_view path, std::optional<Record>& record) {
     ReplyMap reply;
-    detail::ReplyRead got = co_await detail::getReply(transport_, path, reply);
+    detail::ReplyRead got = co_await detail::getReply(*transport_, path, reply);
     if (got.answered) record.emplace();
     if (!got.result.err) got.result.err = record->populate(reply);
     co_return got.result;
   }
 
-  http::Transport& transport_;
+  std::shared_ptr<http::Transport> transport_;
   UnitKind kind_;
 };
 
 }  // namespace
 
-std::unique_ptr<Protocol> NewClassicProtocol(http::Transport& transport, UnitKind kind) {
-  return std::make_unique<ClassicProtocol>(transport, kind);
+std::unique_ptr<Protocol> NewClassicProtocol(std::shared_ptr<http::Transport> transport) {
+  return std::make_unique<ClassicProtocol>(std::move(transport), UnitKind::kClassic);
+}
+
+std::unique_ptr<Protocol> NewSecureProtocol(std::string address, http::Limits limits,
+                                            http::Retries retries, http::KeyAccess access) {
+  std::shared_ptr<http::Transport> keyed =
+      http::NewKeyedTransport(std::move(address), limits, std::move(retries), std::move(access));
+  return std::make_unique<ClassicProtocol>(std::move(keyed), UnitKind::kSecure);
 }
 
 }  // namespace daikin

@@ -63,8 +63,8 @@ class DaikinNetwork {
   // The unit table, keyed by address text; each handle's Address is its key.
   std::unordered_map<std::string, Daikin> Devices;
   // Called with each unit as discovery adds it to Devices, with what its
-  // answer said (a unit whose answer has en_secure=1 is secure: its Kind
-  // is set), on the event loop and before Discover returns, so that work on
+  // answer said (a unit whose answer has en_secure=1 is of the secure kind,
+  // its handle made so), on the event loop and before Discover returns, so that work on
   // the unit can start while discovery goes on; it must not wait. The
   // handle stays where it is. Empty: nothing is called.
   std::function<void(Daikin&, const DiscoveryAnswer&)> OnFound;

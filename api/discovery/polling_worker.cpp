@@ -20,11 +20,11 @@ void addUnit(Poller& poller, const std::string& address, std::string_view bytes)
     poller.full = true;
     return;
   }
-  // A handle in the table stays where it is while others are added.
-  Daikin& added = poller.devices.try_emplace(address, address).first->second;
   // Read once, for the first answer of each unit only.
   DiscoveryAnswer answer = ReadDiscoveryAnswer(bytes);
-  if (answer.Secure) added.Kind = UnitKind::kSecure;
+  UnitClues clues{.Secure = answer.Secure, .Mac = answer.Mac};
+  // A handle in the table stays where it is while others are added.
+  Daikin& added = poller.devices.try_emplace(address, address, std::move(clues)).first->second;
   if (poller.found) poller.found(added, answer);
 }
 

@@ -25,16 +25,23 @@ std::string settingOf(std::string_view name) {
 
 }  // namespace
 
-TreeFeatures treeFeaturesOf(const Answer& indoor) {
+TreeFeatures treeFeaturesOf(const Answer& indoor, const Answer* outdoor) {
   TreeFeatures features;
   for (const ModeSettings& mode : allModes()) {
     features.louvres[mode.mode] = {widthOf(indoor, settingOf(mode.vertical)),
                                    widthOf(indoor, settingOf(mode.horizontal))};
   }
   features.econo = widthOf(indoor, kEconoLeaf) == 1;
-  features.powerful = widthOf(indoor, kPowerfulLeaf) == 1;
   features.econoOn = isOn(indoor, kEconoLeaf);
-  features.powerfulOn = isOn(indoor, kPowerfulLeaf);
+  features.powerfulOutdoor =
+      outdoor != nullptr && Succeeded(outdoor->rsc) && widthOf(*outdoor, kOutdoorPowerfulLeaf) == 1;
+  if (features.powerfulOutdoor) {
+    features.powerful = true;
+    features.powerfulOn = isOn(*outdoor, kOutdoorPowerfulLeaf);
+  } else {
+    features.powerful = widthOf(indoor, kPowerfulLeaf) == 1;
+    features.powerfulOn = isOn(indoor, kPowerfulLeaf);
+  }
   return features;
 }
 
@@ -45,13 +52,13 @@ LouvreWidths louvreOf(const TreeFeatures& features, std::int64_t mode) {
   return louvre == features.louvres.end() ? LouvreWidths{} : louvre->second;
 }
 
-void addSwingOf(const ControlInfo& control, const TreeFeatures& features,
-                std::vector<Setting>& out) {
-  if (!control.SwingSet || control.Power.value != 1) return;
+void addSwingOf(const ControlInfo& control, std::optional<std::int64_t> swing,
+                const TreeFeatures& features, std::vector<Setting>& out) {
+  if (!swing || control.Power.value != 1) return;
   const ModeSettings* mode = modeOfNumber(control.Mode.value);
   if (mode == nullptr) return;
   LouvreWidths widths = louvreOf(features, control.Mode.value);
-  std::int64_t code = control.FanDir.value;
+  std::int64_t code = *swing;
   if (widths.vertical > 0) {
     out.push_back({settingOf(mode->vertical), louvreCode((code & 1) != 0, widths.vertical)});
   }

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -16,7 +17,10 @@
 namespace daikin::dsiot {
 
 inline constexpr std::string_view kEconoLeaf = "e_1002/e_3003/p_24";
+// Powerful is in the indoor unit's tree on some units and in the outdoor
+// unit's on others; a unit is read and written where it has it.
 inline constexpr std::string_view kPowerfulLeaf = "e_1002/e_3002/p_44";
+inline constexpr std::string_view kOutdoorPowerfulLeaf = "e_1003/e_3002/p_44";
 
 // A mode's louvre leaves by the bytes the unit writes them in (three or
 // four); 0 where it sends none.
@@ -30,22 +34,26 @@ struct TreeFeatures {
   std::map<std::int64_t, LouvreWidths> louvres;
   bool econo = false;
   bool powerful = false;
-  // Which special modes the tree shows on ("01").
+  // The powerful leaf is the outdoor unit's (kOutdoorPowerfulLeaf).
+  bool powerfulOutdoor = false;
+  // Which special modes the trees show on ("01").
   bool econoOn = false;
   bool powerfulOn = false;
 };
 
-// The features of the indoor unit's status answer.
-TreeFeatures treeFeaturesOf(const Answer& indoor);
+// The features of the indoor unit's status answer and, where there is one
+// that succeeded, the outdoor unit's; a powerful leaf in both is taken from
+// the outdoor unit, where it was read and written on a live unit.
+TreeFeatures treeFeaturesOf(const Answer& indoor, const Answer* outdoor);
 
 // The louvre leaves of the mode that a mode number switches to.
 LouvreWidths louvreOf(const TreeFeatures& features, std::int64_t mode);
 
-// Where a switch on set the louvre (ControlInfo::SetSwing): the louvre
-// leaves of the mode being set, each the unit has at the width it has it,
-// swinging as the louvre code says (1 vertical, 2 horizontal, 3 both, 0
-// still).
-void addSwingOf(const ControlInfo& control, const TreeFeatures& features,
-                std::vector<Setting>& out);
+// Where a switch on set the louvre to `swing` (a louvre code: 1 vertical,
+// 2 horizontal, 3 both, 0 still): the louvre leaves of the mode being set,
+// each the unit has at the width it has it, swinging as the code says. No
+// swing, or a unit switched off, writes none: the louvre stays the unit's.
+void addSwingOf(const ControlInfo& control, std::optional<std::int64_t> swing,
+                const TreeFeatures& features, std::vector<Setting>& out);
 
 }  // namespace daikin::dsiot

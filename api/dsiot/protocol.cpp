@@ -32,9 +32,12 @@ std::vector<std::string_view> pathsOf(RecordSet wanted) {
 
 class DsiotProtocol final : public Protocol {
  public:
-  explicit DsiotProtocol(http::Transport& transport) : transport_(transport) {}
+  explicit DsiotProtocol(std::shared_ptr<http::Transport> transport)
+      : transport_(std::move(transport)) {}
 
   UnitKind Kind() const override { return UnitKind::kDsiot; }
+
+  void Close() override { transport_->Close(); }
 
   asio::awaitable<ReadResult> Read(RecordSet wanted, Records& records) override {
     Answers answers;
@@ -50,10 +53,11 @@ class DsiotProtocol final : public Protocol {
     co_return result;
   }
 
-  asio::awaitable<Error> WriteControl(const Records& records) override {
+  asio::awaitable<Error> WriteControl(const Records& records,
+                                      std::optional<std::int64_t> swing) override {
     std::vector<dsiot::Setting> settings;
     if (auto err = dsiot::controlSettings(*records.ControlInfo, settings)) co_return err;
-    dsiot::addSwingOf(*records.ControlInfo, tree_, settings);
+    dsiot::addSwingOf(*records.ControlInfo, swing, tree_, settings);
     co_return co_await write(settings);
   }
 
@@ -73,26 +77,34 @@ class DsiotProtocol final : public Protocol {
     if (mode == SpecialMode::kStreamer) {
       co_return co_await Protocol::WriteSpecialMode(records, mode, on);
     }
-    std::string_view leaf = mode == SpecialMode::kEcono ? dsiot::kEconoLeaf : dsiot::kPowerfulLeaf;
     std::vector<dsiot::Setting> settings;
-    settings.push_back({std::string(leaf), on ? "01" : "00"});
-    co_return co_await write(settings);
+    std::string_view tree = dsiot::kIndoorStatus;
+    if (mode == SpecialMode::kEcono) {
+      settings.push_back({std::string(dsiot::kEconoLeaf), on ? "01" : "00"});
+    } else if (tree_.powerfulOutdoor) {
+      tree = dsiot::kOutdoorStatus;
+      settings.push_back({std::string(dsiot::kOutdoorPowerfulLeaf), on ? "01" : "00"});
+    } else {
+      settings.push_back({std::string(dsiot::kPowerfulLeaf), on ? "01" : "00"});
+    }
+    co_return co_await write(settings, tree);
   }
 
  private:
   static dsiot::TreeFeatures treeFeatures(const Answers& answers) {
     const dsiot::Answer* indoor = dsiot::findAnswer(answers, dsiot::kIndoorStatus);
     if (indoor == nullptr || !dsiot::Succeeded(indoor->rsc)) return {};
-    return dsiot::treeFeaturesOf(*indoor);
+    return dsiot::treeFeaturesOf(*indoor, dsiot::findAnswer(answers, dsiot::kOutdoorStatus));
   }
 
-  // Writes the settings into the indoor unit's status tree; its answer must
-  // say that they were carried out.
-  asio::awaitable<Error> write(const std::vector<dsiot::Setting>& settings) {
+  // Writes the settings into a status tree (the indoor unit's unless told);
+  // its answer must say that they were carried out.
+  asio::awaitable<Error> write(const std::vector<dsiot::Setting>& settings,
+                               std::string_view tree = dsiot::kIndoorStatus) {
     Answers answers;
-    auto body = dsiot::writeRequest(dsiot::kIndoorStatus, dsiot::kStatusRoot, settings);
+    auto body = dsiot::writeRequest(tree, dsiot::kStatusRoot, settings);
     if (auto err = (co_await post(body, answers)).err) co_return err;
-    co_return dsiot::checkWrite(answers);
+    co_return dsiot::checkWrite(answers, tree);
   }
 
   // One POST and its answers. A reply that is no JSON under an HTTP error
@@ -100,13 +112,13 @@ class DsiotProtocol final : public Protocol {
   asio::awaitable<ReadResult> post(const std::string& body, Answers& answers) {
     http::Response response;
     if (auto err =
-            co_await transport_.Post(dsiot::kMultiReqPath, dsiot::kContentType, body, response)) {
+            co_await transport_->Post(dsiot::kMultiReqPath, dsiot::kContentType, body, response)) {
       co_return ReadResult{err};
     }
     Error parsed = dsiot::parseReply(response.body, dsiot::readLeaves(), answers);
     if (!parsed) co_return ReadResult{{}, Verdict::kSpeaks};
     if (response.Succeeded()) co_return ReadResult{parsed};
-    co_return ReadResult{transport_.StatusError("Post", dsiot::kMultiReqPath, response.status),
+    co_return ReadResult{transport_->StatusError("Post", dsiot::kMultiReqPath, response.status),
                          response.status >= 300 ? Verdict::kOther : Verdict::kUnknown};
   }
 
@@ -124,14 +136,14 @@ class DsiotProtocol final : public Protocol {
     return {};
   }
 
-  http::Transport& transport_;
+  std::shared_ptr<http::Transport> transport_;
   dsiot::TreeFeatures tree_;
 };
 
 }  // namespace
 
-std::unique_ptr<Protocol> NewDsiotProtocol(http::Transport& transport) {
-  return std::make_unique<DsiotProtocol>(transport);
+std::unique_ptr<Protocol> NewDsiotProtocol(std::shared_ptr<http::Transport> transport) {
+  return std::make_unique<DsiotProtocol>(std::move(transport));
 }
 
 }  // namespace daikin

@@ -20,6 +20,9 @@ constexpr std::string_view kModeSettings = "e_1002/e_3001/";
 constexpr std::string_view kInsideTemperature = "e_1002/e_A00B/p_01";
 constexpr std::string_view kInsideHumidity = "e_1002/e_A00B/p_02";
 constexpr std::string_view kOutsideTemperature = "e_1003/e_A00D/p_01";
+// The compressor's frequency in Hz, two bytes little-endian, on the outdoor
+// unit (pydaikin pull request #163).
+constexpr std::string_view kCompressorHz = "e_1003/e_2006/p_04";
 // What a classic unit writes where it has no reading or setting.
 constexpr std::string_view kNone = "--";
 // The lowest number of a signed byte or of two: no unit measures -128 or
@@ -76,6 +79,17 @@ Error numberAt(const Answer& answer, std::string_view name, bool isSigned, std::
                                   cutShort(*text)));
   }
   return {};
+}
+
+// The compressor's frequency where the outdoor unit sends it as one or two
+// bytes; a leaf of another form is no reading, not a failed read, since
+// brisko read the rest of the tree before it read this.
+std::optional<std::int64_t> compressorHz(const Answer& outdoor) {
+  const Value* value = outdoor.Find(kCompressorHz);
+  if (value == nullptr || value->kind != Value::Kind::kText) return std::nullopt;
+  std::size_t bytes = hexBytes(value->text);
+  if (bytes < 1 || bytes > 2) return std::nullopt;
+  return unsignedHex(value->text);
 }
 
 Error putPower(const Answer& indoor, ReplyMap& reply) {
@@ -219,8 +233,8 @@ std::span<const std::string> readLeaves() {
   static const std::vector<std::string> kLeaves = [] {
     std::vector<std::string> leaves = {
         std::string(kPower), std::string(kMode), std::string(kInsideTemperature),
-        std::string(kInsideHumidity), std::string(kOutsideTemperature), std::string(kEconoLeaf),
-        std::string(kPowerfulLeaf),
+        std::string(kInsideHumidity), std::string(kOutsideTemperature), std::string(kCompressorHz),
+        std::string(kEconoLeaf), std::string(kPowerfulLeaf), std::string(kOutdoorPowerfulLeaf),
         // The identity's and the energy's, at the top of their trees.
         "ver", "rev", "mac", "name", "type", "datas", "datas2"};
     for (const ModeSettings& mode : allModes()) {
@@ -261,7 +275,7 @@ Error fillControlInfo(const std::vector<Answer>& answers, ControlInfo& record) {
   if (auto err = putPower(*indoor, reply)) return err;
   if (auto err = putMode(*indoor, reply, mode)) return err;
   if (auto err = putModeSettings(*indoor, mode, reply)) return err;
-  putSpecialModes(treeFeaturesOf(*indoor), reply);
+  putSpecialModes(treeFeaturesOf(*indoor, findAnswer(answers, kOutdoorStatus)), reply);
   return record.populate(reply);
 }
 
@@ -287,6 +301,7 @@ Error fillSensorInfo(const std::vector<Answer>& answers, SensorInfo& record) {
       {"hhum", humidity ? std::to_string(*humidity) : std::string(kNone)},
       {"otemp", outside ? halfDegreesText(*outside) : std::string(kNone)},
   };
+  if (auto hz = compressorHz(*outdoor)) reply.emplace("cmpfreq", std::to_string(*hz));
   return record.populate(reply);
 }
 
@@ -334,9 +349,9 @@ Error controlSettings(const ControlInfo& control, std::vector<Setting>& out) {
   return {};
 }
 
-Error checkWrite(const std::vector<Answer>& answers) {
+Error checkWrite(const std::vector<Answer>& answers, std::string_view tree) {
   const Answer* answer = nullptr;
-  return answerFrom(answers, kIndoorStatus, answer);
+  return answerFrom(answers, tree, answer);
 }
 
 }  // namespace daikin::dsiot

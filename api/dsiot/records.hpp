@@ -27,8 +27,11 @@ inline constexpr std::string_view kStatusRoot = "dgc_status";
 
 // The paths each record is read from, as they are requested.
 inline constexpr std::string_view kIdentityPaths[] = {kAdapterInfo, kAdapterSettings, kDeviceInfo};
+// The control settings take the outdoor unit's tree too, which holds the
+// powerful leaf on some units.
 inline constexpr std::string_view kControlPaths[] = {
-    "/dsiot/edge/adr_0100.dgc_status?filter=pv,pt,md"};
+    "/dsiot/edge/adr_0100.dgc_status?filter=pv,pt,md",
+    "/dsiot/edge/adr_0200.dgc_status?filter=pv,pt,md"};
 inline constexpr std::string_view kSensorPaths[] = {
     "/dsiot/edge/adr_0100.dgc_status?filter=pv,pt,md",
     "/dsiot/edge/adr_0200.dgc_status?filter=pv,pt,md"};
@@ -58,7 +61,7 @@ Error fillPowerInfo(const std::vector<Answer>& answers, PowerInfo& record);
 // not leave to the unit's memory (ControlInfo::Recalled).
 Error controlSettings(const ControlInfo& control, std::vector<Setting>& out);
 
-// Fails unless the write's answer says it was carried out.
-Error checkWrite(const std::vector<Answer>& answers);
+// Fails unless the answer from the tree written says it was carried out.
+Error checkWrite(const std::vector<Answer>& answers, std::string_view tree = kIndoorStatus);
 
 }  // namespace daikin::dsiot

@@ -5,6 +5,7 @@
 
 #include "api/error.hpp"
 #include "api/key_value/reply.hpp"
+#include "api/values/integer_reading.hpp"
 
 namespace daikin::detail {
 
@@ -33,6 +34,13 @@ Error fill(Record& record, const ReplyMap& reply, std::span<const KeyRule<Record
 template <class Record>
 Error checkRet(Record&, std::string_view, std::string_view value) {
   return checkReplyStatus(value);
+}
+
+// The rule of a reading that never fails the fill (IntegerReading::decode).
+template <class Record, IntegerReading Record::*field, const ReadingBounds& bounds>
+Error readingOf(Record& record, std::string_view key, std::string_view value) {
+  (record.*field).decode(key, value, bounds);
+  return {};
 }
 
 }  // namespace daikin::detail

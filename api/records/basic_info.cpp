@@ -8,10 +8,17 @@
 #include "api/key_value/fill.hpp"
 
 namespace daikin {
+namespace {
+
+// A received signal strength: no Wi-Fi signal is above 0 dBm or below the
+// -127 dBm a radio reports at its floor.
+constexpr ReadingBounds kSignalDbm = {-127, 0};
+
+}  // namespace
 
 Error BasicInfo::populate(const ReplyMap& reply) {
   using Rule = detail::KeyRule<BasicInfo>;
-  static constexpr std::array<Rule, 7> kRules = {{
+  static constexpr std::array<Rule, 9> kRules = {{
       {"ret", detail::checkRet<BasicInfo>},
       {"name",
        [](BasicInfo& r, std::string_view k, std::string_view v) { return r.Name.decode(k, v); }},
@@ -29,6 +36,8 @@ Error BasicInfo::populate(const ReplyMap& reply) {
          r.NeedsLpw = v == "1";
          return Error{};
        }},
+      {"radio1", detail::readingOf<BasicInfo, &BasicInfo::WifiSignal, kSignalDbm>},
+      {"err", detail::readingOf<BasicInfo, &BasicInfo::ErrorCode, kErrorCodeBounds>},
   }};
   return detail::fill<BasicInfo>(*this, reply, kRules);
 }

@@ -146,7 +146,6 @@ void ControlInfo::SetSwing(std::int64_t code) {
   if (Split.LeftRight) Split.LeftRight = (code & 2) != 0 ? "S" : "0";
   Recalled.FanDir.reset();
   Recalled.SplitFanDir.reset();
-  SwingSet = true;
 }
 
 std::vector<std::string> ControlInfo::Lines() const {

@@ -75,8 +75,6 @@ struct ControlInfo {
   std::optional<SpecialModes> Special;
   // The louvre of a unit that splits it; FanDir then shows the two as one.
   SplitLouvre Split;
-  // Whether SetSwing set the louvre: a write then carries it as set.
-  bool SwingSet = false;
   // Each mode's memory, by mode code.
   std::map<std::int64_t, ModeMemory> Memories;
   // The memory that a change of mode brought back: written in place of the

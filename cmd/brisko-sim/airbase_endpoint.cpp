@@ -130,10 +130,10 @@ std::optional<bool> flagOf(const Query& query, std::string_view key, bool kept) 
 // be there and are checked as a classic unit checks them; the flags and
 // f_dir are kept when left out; shum is taken and ignored, as these units
 // have no target humidity.
-Reply setControlInfo(Unit& unit, std::string_view method, std::string_view query_text) {
+Reply setControlInfo(Unit& unit, const Request& request) {
   Reply refused = Reply().Add("ret", "PARAM NG");
-  auto query = ParseQuery(query_text);
-  if (method != "GET" || !query) return refused;
+  auto query = WriteParameters(unit, request);
+  if (!query) return refused;
   const std::string* power = FindValue(*query, "pow");
   const std::string* mode_text = FindValue(*query, "mode");
   const std::string* rate_text = FindValue(*query, "f_rate");
@@ -165,10 +165,12 @@ Reply setControlInfo(Unit& unit, std::string_view method, std::string_view query
   return Reply().Add("ret", "OK");
 }
 
-// The classic readings without a humidity sensor.
+// The classic readings without a humidity sensor, and without the power
+// drawn now, which its model reply says it does not measure.
 Reply sensorInfo(const Unit& unit) {
   Reply reply = SensorInfoReply(unit);
   reply.Remove("hhum");
+  reply.Remove("mompow");
   return reply;
 }
 
@@ -213,27 +215,28 @@ Reply modelInfo(const Unit& unit) {
   return reply;
 }
 
-Reply basicInfo(Unit& unit, std::string_view, std::string_view) { return BasicInfoReply(unit); }
-Reply clock(Unit& unit, std::string_view, std::string_view) { return DateTimeReply(unit); }
-Reply readControl(Unit& unit, std::string_view, std::string_view) { return controlInfo(unit); }
-Reply readSensors(Unit& unit, std::string_view, std::string_view) { return sensorInfo(unit); }
-Reply readModel(Unit& unit, std::string_view, std::string_view) { return modelInfo(unit); }
-Reply readZones(Unit& unit, std::string_view, std::string_view) { return ZoneSettingReply(unit); }
+Reply basicInfo(Unit& unit, const Request&) { return BasicInfoReply(unit); }
+Reply clock(Unit& unit, const Request&) { return DateTimeReply(unit); }
+Reply readControl(Unit& unit, const Request&) { return controlInfo(unit); }
+Reply readSensors(Unit& unit, const Request&) { return sensorInfo(unit); }
+Reply readModel(Unit& unit, const Request&) { return modelInfo(unit); }
+Reply readZones(Unit& unit, const Request&) { return ZoneSettingReply(unit); }
 
-Reply writeZones(Unit& unit, std::string_view method, std::string_view query_text) {
-  auto query = ParseQuery(query_text);
-  if (method != "GET" || !query) return Reply().Add("ret", "PARAM NG");
+Reply writeZones(Unit& unit, const Request& request) {
+  auto query = WriteParameters(unit, request);
+  if (!query) return Reply().Add("ret", "PARAM NG");
   return SetZoneSetting(unit, *query);
 }
 
 }  // namespace
 
-Answer HandleAirBase(Unit& unit, std::string_view method, std::string_view target) {
+Answer HandleAirBase(Unit& unit, std::string_view method, std::string_view target,
+                     std::string_view body) {
   size_t mark = target.find('?');
   std::string_view path = target.substr(0, mark);
   std::string_view query = mark == npos ? std::string_view{} : target.substr(mark + 1);
 
-  using Endpoint = Reply (*)(Unit&, std::string_view method, std::string_view query);
+  using Endpoint = Reply (*)(Unit&, const Request&);
   struct Route {
     std::string_view path;
     Endpoint answer;
@@ -250,7 +253,7 @@ Answer HandleAirBase(Unit& unit, std::string_view method, std::string_view targe
       {"/skyfi/aircon/set_zone_setting", writeZones},
   };
   for (const Route& route : kRoutes) {
-    if (route.path == path) return {200, route.answer(unit, method, query)};
+    if (route.path == path) return {200, route.answer(unit, {method, query, body})};
   }
   // No unit reply: the cue for a client that asked the classic paths.
   return {404, Reply()};

@@ -19,6 +19,10 @@ double usageLikelihood(int hour) {
 
 enum class Demand { kNone, kCool, kHeat };
 
+// What a running unit uses in a minute, in tenths of a kWh: the fan's
+// share and the compressor's.
+double tenthsOfKwhPerMinute(int compressor_hz) { return compressor_hz * 0.0025 + 0.005; }
+
 }  // namespace
 
 Climate::Climate(uint64_t seed, int minute_of_day)
@@ -110,11 +114,17 @@ void Climate::Step(const ControlSettings& settings) {
 
   if (!on) return;
   ++runtime_minutes_;
-  unbooked_tenths_ += compressor_hz_ * 0.0025 + 0.005;
+  unbooked_tenths_ += tenthsOfKwhPerMinute(compressor_hz_);
   double whole = std::floor(unbooked_tenths_);
   unbooked_tenths_ -= whole;
   auto& bucket = demand == Demand::kHeat ? today_.heat : today_.cool;
   bucket[static_cast<size_t>(minute_of_day_ / 60)] += static_cast<int>(whole);
+}
+
+int Climate::PowerTenthsOfKw(const ControlSettings& settings) const {
+  if (settings.power != 1) return 1;
+  // Tenths of a kWh a minute are 60 times as many tenths of a kW.
+  return std::max(1, static_cast<int>(std::lround(tenthsOfKwhPerMinute(compressor_hz_) * 60)));
 }
 
 int Climate::InsideTenths() const { return static_cast<int>(std::lround(inside_ * 2)) * 5; }

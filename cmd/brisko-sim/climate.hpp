@@ -29,6 +29,9 @@ class Climate {
   int OutsideTenths() const;
   int Humidity() const;
   int CompressorHz() const { return compressor_hz_; }
+  // The power drawn now in tenths of a kW, as the energy is booked: at
+  // least 1 on or off, as units report their standby.
+  int PowerTenthsOfKw(const ControlSettings& settings) const;
   int MinuteOfDay() const { return minute_of_day_; }
   // Minutes switched on since midnight.
   int RuntimeMinutesToday() const { return runtime_minutes_; }

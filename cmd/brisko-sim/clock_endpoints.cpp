@@ -27,8 +27,10 @@ Reply DateTimeReply(const Unit& unit) {
   return reply;
 }
 
-Reply NotifyDateTimeReply(Unit& unit, std::string_view, std::string_view query_text) {
-  auto query = ParseQuery(query_text);
+Reply NotifyDateTimeReply(Unit& unit, const Request& request) {
+  auto query = WriteParameters(unit, request);
+  // A write by a method the unit does not take, as its other writes.
+  if (!query && request.method != "GET") return Reply().Add("ret", "PARAM NG");
   const std::string* date = query ? FindValue(*query, "date") : nullptr;
   const std::string* time = query ? FindValue(*query, "time") : nullptr;
   if (date != nullptr && time != nullptr && IsNotifiedTime(*date, *time) &&

@@ -1,7 +1,6 @@
 #pragma once
 
-#include <string_view>
-
+#include "cmd/brisko-sim/endpoints.hpp"
 #include "cmd/brisko-sim/reply.hpp"
 #include "cmd/brisko-sim/unit.hpp"
 
@@ -14,10 +13,12 @@ namespace sim {
 // unit does not know the time.
 Reply DateTimeReply(const Unit& unit);
 
-// /common/notify_date_time?date=YYYY/MM/DD&zone=GMT&time=HH:MM:SS: tells
-// the unit the time, which it then knows. Answered ret=OK, also where the
-// date or time is not of that form, which then changes nothing (as a unit
-// did in python-daikinapi issue #16).
-Reply NotifyDateTimeReply(Unit& unit, std::string_view method, std::string_view query);
+// /common/notify_date_time?date=YYYY/MM/DD&zone=GMT&time=HH:MM:SS (a
+// write, so also by POST where the unit takes those): tells the unit the
+// time, which it then knows. Answered ret=OK, also where the date or time
+// is not of that form, which then changes nothing (as a unit did in
+// python-daikinapi issue #16). A write by a method the unit does not take
+// is ret=PARAM NG, as its other writes are.
+Reply NotifyDateTimeReply(Unit& unit, const Request& request);
 
 }  // namespace sim

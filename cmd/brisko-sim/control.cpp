@@ -103,7 +103,8 @@ bool ApplyControl(ControlSettings& settings, const Query& query, Missing missing
 
   ModeMemory next = settings.memory[ControlSettings::MemorySlot(*mode)];
   auto stemp = valueOf(query, "stemp", missing, FormatTenths(next.temp_tenths));
-  auto shum = valueOf(query, "shum", missing, std::to_string(next.humidity));
+  // Units take a write without shum (homebridge-daikin issue #15).
+  auto shum = valueOf(query, "shum", Missing::kKeep, std::to_string(next.humidity));
   if (!stemp || !shum) return false;
 
   if (!isPlaceholder(*stemp)) {

@@ -23,6 +23,10 @@ struct ModeMemory {
   int humidity = 0;
   std::string fan = "A";
   int fan_dir = 0;
+  // Where a JSON unit's vertical and horizontal louvre stand while they do
+  // not swing: 0, or the position a client set (a first byte such as 17).
+  int vertical_position = 0;
+  int horizontal_position = 0;
 
   bool operator==(const ModeMemory&) const = default;
 };
@@ -59,7 +63,7 @@ TargetRange TargetRangeOf(int mode);
 bool AcceptsTarget(int mode, int tenths);
 
 enum class Missing {
-  kRefuse,  // a set_control_info without pow, mode, stemp or shum is refused
+  kRefuse,  // a set_control_info without pow, mode or stemp is refused
   kKeep,    // a key left out keeps its current (or remembered) value
 };
 

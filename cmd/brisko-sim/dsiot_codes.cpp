@@ -2,18 +2,13 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 
 namespace sim::dsiot {
-namespace {
-
-constexpr std::string_view kStill = "00";
-constexpr std::string_view kSwing = "0F";
-
-}  // namespace
 
 const ModeLeaves& LeavesOf(int mode) {
   if (IsAutoMode(mode)) mode = kModeAuto;
@@ -30,18 +25,20 @@ std::string FanCode(std::string_view letter) {
   return "0A00";
 }
 
-std::string LouvreCode(bool swinging, int bytes) {
-  return std::string(swinging ? kSwing : kStill) +
+std::string LouvreCode(bool swinging, int position, int bytes) {
+  return HexBytes(swinging ? kSwingByte : position, 1) +
          std::string(2 * static_cast<size_t>(bytes - 1), '0');
 }
 
-std::optional<bool> Swinging(std::string_view code) {
-  std::string upper = Upper(code);
-  for (int bytes : {kHorizontalBytes, kVerticalBytes}) {
-    if (upper == LouvreCode(true, bytes)) return true;
-    if (upper == LouvreCode(false, bytes)) return false;
+std::optional<int> LouvreByte(std::string_view code) {
+  bool width = code.size() == 2 * kHorizontalBytes || code.size() == 2 * kVerticalBytes;
+  if (!width || !std::all_of(code.begin(), code.end(), [](char c) {
+        return std::isxdigit(static_cast<unsigned char>(c)) != 0;
+      })) {
+    return std::nullopt;
   }
-  return std::nullopt;
+  auto first = SignedByte(code.substr(0, 2));
+  return first ? std::optional<int>(*first & 0xFF) : std::nullopt;
 }
 
 std::string HexBytes(int value, int bytes) {

@@ -54,11 +54,17 @@ std::string FanCode(std::string_view letter);
 
 // Units send a louvre in four bytes (vertical) or three (horizontal); on
 // either leaf they take three or four: pydaikin writes "0F0000" to both.
+// The first byte says what the louvre does: 0F swings, 00 stands still,
+// any other is a position it stands at (pydaikin's "down" is 17000000).
 inline constexpr int kVerticalBytes = 4;
 inline constexpr int kHorizontalBytes = 3;
-std::string LouvreCode(bool swinging, int bytes);
-// Whether a written louvre swings; nothing for a value no unit takes.
-std::optional<bool> Swinging(std::string_view code);
+inline constexpr int kSwingByte = 0x0F;
+// The louvre's code: 0F, or the position where it does not swing, then
+// zeros.
+std::string LouvreCode(bool swinging, int position, int bytes);
+// The first byte of a written louvre of three or four bytes; nothing for a
+// value of another form.
+std::optional<int> LouvreByte(std::string_view code);
 
 // Little-endian two's complement, `bytes` bytes, in upper-case hex.
 std::string HexBytes(int value, int bytes);

@@ -71,24 +71,36 @@ bool applyModeSetting(ControlSettings& settings, const Model& model, std::string
       return false;
     }
     if (name == m.vertical || name == m.horizontal) {
-      int bit = name == m.vertical ? 1 : 2;
-      // The leaf of an axis the unit does not have.
-      if (!model.TakesLouvre(bit)) return false;
-      auto swings = dsiot::Swinging(value);
-      if (!swings) return false;
-      memory.fan_dir = *swings ? memory.fan_dir | bit : memory.fan_dir & ~bit;
+      bool vertical = name == m.vertical;
+      int bit = vertical ? 1 : 2;
+      auto first = dsiot::LouvreByte(value);
+      if (!first) return false;
+      // The leaf of an axis the unit does not have is none of its own.
+      if (!model.TakesLouvre(bit)) return true;
+      bool swings = *first == dsiot::kSwingByte;
+      memory.fan_dir = swings ? memory.fan_dir | bit : memory.fan_dir & ~bit;
+      if (!swings) (vertical ? memory.vertical_position : memory.horizontal_position) = *first;
       return true;
     }
   }
-  return false;
+  // No unit is known to refuse a leaf it does not have: it is left alone.
+  return true;
 }
 
-// The set_special_mode kind of a special mode's leaf, or nothing.
-std::optional<std::string_view> specialModeKind(std::string_view name) {
-  if (name == fmt::format("e_1002/{}/{}", dsiot::kPowerfulBranch, dsiot::kPowerfulLeaf)) {
+// The set_special_mode kind of a special mode's leaf in the tree at `path`,
+// where the unit has it, or nothing.
+std::optional<std::string_view> specialModeKind(const Unit& unit, std::string_view path,
+                                                std::string_view name) {
+  if (unit.model().special_modes == 0) return std::nullopt;
+  bool indoor = path == dsiot::kIndoor;
+  std::string_view powerfulUnit = unit.model().powerful_indoor ? "e_1002" : "e_1003";
+  if (indoor == unit.model().powerful_indoor &&
+      name == fmt::format("{}/{}/{}", powerfulUnit, dsiot::kPowerfulBranch, dsiot::kPowerfulLeaf)) {
     return "1";
   }
-  if (name == fmt::format("e_1002/{}/{}", dsiot::kEconoBranch, dsiot::kEconoLeaf)) return "2";
+  if (indoor && name == fmt::format("e_1002/{}/{}", dsiot::kEconoBranch, dsiot::kEconoLeaf)) {
+    return "2";
+  }
   return std::nullopt;
 }
 
@@ -100,6 +112,7 @@ bool applySpecialMode(const Unit& unit, int power, std::string_view kind, std::s
   return ApplySpecialMode(unit.model(), power, unit.Minute(), query, state);
 }
 
+// A setting of the indoor unit's tree.
 bool applySetting(ControlSettings& settings, const Model& model, std::string_view name,
                   std::string_view value) {
   if (name == "e_1002/e_A002/p_01") {
@@ -116,26 +129,26 @@ bool applySetting(ControlSettings& settings, const Model& model, std::string_vie
     }
     return false;
   }
-  if (!name.starts_with(kModeSettings)) return false;
+  if (!name.starts_with(kModeSettings)) return true;
   return applyModeSetting(settings, model, name.substr(kModeSettings.size()), value);
 }
 
 using Leaves = std::vector<std::pair<std::string, std::string>>;
 
 // Every setting of a write is checked before any is applied; the special
-// modes after the power the same write sets.
+// modes after the power the same write sets. The indoor unit's tree holds
+// the settings, the outdoor unit's nothing but (on most units) powerful.
 int write(Unit& unit, std::string_view path, const Json& request, Leaves& settings) {
+  if (path != dsiot::kIndoor && path != dsiot::kOutdoor) return kNoSuchPath;
   auto pc = request.find("pc");
-  if (path != dsiot::kIndoor || pc == request.end() || !pc->is_object() || !pc->contains("pch")) {
-    return kRefused;
-  }
+  if (pc == request.end() || !pc->is_object() || !pc->contains("pch")) return kRefused;
   if (!collect((*pc)["pch"], "", 0, settings)) return kRefused;
   ControlSettings next = unit.settings();
   Leaves special;
   for (const auto& [name, value] : settings) {
-    if (auto kind = specialModeKind(name)) {
+    if (auto kind = specialModeKind(unit, path, name)) {
       special.emplace_back(*kind, value);
-    } else if (!applySetting(next, unit.model(), name, value)) {
+    } else if (path == dsiot::kIndoor && !applySetting(next, unit.model(), name, value)) {
       return kRefused;
     }
   }

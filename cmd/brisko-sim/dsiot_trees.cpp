@@ -89,15 +89,26 @@ Json modeLeaves(const ControlSettings& settings, const Model& model) {
     leaves.push_back(
         leaf(m.fan, FanCode(memory.fan), Access::kWritable, hex(kCodeStep, std::nullopt, "F80C")));
     if (vertical) {
-      leaves.push_back(leaf(m.vertical, LouvreCode(memory.fan_dir & 1, kVerticalBytes),
-                            Access::kWritable, hex(kCodeStep, std::nullopt, "01808000")));
+      leaves.push_back(
+          leaf(m.vertical, LouvreCode(memory.fan_dir & 1, memory.vertical_position, kVerticalBytes),
+               Access::kWritable, hex(kCodeStep, std::nullopt, "01808000")));
     }
     if (horizontal) {
-      leaves.push_back(leaf(m.horizontal, LouvreCode(memory.fan_dir & 2, kHorizontalBytes),
-                            Access::kWritable, hex(kCodeStep, std::nullopt, "018000")));
+      leaves.push_back(
+          leaf(m.horizontal,
+               LouvreCode(memory.fan_dir & 2, memory.horizontal_position, kHorizontalBytes),
+               Access::kWritable, hex(kCodeStep, std::nullopt, "018000")));
     }
   }
   return leaves;
+}
+
+Json specialModeLeaf(std::string_view name, bool on) {
+  return leaf(name, on ? "01" : "00", Access::kWritable, hex(kWholeStep, "00", "01"));
+}
+
+Json powerfulBranch(bool on) {
+  return branch(kPowerfulBranch, Json::array({specialModeLeaf(kPowerfulLeaf, on)}));
 }
 
 Json indoorTree(const Unit& unit) {
@@ -118,11 +129,8 @@ Json indoorTree(const Unit& unit) {
   });
   if (unit.model().special_modes != 0) {
     const FeatureState& on = unit.features();
-    auto mode = [](std::string_view name, bool is_on) {
-      return leaf(name, is_on ? "01" : "00", Access::kWritable, hex(kWholeStep, "00", "01"));
-    };
-    units.push_back(branch(kPowerfulBranch, Json::array({mode(kPowerfulLeaf, on.powerful)})));
-    units.push_back(branch(kEconoBranch, Json::array({mode(kEconoLeaf, on.econo)})));
+    if (unit.model().powerful_indoor) units.push_back(powerfulBranch(on.powerful));
+    units.push_back(branch(kEconoBranch, Json::array({specialModeLeaf(kEconoLeaf, on.econo)})));
   }
   return branch("dgc_status", Json::array({branch("e_1002", std::move(units))}));
 }
@@ -135,9 +143,17 @@ Json outdoorTree(const Unit& unit) {
                      : Json(HexBytes(HalvesOf(unit.climate().OutsideTenths()), 2));
   Json reading =
       leaf("p_01", std::move(outside), Access::kReadOnly, hex(kHalfDegreeStep, "EEFF", "4E00"));
-  return branch(
-      "dgc_status",
-      Json::array({branch("e_1003", Json::array({branch("e_A00D", Json::array({reading}))}))}));
+  // The compressor: whether it runs, and its frequency in Hz.
+  int hz = unit.climate().CompressorHz();
+  Json compressor = Json::array(
+      {leaf("p_01", hz > 0 ? "01" : "00", Access::kReadOnly, hex(kWholeStep, "00", "01")),
+       leaf("p_04", HexBytes(hz, 2), Access::kReadOnly, hex(kWholeStep, "0000", "FFFF"))});
+  Json units = Json::array(
+      {branch("e_A00D", Json::array({reading})), branch("e_2006", std::move(compressor))});
+  if (unit.model().special_modes != 0 && !unit.model().powerful_indoor) {
+    units.push_back(powerfulBranch(unit.features().powerful));
+  }
+  return branch("dgc_status", Json::array({branch("e_1003", std::move(units))}));
 }
 
 // The week in Wh, oldest first: all of it, and cooling alone; today's

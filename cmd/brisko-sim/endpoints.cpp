@@ -61,17 +61,11 @@ void addSplitLouvre(const ControlSettings& settings, Reply& reply) {
 }
 
 // The query as ApplyControl takes it: a split louvre's halves made one
-// f_dir, and a louvre the model cannot take refused.
+// f_dir. A louvre beyond the model's axes is taken, as adapters take it
+// (Home Assistant core issue #179223), and so is an f_dir on a split unit,
+// which no unit is known to refuse.
 std::optional<Query> louvreOf(const Unit& unit, const Query& query) {
-  const Model& model = unit.model();
-  const std::string* fan_dir = FindValue(query, "f_dir");
-  if (!model.split_louvre) {
-    bool takes = fan_dir == nullptr || fan_dir->size() != 1 || (*fan_dir)[0] < '0' ||
-                 (*fan_dir)[0] > '3' || model.TakesLouvre((*fan_dir)[0] - '0');
-    return takes ? std::optional<Query>(query) : std::nullopt;
-  }
-  // A split unit has no f_dir.
-  if (fan_dir != nullptr) return std::nullopt;
+  if (!unit.model().split_louvre || FindValue(query, "f_dir") != nullptr) return query;
   int code = unit.settings().Current().fan_dir;
   Query combined;
   for (const auto& [key, value] : query) {
@@ -83,7 +77,6 @@ std::optional<Query> louvreOf(const Unit& unit, const Query& query) {
     if (value != "S" && value != "0") return std::nullopt;
     code = value == "S" ? code | bit : code & ~bit;
   }
-  if (!model.TakesLouvre(code)) return std::nullopt;
   combined.emplace_back("f_dir", std::to_string(code));
   return combined;
 }
@@ -129,36 +122,47 @@ Reply controlInfo(const Unit& unit) {
   return reply;
 }
 
-Reply setControlInfo(Unit& unit, std::string_view method, std::string_view query_text) {
-  // Units take their settings from a GET query only.
-  auto query = ParseQuery(query_text);
+const Reply kRefused = Reply().Add("ret", "PARAM NG");
+
+Reply setControlInfo(Unit& unit, const Request& request) {
+  auto query = WriteParameters(unit, request);
   if (query) query = louvreOf(unit, *query);
-  if (method != "GET" || !query || !ApplyControl(unit.settings(), *query, Missing::kRefuse)) {
-    return Reply().Add("ret", "PARAM NG");
-  }
+  if (!query || !ApplyControl(unit.settings(), *query, Missing::kRefuse)) return kRefused;
   Reply reply;
   reply.Add("ret", "OK").Add("adv", unit.features().Adv());
   return reply;
 }
 
 // The unit answers with the special modes now on, as pydaikin reads them.
-Reply setSpecialMode(Unit& unit, std::string_view method, std::string_view query_text) {
-  auto query = ParseQuery(query_text);
-  if (method != "GET" || !query ||
-      !ApplySpecialMode(unit.model(), unit.settings().power, unit.Minute(), *query,
-                        unit.features())) {
-    return Reply().Add("ret", "PARAM NG");
+Reply setSpecialMode(Unit& unit, const Request& request) {
+  auto query = WriteParameters(unit, request);
+  if (!query || !ApplySpecialMode(unit.model(), unit.settings().power, unit.Minute(), *query,
+                                  unit.features())) {
+    return kRefused;
   }
   Reply reply;
   reply.Add("ret", "OK").Add("adv", unit.features().Adv());
   return reply;
 }
 
-Reply setDemandControl(Unit& unit, std::string_view method, std::string_view query_text) {
-  auto query = ParseQuery(query_text);
-  if (method != "GET" || !query || !ApplyDemandControl(unit.model(), *query, unit.features())) {
-    return Reply().Add("ret", "PARAM NG");
-  }
+Reply setDemandControl(Unit& unit, const Request& request) {
+  auto query = WriteParameters(unit, request);
+  if (!query || !ApplyDemandControl(unit.model(), *query, unit.features())) return kRefused;
+  return Reply().Add("ret", "OK");
+}
+
+// Away mode, as pydaikin's captured reply has it.
+Reply holiday(const Unit& unit) {
+  return Reply().Add("ret", "OK").Add("en_hol", unit.features().holiday ? "1" : "0");
+}
+
+// en_hol 1 away, 0 back, as pydaikin sends it; another value is no code
+// of the unit's.
+Reply setHoliday(Unit& unit, const Request& request) {
+  auto query = WriteParameters(unit, request);
+  const std::string* away = query ? FindValue(*query, "en_hol") : nullptr;
+  if (away == nullptr || (*away != "0" && *away != "1")) return kRefused;
+  unit.features().holiday = *away == "1";
   return Reply().Add("ret", "OK");
 }
 
@@ -192,7 +196,7 @@ Reply modelInfo(const Unit& unit) {
       .Add("en_rtemp_a", "0")
       .Add("en_spmode", std::to_string(model.special_modes))
       .Add("en_ipw_sep", "1")
-      .Add("en_mompow", "0");
+      .Add("en_mompow", "1");
   return reply;
 }
 
@@ -223,7 +227,7 @@ Reply remoteMethod(const Unit&) {
 
 // An endpoint that only reads the unit, whatever the method and query.
 template <Reply (*read)(const Unit&)>
-Reply reading(Unit& unit, std::string_view, std::string_view) {
+Reply reading(Unit& unit, const Request&) {
   return read(unit);
 }
 
@@ -238,9 +242,18 @@ Reply SensorInfoReply(const Unit& unit) {
       .Add("hhum", std::to_string(climate.Humidity()))
       .Add("otemp", off && unit.placeholders() ? "-" : FormatTenths(climate.OutsideTenths()))
       .Add("err", "0")
-      .Add("cmpfreq", std::to_string(climate.CompressorHz()));
+      .Add("cmpfreq", std::to_string(climate.CompressorHz()))
+      .Add("mompow", std::to_string(climate.PowerTenthsOfKw(unit.settings())));
   return reply;
 }
+
+std::optional<Query> WriteParameters(const Unit& unit, const Request& request) {
+  if (request.method == "GET") return ParseQuery(request.query);
+  if (request.method != "POST" || unit.model().get_only) return std::nullopt;
+  return ParseQuery(request.body.empty() ? request.query : request.body);
+}
+
+int WifiSignalDbm(const Unit& unit) { return -35 - static_cast<int>(unit.seed() % 31); }
 
 Reply BasicInfoReply(const Unit& unit) {
   const Identity& id = unit.identity();
@@ -269,7 +282,9 @@ Reply BasicInfoReply(const Unit& unit) {
       .Add("en_setzone", "1")
       .Add("mac", id.mac)
       .Add("adp_mode", "run")
-      .Add("en_hol", "0")
+      .Add("en_hol", unit.features().holiday ? "1" : "0")
+      .Add("ssid1", "Daikin")
+      .Add("radio1", std::to_string(WifiSignalDbm(unit)))
       .Add("grp_name", "")
       .Add("en_grp", "0");
   // What tells a client that the adapter speaks HTTPS and needs a key.
@@ -286,13 +301,15 @@ Answer Handle(Unit& unit, std::string_view method, std::string_view target, std:
   if (unit.identity().protocol == Protocol::kDsiot) {
     return HandleDsiot(unit, method, target, body);
   }
-  if (unit.identity().protocol == Protocol::kAirBase) return HandleAirBase(unit, method, target);
+  if (unit.identity().protocol == Protocol::kAirBase) {
+    return HandleAirBase(unit, method, target, body);
+  }
   size_t mark = target.find('?');
   std::string_view path = target.substr(0, mark);
   std::string_view query =
       mark == std::string_view::npos ? std::string_view{} : target.substr(mark + 1);
 
-  using Endpoint = Reply (*)(Unit&, std::string_view method, std::string_view query);
+  using Endpoint = Reply (*)(Unit&, const Request&);
   struct Route {
     std::string_view path;
     Endpoint answer;
@@ -303,6 +320,8 @@ Answer Handle(Unit& unit, std::string_view method, std::string_view target, std:
       {"/common/basic_info", reading<BasicInfoReply>},
       {"/common/get_datetime", reading<DateTimeReply>},
       {"/common/notify_date_time", NotifyDateTimeReply},
+      {"/common/get_holiday", reading<holiday>},
+      {"/common/set_holiday", setHoliday},
       {"/common/get_remote_method", reading<remoteMethod>},
       {"/aircon/get_remote_method", reading<remoteMethod>},
       {"/aircon/get_control_info", reading<controlInfo>},
@@ -319,7 +338,7 @@ Answer Handle(Unit& unit, std::string_view method, std::string_view target, std:
       {"/aircon/get_year_power_ex", reading<YearPowerExReply>},
   };
   for (const Route& route : kRoutes) {
-    if (route.path == path) return {200, route.answer(unit, method, query)};
+    if (route.path == path) return {200, route.answer(unit, {method, query, body})};
   }
   return {404, Reply().Add("ret", "NG")};
 }

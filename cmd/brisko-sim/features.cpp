@@ -80,12 +80,16 @@ bool ApplySpecialMode(const Model& model, int power, int64_t minute, const Query
     on = numberOf(FindValue(query, "en_streamer"), 1);
     if (on) kind = 0;
   }
-  if (!kind || !on || model.special_modes == 0) return false;
+  // Refused by live units: a kind outside 0 to 2, set_spmode without a
+  // kind. A unit without special modes has nothing to switch, and one that
+  // is off does not start powerful or econo; neither is known to refuse.
+  if (!kind || !on) return false;
+  if (model.special_modes == 0) return true;
   if (*kind == 0) {
     state.streamer = *on == 1;
     return true;
   }
-  if (*on == 1 && power != 1) return false;
+  if (*on == 1 && power != 1) return true;
   bool& mode = *kind == 1 ? state.powerful : state.econo;
   mode = *on == 1;
   if (mode) {
@@ -98,15 +102,18 @@ bool ApplySpecialMode(const Model& model, int power, int64_t minute, const Query
 
 bool ApplyDemandControl(const Model& model, const Query& query, FeatureState& state) {
   auto enabled = numberOf(FindValue(query, "en_demand"), 1);
-  if (!model.demand_control || !enabled) return false;
-  if (*enabled == 0) {
+  if (!enabled) return false;
+  auto mode = numberOf(FindValue(query, "mode"), 2);
+  auto cap = numberOf(FindValue(query, "max_pow"), 100);
+  bool capped = *enabled == 1;
+  if (capped && (!mode || !cap || *cap < 40 || *cap % 5 != 0)) return false;
+  // A unit without demand control has none to set; type is taken as sent
+  // (clients send type=1, and no unit is known to refuse a write without).
+  if (!model.demand_control) return true;
+  if (!capped) {
     state.demand = false;
     return true;
   }
-  auto type = numberOf(FindValue(query, "type"), 1);
-  auto mode = numberOf(FindValue(query, "mode"), 2);
-  auto cap = numberOf(FindValue(query, "max_pow"), 100);
-  if (type != 1 || !mode || !cap || *cap < 40 || *cap % 5 != 0) return false;
   state.demand = true;
   state.demand_mode = *mode;
   state.max_pow = *cap;

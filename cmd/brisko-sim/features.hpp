@@ -21,6 +21,12 @@ struct Model {
   // f_dir_ud and f_dir_lr ("S" or "0") in place of f_dir, with the
   // memories ndfd<mode>, as Alira X units send them.
   bool split_louvre = false;
+  // A JSON unit's powerful leaf in the indoor unit's tree
+  // (e_1002/e_3002/p_44) rather than the outdoor unit's (e_1003/e_3002/p_44).
+  bool powerful_indoor = false;
+  // Writes taken as GET queries only; a POST is refused, as adapters on
+  // firmware 1.x refuse it (--get-only).
+  bool get_only = false;
 
   // The louvre codes the unit takes: 0, and those within its axes.
   bool TakesLouvre(int code) const;
@@ -39,6 +45,7 @@ struct FeatureState {
   bool demand = false;
   int demand_mode = 0;  // 0 manual, 1 scheduled, 2 auto
   int max_pow = 100;
+  bool holiday = false;  // en_hol: away, as set_holiday sets it
 
   // As get_control_info's adv writes them: "2" powerful, "12" econo, "13"
   // streamer, joined by "/" ("" none).
@@ -46,14 +53,17 @@ struct FeatureState {
 };
 
 // A set_special_mode query (spmode_kind 0 streamer, 1 powerful, 2 econo;
-// set_spmode 0 or 1; or en_streamer 0 or 1), checked as a unit checks it: a unit without special
-// modes takes none, and powerful and econo only while it runs; one of them
-// switched on ends the other. False: refused, nothing changed.
+// set_spmode 0 or 1; or en_streamer 0 or 1), checked as a unit checks it.
+// A unit without special modes takes it and changes nothing, and one that
+// is off does not switch powerful or econo on; one of them switched on
+// ends the other. False: refused, nothing changed.
 bool ApplySpecialMode(const Model& model, int power, int64_t minute, const Query& query,
                       FeatureState& state);
 
-// A set_demand_control query: en_demand=0, or en_demand=1 with type=1, a
-// mode of 0, 1 or 2 and max_pow 40 to 100 in steps of 5. False: refused.
+// A set_demand_control query: en_demand=0, or en_demand=1 with a mode of 0,
+// 1 or 2 and max_pow 40 to 100 in steps of 5 (type as the client sends it,
+// or none). A unit without demand control takes it and changes nothing.
+// False: refused.
 bool ApplyDemandControl(const Model& model, const Query& query, FeatureState& state);
 
 // What time and power do to the special modes: powerful ends by itself

@@ -25,15 +25,18 @@ discovery. It serves until SIGINT or SIGTERM.)";
 constexpr std::string_view kEpilogue =
     R"(Endpoints (every reply is one line of comma-separated key=value pairs):
   /common/basic_info        identity: type, ver, rev, name (percent-encoded),
-                            mac, adp_kind and the other keys units send
+                            mac, adp_kind, radio1 (the Wi-Fi signal in dBm)
+                            and the other keys units send
   /aircon/get_control_info  pow, mode, stemp, shum, f_rate, f_dir and the
                             per-mode memories dt1..dt7, dh1..dh7, dfr*, dfd*
-  /aircon/set_control_info  GET with pow, mode, stemp and shum (a request
-                            without one of them is refused) and optionally
-                            f_rate and f_dir (kept when left out); answers
-                            ret=OK, or ret=PARAM NG and changes nothing
-                            (also for any method but GET)
-  /aircon/get_sensor_info   htemp, hhum, otemp, err, cmpfreq
+  /aircon/set_control_info  GET (or POST, see --get-only) with pow, mode
+                            and stemp (a request without one of them is
+                            refused) and optionally shum, f_rate and f_dir
+                            (kept when left out); answers ret=OK, or
+                            ret=PARAM NG and changes nothing (also for any
+                            other method)
+  /aircon/get_sensor_info   htemp, hhum, otemp, err, cmpfreq, mompow (the
+                            power drawn in tenths of a kW)
   /aircon/get_day_power_ex  energy per hour in tenths of a kWh, 24 values:
                             curr_day_heat, prev_1day_heat, curr_day_cool,
                             prev_1day_cool
@@ -48,9 +51,9 @@ constexpr std::string_view kEpilogue =
                             (en_frate, en_fdir, s_fdir ...), never changing
   /aircon/get_demand_control  type, en_demand, mode, max_pow and the
                             schedule's keys
-  /aircon/set_demand_control  GET with en_demand=0, or en_demand=1&type=1
-                            with mode 0, 1 or 2 and max_pow 40 to 100 in
-                            steps of 5
+  /aircon/set_demand_control  GET with en_demand=0, or en_demand=1 with
+                            mode 0, 1 or 2 and max_pow 40 to 100 in steps
+                            of 5 (type=1 as clients send it, or none)
   /aircon/set_special_mode  GET with spmode_kind (0 streamer, 1 powerful,
                             2 econo) and set_spmode (0 or 1), or with
                             en_streamer (0 or 1); answers ret=OK and adv,
@@ -60,6 +63,8 @@ constexpr std::string_view kEpilogue =
   /common/notify_date_time  GET with date=YYYY/MM/DD and time=HH:MM:SS
                             (zone=GMT): tells a unit without a clock the
                             time; answers ret=OK
+  /common/get_holiday       en_hol, away mode (also in basic_info)
+  /common/set_holiday       GET with en_hol=1 (away) or 0
   /common/get_remote_method (also under /aircon) method, notice_ip_int,
                             notice_sync_int
   any other path            HTTP status 404 with ret=NG
@@ -83,7 +88,9 @@ body):
                                   stemp, checked as the classic ones;
                                   f_auto, f_airside, f_dir kept when left
                                   out; shum and lpw taken and ignored
-  /skyfi/aircon/get_sensor_info   htemp, otemp, err, cmpfreq; no hhum
+  /skyfi/aircon/get_sensor_info   htemp, otemp, err, cmpfreq; no hhum and,
+                                  as its model says (en_mompow=0), no
+                                  mompow
   /skyfi/aircon/get_model_info    frate_steps=3, en_frate_auto=1, en_dry=1,
                                   en_linear_zone=0, en_zone (the zones of
                                   --zones) and the other feature flags
@@ -102,8 +109,11 @@ read (op 2) or a write (op 3), at most 32, answered as application/json.
 It reads /dsiot/edge.adp_i, edge.adp_d, edge.dev_i, and under /dsiot/edge/
 adr_0100.dgc_status, adr_0200.dgc_status, adr_0100.i_power.week_power and
 adr_0100.i_power.year_power; "?filter=pv,pt,md" names what each property
-carries (without it: pt and pv). A write to adr_0100.dgc_status is taken
-whole or refused whole.
+carries (without it: pt and pv). The outdoor tree holds the outside
+temperature, the compressor (e_2006: p_01 running, p_04 its frequency in
+Hz, two bytes) and powerful. A write to adr_0100.dgc_status or
+adr_0200.dgc_status is taken whole or refused whole; a leaf the unit does
+not have is left alone, a path it does not have is rsc 4041.
 
 Clock: with --clock unset the unit never learnt the time, as an adapter
 kept from its maker's cloud: get_datetime answers sta=0 and cur=-, and
@@ -116,16 +126,20 @@ can set besides power, mode, targets and fan rate, and the unit keeps to
 them: s_fdir, the louvre's swing axes (0 none, 1 vertical, 2 horizontal,
 3 both: an f_dir outside them is refused); en_fdir 0, no louvre setting at
 all; dmnd 0, no demand control (set_demand_control refused); en_spmode 0,
-no special modes (set_special_mode refused). Powerful and econo are taken
-only while the unit runs, one of them on ends the other, switching off ends
+no special modes; a unit without an axis, demand control or special modes
+takes a write of them and changes nothing. Powerful and econo do not start
+while the unit is off, one of them on ends the other, switching off ends
 both, and powerful ends by itself after 20 minutes; get_control_info's adv
 shows what is on ("2" powerful, "12" econo, "13" streamer, joined by "/").
 With --louvre split the louvre is f_dir_ud and f_dir_lr ("S" swings, "0"
-still) with the memories ndfd1..ndfd6, and an f_dir is refused. With
+still) with the memories ndfd1..ndfd6; an f_dir is taken for both. With
 --protocol dsiot the indoor tree holds each mode's louvre leaves of the
 axes s_fdir names (four bytes vertical, three horizontal; either width is
-taken) and, unless en_spmode is 0, econo (e_1002/e_3003/p_24) and powerful
-(e_1002/e_3002/p_44), "00" or "01"; --verbose logs the leaves of each write.
+taken, first byte 0F swinging, 00 still, any other a position such as
+17000000 or 10000000) and, unless en_spmode is 0, econo (e_1002/e_3003/p_24)
+and powerful, "00" or "01": in the outdoor tree (e_1003/e_3002/p_44), or
+with --powerful-leaf indoor in the indoor one (e_1002/e_3002/p_44);
+--verbose logs the leaves of each write.
 
 With --protocol secure the unit serves the classic endpoints over HTTPS
 only, as the adapters that need a key do (BRP072C): a certificate made at
@@ -344,6 +358,12 @@ Error parseClock(std::string_view text, Options& options) {
   return {};
 }
 
+Error parsePowerfulLeaf(std::string_view text, Options& options) {
+  if (text != "indoor" && text != "outdoor") return Error::New("want indoor or outdoor");
+  options.model.powerful_indoor = text == "indoor";
+  return {};
+}
+
 Error parseState(std::string_view text, Options& options) {
   auto query = ParseQuery(text);
   if (!query || !ApplyControl(options.settings, *query, Missing::kKeep)) {
@@ -485,6 +505,17 @@ cli::Command SimCommand(Options& o, std::function<int()> run) {
                      "set, or unset as an adapter's that never\n"
                      "reached its cloud (see Clock)",
                      parseClock, o, "set"),
+              option("powerful-leaf", "UNIT",
+                     "with --protocol dsiot: whose status tree\n"
+                     "holds powerful, outdoor (adr_0200) or\n"
+                     "indoor (adr_0100)",
+                     parsePowerfulLeaf, o, "outdoor"),
+              cli::BoolOption("get-only", '\0',
+                              "take writes as GET queries only and answer\n"
+                              "one by POST ret=PARAM NG, as adapters on\n"
+                              "firmware 1.x do (default: both, as newer\n"
+                              "ones)",
+                              &o.model.get_only),
               cli::TakingOption("fault", "ENDPOINT=KIND",
                                 "inject a fault (see Faults below); may be\nrepeated",
                                 [&o](std::string_view value) { return o.faults.Add(value); }),

@@ -423,8 +423,9 @@ TEST(AirBaseZones, ShowsTheZonesInUse) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.shown);
+    ZoneLists lists;
     Zones zones;
-    ASSERT_FALSE(zones.populate(replyOf(c.reply), c.inUse));
+    ASSERT_FALSE(lists.populate(replyOf(c.reply), c.inUse, zones));
     EXPECT_EQ(zones.String(), c.shown);
   }
 
@@ -442,8 +443,9 @@ TEST(AirBaseZones, ShowsTheZonesInUse) {
   };
   for (const Fault& f : faults) {
     SCOPED_TRACE(f.reply);
+    ZoneLists lists;
     Zones zones;
-    EXPECT_EQ(zones.populate(replyOf(f.reply), std::nullopt).Message(), f.error);
+    EXPECT_EQ(lists.populate(replyOf(f.reply), std::nullopt, zones).Message(), f.error);
   }
 }
 
@@ -459,19 +461,23 @@ TEST(AirBaseZones, NamesCompareWithoutCaseForAsciiLettersOnly) {
 }
 
 TEST(AirBaseZones, TheWriteSendsEveryListAsItCame) {
+  ZoneLists lists;
   Zones zones;
-  ASSERT_FALSE(zones.populate(replyOf(kZoneReply + ",lztemp_c=25%3b25,lztemp_h=20;21"), 4));
+  ASSERT_FALSE(lists.populate(replyOf(kZoneReply + ",lztemp_c=25%3b25,lztemp_h=20;21"), 4, zones));
   zones.InUse[1].On = true;   // Kitchen
   zones.InUse[2].On = false;  // Bed 2
   std::string query;
-  ASSERT_FALSE(zones.urlValues(query));
+  ASSERT_FALSE(lists.urlValues(zones, query));
   EXPECT_EQ(query, "zone_name=" + encodedAll("Living;Kitchen;Bed 2;Küche;-;-;-;Zone8") +
                        "&zone_onoff=1%3b1%3b0%3b0%3b0%3b0%3b0%3b1&lztemp_c=25%3b25&lztemp_h=20;21");
 
   // A list sent with a byte that would change the query cannot go back.
-  ASSERT_FALSE(zones.populate(replyOf("ret=OK,zone_name=Bed 2;a&b,zone_onoff=1;0"), 2));
-  EXPECT_EQ(zones.urlValues(query).Message(),
+  ASSERT_FALSE(lists.populate(replyOf("ret=OK,zone_name=Bed 2;a&b,zone_onoff=1;0"), 2, zones));
+  EXPECT_EQ(lists.urlValues(zones, query).Message(),
             "zone_name cannot go back to the unit as it came: \"Bed 2;a&b\"");
+  // Only the zones read go back: one more or one fewer is no write of them.
+  zones.InUse.pop_back();
+  EXPECT_EQ(lists.urlValues(zones, query).Message(), "the zones to write are not the zones read");
 }
 
 }  // namespace

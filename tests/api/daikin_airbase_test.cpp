@@ -52,7 +52,7 @@ TEST(DaikinAirBase, IsFoundAfterTheClassicAndTheJsonInterface) {
                  reply(kSensors), reply(kZones), reply(kIdentity)});
   Daikin unit(peer.Address());
   ASSERT_FALSE(Await(unit.Read(RecordSet::All())));
-  EXPECT_EQ(unit.Kind, UnitKind::kAirBase);
+  EXPECT_EQ(unit.Kind(), UnitKind::kAirBase);
   EXPECT_EQ(unit.String(),
             "Name: Ducted\nType: aircon\nFirmware Version: 1.1.8\nRevision: 2A3B4C5\n"
             "Power: On\nMode: Cool\nSet temperature: 24.0\nSet humidity: N/A\nFan speed: 5\n"
@@ -114,7 +114,7 @@ TEST(DaikinAirBase, OtherKindsHaveNoZonesToWrite) {
   FakePeer peer({reply("ret=OK,type=aircon"), reply("ret=OK,pow=1,mode=3,stemp=22")});
   Daikin unit(peer.Address());
   ASSERT_FALSE(Await(unit.Read({.Identity = true, .Control = true, .Zones = true})));
-  EXPECT_EQ(unit.Kind, UnitKind::kClassic);
+  EXPECT_EQ(unit.Kind(), UnitKind::kClassic);
   EXPECT_FALSE(unit.Zones.has_value());
   EXPECT_EQ(Await(unit.SetZones()).Message(),
             "no zones read from " + peer.Address() + " to write back");

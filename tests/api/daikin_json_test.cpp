@@ -64,7 +64,7 @@ TEST(DaikinJson, IsFoundWithOneMoreRequestAndReadInFour) {
                     Await(unit.GetSensorInfo()), Await(unit.GetPowerInfo())}) {
     ASSERT_FALSE(err) << err.Message();
   }
-  EXPECT_EQ(unit.Kind, UnitKind::kDsiot);
+  EXPECT_EQ(unit.Kind(), UnitKind::kDsiot);
   EXPECT_EQ(unit.String(),
             "Name: Living\nType: RA\nFirmware Version: 3.12.3\nRevision: 6714e2aa\n"
             "Power: On\nMode: Cool\nSet temperature: 25.0\nSet humidity: N/A\nFan speed: Auto\n"
@@ -142,7 +142,7 @@ TEST(DaikinJson, TriesJsonOnlyAfterAnErrorStatusWithoutAUnitReply) {
       error.replace(at, 4, peer.Address());
     }
     EXPECT_EQ(Await(unit.GetBasicInfo()).Message(), error);
-    EXPECT_EQ(unit.Kind, c.kind);
+    EXPECT_EQ(unit.Kind(), c.kind);
     EXPECT_EQ(peer.Requests().size(), c.requests);
   }
 }

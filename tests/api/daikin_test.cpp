@@ -189,9 +189,8 @@ TEST(Daikin, ARefusalThatIsNoUnitReplyNamesItsStatus) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.status);
     FakePeer peer({Step::Reply(HttpReply(c.body, c.status))});
-    Daikin unit(peer.Address());
     // Known to be classic: a unit of unknown kind would try JSON next.
-    unit.Kind = UnitKind::kClassic;
+    Daikin unit(peer.Address(), {.Kind = UnitKind::kClassic});
     const std::string url = "http://" + peer.Address();
     Error err = Await(unit.GetBasicInfo());
     EXPECT_EQ(err.Message(), "Get \"" + url + "/common/basic_info\": " + c.cause);
@@ -245,8 +244,7 @@ TEST(Daikin, SetControlInfoSendsLpwToTheUnitsThatAskForIt) {
     SCOPED_TRACE(flag);
     FakePeer peer({Step::Reply(HttpReply(std::string(kBasic) + ",lpw_flag=" + flag)),
                    Step::Reply(HttpReply(kControl)), Step::Reply(HttpReply("ret=OK"))});
-    Daikin unit(peer.Address());
-    unit.Kind = UnitKind::kClassic;
+    Daikin unit(peer.Address(), {.Kind = UnitKind::kClassic});
     ASSERT_FALSE(Await(unit.GetBasicInfo()));
     ASSERT_FALSE(Await(unit.GetControlInfo()));
     unit.ControlInfo->Power.value = 0;

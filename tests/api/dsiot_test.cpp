@@ -467,6 +467,30 @@ TEST(DsiotRecords, ReadSensorsWithTheirSignsAndGaps) {
   }
 }
 
+// The compressor's frequency from the outdoor unit, two bytes (or one)
+// little-endian; any other form is no reading and fails nothing.
+TEST(DsiotRecords, ReadTheCompressorWhereTheOutdoorUnitSendsIt) {
+  struct Case {
+    json leaf;
+    std::optional<std::int64_t> hz;
+  };
+  const Case cases[] = {
+      {"3600", 54}, {"0000", 0},    {"18", 24},   {"F401", 500}, {"F501", std::nullopt},
+      {"E703", {}}, {"360000", {}}, {"36", 54},   {"x", {}},     {nullptr, {}},
+      {54, {}},     {"", {}},       {"FFFF", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.leaf.dump());
+    auto answers =
+        parsed(body({answer(kIndoorStatus, "dgc_status", {}),
+                     answer(kOutdoorStatus, "dgc_status", {{"e_1003/e_2006/p_04", c.leaf}})}));
+    SensorInfo sensors;
+    EXPECT_FALSE(fillSensorInfo(answers, sensors));
+    EXPECT_EQ(sensors.CompressorHz.value, c.hz);
+    EXPECT_FALSE(sensors.PowerNow.value || sensors.ErrorCode.value);
+  }
+}
+
 TEST(DsiotRecords, SplitTodaysEnergyFromTheWeek) {
   struct Case {
     Leaves week;
@@ -746,7 +770,7 @@ TEST(DsiotFeatures, SwingWritesTheModesLouvreLeavesAtTheirWidths) {
   leaves.push_back({"e_1002/e_3001/p_25", nullptr});     // fan's horizontal null
   leaves.push_back({"e_1002/e_3001/p_24", "0F0"});       // no whole bytes
   auto answers = parsed(body({answer(kIndoorStatus, "dgc_status", leaves)}));
-  const TreeFeatures features = treeFeaturesOf(*findAnswer(answers, kIndoorStatus));
+  const TreeFeatures features = treeFeaturesOf(*findAnswer(answers, kIndoorStatus), nullptr);
   struct Case {
     const char* mode;
     std::int64_t swing;
@@ -768,10 +792,10 @@ TEST(DsiotFeatures, SwingWritesTheModesLouvreLeavesAtTheirWidths) {
     control.Power.value = 1;
     ASSERT_FALSE(control.Apply({"", c.mode, ""}));
     std::vector<Setting> settings;
-    addSwingOf(control, features, settings);
+    addSwingOf(control, std::nullopt, features, settings);
     EXPECT_TRUE(settings.empty()) << "written without --swing";
     control.SetSwing(c.swing);
-    addSwingOf(control, features, settings);
+    addSwingOf(control, c.swing, features, settings);
     std::vector<std::pair<std::string, std::string>> got;
     for (const Setting& setting : settings) got.emplace_back(setting.name, setting.value);
     EXPECT_EQ(got, c.written);
@@ -790,37 +814,87 @@ TEST(DsiotFeatures, SwingWritesTheModesLouvreLeavesAtTheirWidths) {
   off.Power.value = 0;
   off.SetSwing(3);
   std::vector<Setting> none;
-  addSwingOf(off, features, none);
+  addSwingOf(off, 3, features, none);
   EXPECT_TRUE(none.empty());
 }
 
 // Econo and powerful have leaves of their own; a unit that sends them shows
-// them as a classic unit's adv, one that does not has none.
+// them as a classic unit's adv, one that does not has none. Powerful is the
+// outdoor unit's where its tree has it (and its answer succeeded), else the
+// indoor unit's.
 TEST(DsiotFeatures, SpecialModesAreTheLeavesTheUnitSends) {
+  const std::string indoorPowerful(kPowerfulLeaf);
+  const std::string outdoorPowerful(kOutdoorPowerfulLeaf);
   struct Case {
-    Leaves extra;
-    bool econo, powerful;
+    const char* what;
+    Leaves indoor;
+    Leaves outdoor;
+    int outdoorRsc;
+    bool econo, powerful, powerfulOutdoor;
     std::optional<SpecialModes> shown;
   };
   const Case cases[] = {
-      {{}, false, false, std::nullopt},
-      {{{std::string(kEconoLeaf), "01"}, {std::string(kPowerfulLeaf), "00"}},
+      {"none", {}, {}, 2000, false, false, false, std::nullopt},
+      {"indoor",
+       {{std::string(kEconoLeaf), "01"}, {indoorPowerful, "00"}},
+       {},
+       2000,
        true,
        true,
+       false,
        SpecialModes{.Econo = true}},
-      {{{std::string(kPowerfulLeaf), "01"}}, false, true, SpecialModes{.Powerful = true}},
-      {{{std::string(kEconoLeaf), nullptr}, {std::string(kPowerfulLeaf), "0100"}},
+      {"indoor powerful",
+       {{indoorPowerful, "01"}},
+       {},
+       2000,
+       false,
+       true,
+       false,
+       SpecialModes{.Powerful = true}},
+      {"not one byte",
+       {{std::string(kEconoLeaf), nullptr}, {indoorPowerful, "0100"}},
+       {{outdoorPowerful, "0"}},
+       2000,
+       false,
        false,
        false,
        std::nullopt},
+      {"outdoor",
+       {},
+       {{outdoorPowerful, "01"}},
+       2000,
+       false,
+       true,
+       true,
+       SpecialModes{.Powerful = true}},
+      {"both: the outdoor one",
+       {{std::string(kEconoLeaf), "00"}, {indoorPowerful, "01"}},
+       {{outdoorPowerful, "00"}},
+       2000,
+       true,
+       true,
+       true,
+       SpecialModes{}},
+      {"outdoor answer failed",
+       {{indoorPowerful, "00"}},
+       {{outdoorPowerful, "01"}},
+       4041,
+       false,
+       true,
+       false,
+       SpecialModes{}},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
     Leaves leaves = kCool;
-    leaves.insert(leaves.end(), c.extra.begin(), c.extra.end());
-    auto answers = parsed(body({answer(kIndoorStatus, "dgc_status", leaves)}));
-    TreeFeatures features = treeFeaturesOf(*findAnswer(answers, kIndoorStatus));
+    leaves.insert(leaves.end(), c.indoor.begin(), c.indoor.end());
+    auto answers = parsed(body({answer(kIndoorStatus, "dgc_status", leaves),
+                                answer(kOutdoorStatus, "dgc_status", c.outdoor, c.outdoorRsc)}));
+    TreeFeatures features =
+        treeFeaturesOf(*findAnswer(answers, kIndoorStatus), findAnswer(answers, kOutdoorStatus));
     EXPECT_EQ(features.econo, c.econo);
     EXPECT_EQ(features.powerful, c.powerful);
+    EXPECT_EQ(features.powerfulOutdoor, c.powerfulOutdoor);
     ControlInfo control;
     ASSERT_FALSE(fillControlInfo(answers, control));
     EXPECT_EQ(control.Special, c.shown);

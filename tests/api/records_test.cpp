@@ -391,6 +391,41 @@ TEST(SensorInfo, ShowsItsReadings) {
             "syntax");
 }
 
+// The readings the block leaves out: each within its bounds or none, and
+// none of them ever fails the fill, so that a reply read before they were
+// shown is read as it was.
+TEST(Readings, AreTheNumbersWithinTheirBoundsAndNeverFailARead) {
+  using Reading = std::optional<std::int64_t>;
+  struct Case {
+    std::string pairs;  // after ret=OK,
+    Reading compressor, powerNow, sensorError, signal, basicError;
+  };
+  const Case cases[] = {
+      // pydaikin's captures (BRP069 and Alira X).
+      {"htemp=25.0,hhum=-,otemp=21.0,err=0,cmpfreq=40,radio1=-35", 40, {}, 0, -35, 0},
+      {"htemp=24.0,hhum=40,otemp=-,err=0,cmpfreq=0,mompow=1", 0, 1, 0, {}, 0},
+      {"cmpfreq=999,radio1=-52,err=255", {}, {}, 255, -52, 255},
+      {"cmpfreq=-,mompow=-,err=-,radio1=-", {}, {}, {}, {}, {}},
+      {"cmpfreq=500,mompow=400,err=65535,radio1=-127", 500, 400, 65535, -127, 65535},
+      {"cmpfreq=501,mompow=401,err=65536,radio1=-128", {}, {}, {}, {}, {}},
+      {"cmpfreq=-1,mompow=-1,err=-1,radio1=1", {}, {}, {}, {}, {}},
+      {"cmpfreq=40.5,mompow=1e2,err=U4,radio1=+0", {}, {}, {}, 0, {}},
+      {"cmpfreq=99999999999999999999,mompow=,radio1=--35", {}, {}, {}, {}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pairs);
+    auto sensors = filled<SensorInfo>("ret=OK," + c.pairs);
+    EXPECT_EQ(sensors.CompressorHz.value, c.compressor);
+    EXPECT_EQ(sensors.PowerNow.value, c.powerNow);
+    EXPECT_EQ(sensors.ErrorCode.value, c.sensorError);
+    auto identity = filled<BasicInfo>("ret=OK," + c.pairs);
+    EXPECT_EQ(identity.WifiSignal.value, c.signal);
+    EXPECT_EQ(identity.ErrorCode.value, c.basicError);
+  }
+  SensorInfo none = filled<SensorInfo>("ret=OK,htemp=20.0");
+  EXPECT_FALSE(none.CompressorHz.value || none.PowerNow.value || none.ErrorCode.value);
+}
+
 TEST(SensorInfo, FailedPairLeavesItsFieldAlone) {
   SensorInfo info;
   ASSERT_FALSE(info.populate({{"htemp", "20.0"}}));

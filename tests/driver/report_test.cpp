@@ -20,8 +20,7 @@ namespace {
 const std::string kHostileName = "Bad\xff\x1b[2J\x7f\xc2\x9b\"\\\nname é";
 
 daikin::Daikin hostileUnit() {
-  daikin::Daikin unit("10.0.0.7");
-  unit.Kind = daikin::UnitKind::kClassic;
+  daikin::Daikin unit("10.0.0.7", {.Kind = daikin::UnitKind::kClassic});
   unit.BasicInfo.emplace();
   unit.BasicInfo->Name.value = kHostileName;
   unit.BasicInfo->Type.value = "aircon";

@@ -128,8 +128,8 @@ TEST_F(StateTest, EachUnitGetsItsOwnKeyElseTheCommonOneElseAnError) {
       .keys = {{"10.0.0.7", "2222222222222"}, {"0a:1b:2c:3d:4e:5f", "3333333333333"}},
       .uuid = std::string(32, 'c'),
   });
-  EXPECT_TRUE(secure.NeedsHttps("10.0.0.7"));
-  EXPECT_TRUE(secure.NeedsHttps("10.0.0.9"));
+  EXPECT_TRUE(secure.HasKeyFor("10.0.0.7"));
+  EXPECT_TRUE(secure.HasKeyFor("10.0.0.9"));
   struct Case {
     std::string address, mac, key;
   };
@@ -137,18 +137,18 @@ TEST_F(StateTest, EachUnitGetsItsOwnKeyElseTheCommonOneElseAnError) {
        {Case{"10.0.0.7", "", "2222222222222"}, Case{"10.0.0.8", "0A1B2C3D4E5F", "3333333333333"},
         Case{"10.0.0.9", "0A1B2C3D4E50", "1111111111111"}}) {
     SCOPED_TRACE(c.address);
-    daikin::Daikin unit(c.address);
-    ASSERT_FALSE(secure.Admit(unit, c.mac));
-    EXPECT_EQ(unit.Access.key, c.key);
-    EXPECT_EQ(unit.Access.uuid, std::string(32, 'c'));
+    daikin::http::KeyAccess access;
+    ASSERT_FALSE(secure.AccessFor(c.address, c.mac, access));
+    EXPECT_EQ(access.key, c.key);
+    EXPECT_EQ(access.uuid, std::string(32, 'c'));
   }
   // The UUID came from the file: none was made.
   EXPECT_FALSE(fs::exists(dir_ / "brisko" / "terminal-uuid"));
 
   SecureUnits keyless(KeySettings{.key = "", .keys = {{"10.0.0.7", "2222222222222"}}, .uuid = ""});
-  EXPECT_FALSE(keyless.NeedsHttps("10.0.0.8"));
-  daikin::Daikin unit("10.0.0.8");
-  EXPECT_EQ(keyless.Admit(unit, "").Message(),
+  EXPECT_FALSE(keyless.HasKeyFor("10.0.0.8"));
+  daikin::http::KeyAccess access;
+  EXPECT_EQ(keyless.AccessFor("10.0.0.8", "", access).Message(),
             "needs the key from its adapter's sticker (--key, or keys: in the configuration file)");
   unsetenv("XDG_STATE_HOME");
 }

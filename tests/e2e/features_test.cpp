@@ -48,6 +48,9 @@ std::string demand(const std::string& query) { return get("/aircon/set_demand_co
 std::string leaves(const std::string& written) {
   return "write /dsiot/edge/adr_0100.dgc_status " + written + " -> 2004";
 }
+std::string outdoorLeaves(const std::string& written) {
+  return "write /dsiot/edge/adr_0200.dgc_status " + written + " -> 2004";
+}
 
 // What the simulated unit answers on one of its classic paths.
 std::string unitReply(const Sim& sim, const std::string& target) {
@@ -145,7 +148,7 @@ TEST(Features, EachOptionIsTheRequestOfItsForm) {
        {"--mode", "4", "--swing", "vertical", "--powerful", "on"},
        {leaves("e_1002/e_A002/p_01=01 e_1002/e_3001/p_01=0100 e_1002/e_3001/p_07=0F000000 "
                "e_1002/e_3001/p_08=000000"),
-        leaves("e_1002/e_3002/p_44=01")},
+        outdoorLeaves("e_1003/e_3002/p_44=01")},
        {"\nMode: Heat\n", "\nFan louvre: Vertical\n"}},
       {"JSON, nothing asked",
        {"--protocol", "dsiot"},
@@ -203,6 +206,10 @@ TEST(Features, WhatTheUnitCannotSetIsRefusedBeforeAnyWrite) {
       {{"--protocol", "dsiot", "--caps", "en_spmode=0"},
        {"--econo", "on"},
        "ADDR: cannot set econo on: the unit has no special modes"},
+      // Powerful in neither tree.
+      {{"--protocol", "dsiot", "--caps", "en_spmode=0", "--powerful-leaf", "indoor"},
+       {"--powerful", "on"},
+       "ADDR: cannot set powerful on: the unit has no special modes"},
       {{"--protocol", "dsiot", "--caps", "s_fdir=2"},
        {"--mode", "4", "--swing", "vertical"},
        "ADDR: cannot set swing vertical: the unit supports swing off and horizontal"},
@@ -237,7 +244,7 @@ TEST(Features, StoppingWhatTheUnitNeverDoesNeedsNoRequest) {
 // stands, one error line names the unit and the setting, nothing more is
 // written and the run ends with 1.
 TEST(Features, AFailedRequestAfterTheSwitchIsAFailedSwitch) {
-  Sim sim(coolingUnit({"--caps", "en_spmode=0"}));
+  Sim sim(coolingUnit({"--fault", "/aircon/set_special_mode=ret=PARAM NG"}));
   TempDir dir;
   auto on = switchOn(sim, {"--powerful", "on", "--econo", "off", "--demand", "50"}, dir);
   EXPECT_EQ(on.exit_code, 1);
@@ -259,6 +266,70 @@ TEST(Features, AValueOutsideItsSetContactsNoUnit) {
     EXPECT_EQ(on.exit_code, 1);
     EXPECT_TRUE(on.err.starts_with("Error: ")) << on.err;
     EXPECT_EQ(sim.Requests(), Lines{});
+  }
+}
+
+// What a JSON unit's powerful leaf holds where pydaikin reads it (the
+// outdoor tree, adr_0200 e_1003/e_3002/p_44) or where another client does
+// (the indoor one), as a raw multireq reads it from the simulator.
+std::string powerfulLeaf(const Sim& sim, bool outdoor) {
+  auto port = static_cast<uint16_t>(std::stoi(sim.address().substr(sim.address().rfind(':') + 1)));
+  const std::string path =
+      outdoor ? "/dsiot/edge/adr_0200.dgc_status" : "/dsiot/edge/adr_0100.dgc_status";
+  const std::string body = R"({"requests":[{"op":2,"to":")" + path + R"("}]})";
+  support::HttpClient client(port);
+  client.Send(
+      "POST /dsiot/multireq HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\n"
+      "Content-Length: " +
+      std::to_string(body.size()) + "\r\n\r\n" + body);
+  auto response = client.Read();
+  if (!response) return "(no answer)";
+  nlohmann::json tree = nlohmann::json::parse(response->body)["responses"][0]["pc"];
+  for (const auto& unit : tree["pch"]) {
+    for (const auto& branch : unit["pch"]) {
+      if (branch["pn"] != "e_3002") continue;
+      for (const auto& leaf : branch["pch"]) {
+        if (leaf["pn"] == "p_44") return leaf["pv"];
+      }
+    }
+  }
+  return "(none)";
+}
+
+// Powerful on a JSON unit is written in the tree that has it, and read back
+// from there: by brisko's status and where the other clients read it.
+TEST(Features, JsonPowerfulIsWrittenWhereTheUnitsTreeHasIt) {
+  struct Case {
+    const char* name;
+    Lines sim;
+    bool outdoor;
+    std::string written;
+  };
+  const Case cases[] = {
+      {"outdoor, as pydaikin verified it",
+       {},
+       true,
+       "write /dsiot/edge/adr_0200.dgc_status e_1003/e_3002/p_44=01 -> 2004"},
+      {"indoor", {"--powerful-leaf", "indoor"}, false, leaves("e_1002/e_3002/p_44=01")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Lines options = {"--protocol", "dsiot"};
+    options.insert(options.end(), c.sim.begin(), c.sim.end());
+    Sim sim(coolingUnit(options));
+    TempDir dir;
+    auto on = switchOn(sim, {"--powerful", "on"}, dir);
+    EXPECT_EQ(on.exit_code, 0) << on.err;
+    EXPECT_EQ(powerfulLeaf(sim, c.outdoor), "01");
+    EXPECT_EQ(powerfulLeaf(sim, !c.outdoor), "(none)");
+    auto status = Brisko({"-q", "-o", "json", "status", "-a", sim.address()}, dir);
+    EXPECT_EQ(nlohmann::json::parse(status.out)["special_modes"]["powerful"], true) << status.out;
+    auto off = switchOn(sim, {"--powerful", "off"}, dir);
+    EXPECT_EQ(off.exit_code, 0) << off.err;
+    EXPECT_EQ(powerfulLeaf(sim, c.outdoor), "00");
+    Lines written = writes(sim.Requests());
+    ASSERT_EQ(written.size(), 4u);
+    EXPECT_EQ(written[1], c.written);
   }
 }
 
@@ -303,7 +374,7 @@ TEST(Features, JsonTellsWhatWasWrittenAndWhatTheUnitRefused) {
        0,
        {{"switched", true}, {"written", coolWritten(1, "Vertical", {{"demand_cap", nullptr}})}}},
       {"a special mode refused",
-       {"--caps", "en_spmode=0"},
+       {"--fault", "/aircon/set_special_mode=ret=PARAM NG"},
        {"on", "--powerful", "on"},
        1,
        {{"switched", true},

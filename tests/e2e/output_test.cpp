@@ -5,7 +5,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstdint>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -175,6 +177,127 @@ TEST(JsonOutput, EveryUnitIsOneValidObjectWithItsValues) {
   EXPECT_EQ(support::SchemaProblems(allLines), "");
 }
 
+// The readings the status block leaves out, from the replies brisko reads
+// for it (fixtures from the peers' captures): the JSON members, null where
+// missing, and the Prometheus samples, left out where missing, both as
+// their consumers check them. The block itself is what it was.
+TEST(MachineOutput, TheReadingsBesideTheBlock) {
+  using Reading = std::optional<std::int64_t>;
+  const std::string kBasic =
+      "ret=OK,type=aircon,reg=eu,ver=1_14_88,rev=4F2A9C1,pow=1,name=%4c%69%76%69%6e%67,"
+      "mac=409F38D107AC,lpw_flag=0";
+  const std::string kAirBaseModel =
+      "ret=OK,model=NOTSUPPORT,en_zone=0,frate_steps=3,en_frate_auto=1,en_dry=1";
+  auto classic = [&](const std::string& basic, const std::string& sensors) {
+    return FixedUnit({"--fault", "/common/basic_info=body=" + basic, "--fault",
+                      "/aircon/get_sensor_info=body=" + sensors});
+  };
+  auto airbase = [&](const std::string& model, const std::string& sensors) {
+    return Words{"--protocol", "airbase",
+                 "--fault",    "/skyfi/common/basic_info=body=" + kBasic + ",err=0,radio1=-61",
+                 "--fault",    "/skyfi/aircon/get_model_info=body=" + model,
+                 "--fault",    "/skyfi/aircon/get_sensor_info=body=" + sensors};
+  };
+  struct Case {
+    std::string what;
+    Words sim;
+    Reading compressor, watts, dbm, error;
+  };
+  const Case cases[] = {
+      {"BRP069: cmpfreq, radio1, err",
+       classic(kBasic + ",err=0,radio1=-35",
+               "ret=OK,htemp=25.0,hhum=-,otemp=21.0,err=0,cmpfreq=40"),
+       40,
+       {},
+       -35,
+       0},
+      {"Alira X: mompow, no radio1",
+       classic(kBasic + ",err=0", "ret=OK,htemp=24.0,hhum=40,otemp=-,err=0,cmpfreq=0,mompow=15"),
+       0,
+       1500,
+       {},
+       0},
+      {"no compressor reading; the sensor reply's err where basic_info has none",
+       classic(kBasic, "ret=OK,htemp=25.0,hhum=-,otemp=26.0,err=3,cmpfreq=999,mompow=-"),
+       {},
+       {},
+       {},
+       3},
+      {"none of them",
+       classic(kBasic + ",radio1=5", "ret=OK,htemp=25.0,hhum=-,otemp=26.0,cmpfreq=-"),
+       {},
+       {},
+       {},
+       {}},
+      {"AirBase, en_mompow=0",
+       airbase(kAirBaseModel + ",en_mompow=0",
+               "ret=OK,htemp=22.0,otemp=18.0,err=0,cmpfreq=44,mompow=12"),
+       44,
+       {},
+       -61,
+       0},
+      {"AirBase, en_mompow=1",
+       airbase(kAirBaseModel + ",en_mompow=1", "ret=OK,htemp=22.0,otemp=18.0,err=0,mompow=12"),
+       {},
+       1200,
+       -61,
+       0},
+      {"AirBase, model silent",
+       airbase(kAirBaseModel, "ret=OK,htemp=22.0,otemp=18.0,mompow=2"),
+       {},
+       200,
+       -61,
+       0},
+      // Switched off, the simulated compressor stands: 0 Hz in the outdoor
+      // tree; the JSON interface has no leaf known for the others.
+      {"JSON unit", {"--protocol", "dsiot", "--state", "pow=0"}, 0, {}, {}, {}},
+  };
+  auto json = [](Reading r) { return r ? Json(*r) : Json(nullptr); };
+  std::string allLines;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    Sim sim(c.sim);
+    auto text = Brisko({"-q", "status", "--address", sim.address()}, dir);
+    EXPECT_EQ(text.exit_code, 0) << text.err;
+    EXPECT_EQ(Count(text.out, "\n"), 17u) << text.out;
+
+    auto r = Brisko({"-q", "-o", "json", "status", "--address", sim.address()}, dir);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    allLines += r.out;
+    Json object = Json::parse(r.out);
+    EXPECT_EQ(object["compressor_hz"], json(c.compressor));
+    EXPECT_EQ(object["power_draw_w"], json(c.watts));
+    EXPECT_EQ(object["wifi_rssi_dbm"], json(c.dbm));
+    EXPECT_EQ(object["error_code"], json(c.error));
+
+    auto p = Brisko({"-q", "-o", "prometheus", "status", "--address", sim.address()}, dir);
+    EXPECT_EQ(p.exit_code, 0) << p.err;
+    EXPECT_EQ(support::PromtoolProblems(p.out), "");
+    auto samples = support::Samples(p.out);
+    const std::string labels = "{address=\"" + sim.address() + "\",name=\"" +
+                               object["name"].get<std::string>() + "\",mac=\"" +
+                               object["mac"].get<std::string>() + "\"}";
+    const std::pair<const char*, Reading> families[] = {
+        {"daikin_compressor_frequency_hertz", c.compressor},
+        {"daikin_power_draw_watts", c.watts},
+        {"daikin_wifi_signal_dbm", c.dbm},
+        {"daikin_error_code", c.error},
+    };
+    for (const auto& [family, reading] : families) {
+      SCOPED_TRACE(family);
+      auto sample = samples.find(family + labels);
+      if (!reading) {
+        EXPECT_EQ(Count(p.out, family), 0u) << p.out;
+        continue;
+      }
+      ASSERT_NE(sample, samples.end()) << p.out;
+      EXPECT_EQ(sample->second, static_cast<double>(*reading));
+    }
+  }
+  EXPECT_EQ(support::SchemaProblems(allLines), "");
+}
+
 // Standard output carries the objects alone: the log and the signal
 // watcher's line go to standard error.
 TEST(JsonOutput, TheLogGoesToStandardError) {
@@ -205,7 +328,7 @@ TEST(JsonOutput, JqReadsTheLines) {
 // was given; what a unit does not measure is left out, never NaN.
 TEST(PrometheusOutput, PromtoolTakesItAndItHoldsTheReadings) {
   TempDir dir;
-  Sim sim(FixedUnit({"--mac", "409F38D107AC"}));
+  Sim sim(FixedUnit({"--mac", "409F38D107AC", "--seed", "7"}));
   auto r = Brisko({"-q", "-o", "prometheus", "status", "--address", sim.address()}, dir);
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(r.err, "");
@@ -224,6 +347,9 @@ TEST(PrometheusOutput, PromtoolTakesItAndItHoldsTheReadings) {
       {"daikin_target_humidity_percent{" + unit + "}", 0},
       {"daikin_energy_today_joules{" + unit + ",direction=\"cooling\"}", 12.3 * 3.6e6},
       {"daikin_energy_today_joules{" + unit + ",direction=\"heating\"}", 4.5 * 3.6e6},
+      {"daikin_compressor_frequency_hertz{" + unit + "}", 30},
+      {"daikin_wifi_signal_dbm{" + unit + "}", -42},
+      {"daikin_error_code{" + unit + "}", 0},
   };
   EXPECT_EQ(support::Samples(r.out), expected);
   for (const char* family : {"daikin_up", "daikin_mode", "daikin_energy_today_joules"}) {

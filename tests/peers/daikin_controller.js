@@ -1,7 +1,8 @@
 // daikin-controller, a client that real users run, against brisko-sim: it
 // reads everything it knows and switches power, mode, temperature and fan
-// and the special modes (as GET requests), and what it reads must agree with
-// what `brisko status` reads from the same simulator, and with what
+// and the special modes (as GET requests, and as the POST requests it sends
+// by default), and what it reads must agree with what `brisko status` and
+// `brisko -o json status` read from the same simulator, and with what
 // `brisko on` set. It has no support for the JSON interface,
 // which it must then refuse cleanly.
 //
@@ -79,12 +80,29 @@ function call(what, start) {
   });
 }
 
-function connect(address) {
+// By GET, as adapters on firmware 1.x need it; with post, daikin-controller's
+// own default: its writes as POST with a form body.
+function connect(address, { post = false } = {}) {
   return new Promise((resolve, reject) => {
-    const unit = new DaikinAC(address, { useGetToPost: true }, (err) =>
+    const unit = new DaikinAC(address, post ? {} : { useGetToPost: true }, (err) =>
       err ? reject(err) : resolve(unit),
     );
   });
+}
+
+// `brisko -o json status` of the unit, as its one object.
+function briskoJson(address) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'brisko-peer-'));
+  try {
+    const out = execFileSync(briskoPath, ['-q', '-o', 'json', 'status', '--address', address], {
+      cwd: dir,
+      encoding: 'utf8',
+      timeout: 20000,
+    });
+    return JSON.parse(out);
+  } finally {
+    fs.rmSync(dir, { recursive: true });
+  }
 }
 
 // `brisko status` of the unit, as label: value.
@@ -142,6 +160,18 @@ function agree(read, block) {
   console.log(`  agree: ${Object.keys(expected).join(', ')}`);
 }
 
+// The readings the block leaves out, as daikin-controller and brisko's JSON
+// read them: the compressor's frequency and the error codes.
+function agreeOnReadings(read, object) {
+  const { basic, sensor } = read;
+  assert.equal(object.compressor_hz, sensor.cmpfreq, 'cmpfreq');
+  assert.equal(object.error_code, basic.error, 'err of basic_info');
+  assert.equal(sensor.error, basic.error, 'err of the sensor reply');
+  assert.ok(Number.isInteger(object.wifi_rssi_dbm) && object.wifi_rssi_dbm < 0, 'radio1');
+  assert.ok(Number.isInteger(object.power_draw_w), 'mompow');
+  console.log(`  agree: compressor_hz ${object.compressor_hz}, error_code ${object.error_code}`);
+}
+
 async function readEverything(unit) {
   const read = {
     basic: await call('GET /common/basic_info', (cb) => unit.getCommonBasicInfo(cb)),
@@ -166,7 +196,9 @@ async function classicUnit() {
   console.log(`brisko-sim --seed ${kSeed} (classic)`);
   const address = await startSim([]);
   const unit = await connect(address);
-  agree(await readEverything(unit), briskoStatus(address));
+  const first = await readEverything(unit);
+  agree(first, briskoStatus(address));
+  agreeOnReadings(first, briskoJson(address));
 
   const switches = [
     { power: true, mode: 4, targetTemperature: 22.5, fanRate: 5 },
@@ -219,6 +251,45 @@ function briskoOn(address, options) {
   }
 }
 
+// daikin-controller's default: every write a POST with a form body, which
+// newer adapters take as a GET (its author's on firmware 3.3.6); those on
+// 1.x answer PARAM NG until the client sends GET (ioBroker.daikin #38),
+// which the simulator's --get-only is.
+async function postWrites() {
+  const { SpecialModeKind } = require(controllerPath);
+  console.log(`brisko-sim --seed ${kSeed} (classic), writes by POST`);
+  const address = await startSim([]);
+  const unit = await connect(address, { post: true });
+  const change = { power: true, mode: 4, targetTemperature: 23, fanRate: 'B' };
+  await call(`POST set_control_info ${JSON.stringify(change)}`, (cb) =>
+    unit.setACControlInfo(change, cb),
+  );
+  const block = briskoStatus(address);
+  assert.equal(block.Power, 'On');
+  assert.equal(block.Mode, 'Heat');
+  assert.equal(block['Set temperature'], '23.0');
+  assert.equal(block['Fan speed'], 'Silent');
+  const answer = await call('POST set_special_mode {"state":1,"kind":1}', (cb) =>
+    unit.setACSpecialMode({ state: 1, kind: SpecialModeKind.POWERFUL }, cb),
+  );
+  assert.equal(answer.specialMode, '2');
+  assert.equal(briskoJson(address).special_modes.powerful, true);
+
+  console.log(`brisko-sim --seed ${kSeed} --get-only (classic)`);
+  const old = await startSim(['--get-only']);
+  const refusing = await connect(old, { post: true });
+  await assert.rejects(
+    call('POST set_control_info {"power":false}', (cb) =>
+      refusing.setACControlInfo({ power: false }, cb),
+    ),
+    /PARAM NG/,
+  );
+  assert.equal(briskoStatus(old).Power, 'On');
+  const byGet = await connect(old);
+  await call('GET set_control_info {"power":false}', (cb) => byGet.setACControlInfo({ power: false }, cb));
+  assert.equal(briskoStatus(old).Power, 'Off');
+}
+
 async function jsonUnit() {
   console.log(`brisko-sim --seed ${kSeed} --protocol dsiot`);
   const address = await startSim(['--protocol', 'dsiot']);
@@ -235,6 +306,7 @@ async function jsonUnit() {
 (async () => {
   try {
     await classicUnit();
+    await postWrites();
     await jsonUnit();
     console.log('daikin-controller and brisko agree');
   } catch (err) {

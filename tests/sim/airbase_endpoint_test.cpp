@@ -91,8 +91,14 @@ TEST(AirBaseEndpoint, TakesTheWriteAsThePeersSendIt) {
     EXPECT_EQ(control["f_rate"], c.f_rate);
     EXPECT_EQ(control["f_auto"], c.f_auto);
   }
+  // By POST too, unless the unit takes GET alone.
   Unit unit = makeUnit();
-  EXPECT_EQ(ret(unit, head + "f_auto=0&f_rate=1&mode=2&pow=1&stemp=22", "POST"), "PARAM NG");
+  EXPECT_EQ(ret(unit, head + "f_auto=0&f_rate=1&mode=2&pow=1&stemp=22", "POST"), "OK");
+  Model getOnly;
+  getOnly.get_only = true;
+  unit.SetModel(getOnly);
+  EXPECT_EQ(ret(unit, head + "f_auto=0&f_rate=3&mode=2&pow=1&stemp=22", "POST"), "PARAM NG");
+  EXPECT_EQ(Get(unit, "/skyfi/aircon/get_control_info")["f_rate"], "1");
 }
 
 TEST(AirBaseEndpoint, TakesTheZonesOnlyAsItSendsThem) {

@@ -63,6 +63,20 @@ TEST(ClockEndpoints, AUnitWithoutAClockWithholdsItsEnergyUntilItIsToldTheTime) {
   }
 }
 
+// A write like the others: by POST too, where the unit takes writes so.
+TEST(ClockEndpoints, TheTimeComesByGetOrByPostAsTheUnitTakesWrites) {
+  Unit unit = unitWithoutClock();
+  Model getOnly;
+  getOnly.get_only = true;
+  unit.SetModel(getOnly);
+  const std::string form = "date=2026/01/04&zone=GMT&time=09:05:07";
+  EXPECT_EQ(Handle(unit, "POST", "/common/notify_date_time", form).reply.Text(), "ret=PARAM NG");
+  EXPECT_EQ(Get(unit, "/common/get_datetime")["sta"], "0");
+  unit.SetModel(Model());
+  EXPECT_EQ(Handle(unit, "POST", "/common/notify_date_time", form).reply.Text(), "ret=OK");
+  EXPECT_EQ(Get(unit, "/common/get_datetime")["sta"], "1");
+}
+
 TEST(ClockEndpoints, AnAirBaseUnitKeepsItsClockUnderSkyfi) {
   Unit unit = unitWithoutClock(Protocol::kAirBase);
   EXPECT_EQ(Get(unit, "/skyfi/common/get_datetime")["sta"], "0");

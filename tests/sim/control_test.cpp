@@ -46,6 +46,10 @@ TEST(ApplyControl, AcceptsWhatUnitsAccept) {
       {"pow=1&mode=3&f_rate=A&f_dir=0&stemp=23.0&shum=0&=0.0&=0&adv=&b_mode=9", 1, 3, 230, 0, "A",
        0},
       {"shum=0&stemp=99.0&pow=1&mode=3&stemp=25.5", 1, 3, 255, 0, "A", 0},
+      // Without shum, as homebridge-daikin wrote to a unit that took it: the
+      // mode's own is kept.
+      {"pow=0&mode=4&stemp=21", 0, 4, 210, 0, "A", 0},
+      {"pow=1&mode=2&stemp=M", 1, 2, 250, 50, "A", 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.query);
@@ -67,7 +71,6 @@ TEST(ApplyControl, RefusesAndChangesNothing) {
       "mode=3&stemp=22.0&shum=0",
       "pow=1&stemp=22.0&shum=0",
       "pow=1&mode=3&shum=0",
-      "pow=1&mode=3&stemp=22.0",
       "",
       // Codes a unit does not know.
       "pow=2&mode=3&stemp=22.0&shum=0",

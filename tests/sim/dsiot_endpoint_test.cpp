@@ -190,41 +190,59 @@ TEST(DsiotEndpoint, WritesChangeTheStateOrNothing) {
 
   const ControlSettings before = unit.settings();
   const std::vector<std::vector<std::pair<std::string, std::string>>> refused = {
-      {{"power", "02"}}, {{"p_01", "0400"}},
-      {{"p_02", "41"}},                       // cool is 18 to 32 degrees
-      {{"p_03", "13"}},                       // heat is 10 to 31 degrees
-      {{"p_03", "2e0"}}, {{"p_27", "0300"}},  // dehumidifying, the fan is the unit's
-      {{"p_1F", "00"}},  {{"power", "00"}, {"p_09", "0900"}},  // all or nothing
+      {{"power", "02"}},
+      {{"p_01", "0400"}},
+      {{"p_02", "41"}},  // cool is 18 to 32 degrees
+      {{"p_03", "13"}},  // heat is 10 to 31 degrees
+      {{"p_03", "2e0"}},
+      {{"p_27", "0300"}},                   // dehumidifying, the fan is the unit's
+      {{"power", "00"}, {"p_09", "0900"}},  // all or nothing
+      {{"power", "00"}, {"p_05", "0F00"}},
   };
   for (const auto& settings : refused) {
     SCOPED_TRACE(settings.front().first + "=" + settings.front().second);
     EXPECT_EQ(write(unit, settings)["responses"][0]["rsc"], 4000);
     EXPECT_EQ(unit.settings(), before);
   }
-  // A louvre takes three or four bytes on either leaf.
+  // A leaf the unit does not have is left alone, as no unit is known to
+  // refuse one.
+  EXPECT_EQ(write(unit, {{"p_1F", "00"}})["responses"][0]["rsc"], 2004);
+  EXPECT_EQ(unit.settings(), before);
+
+  // A louvre takes three or four bytes on either leaf: 0F swings, any other
+  // first byte stands still, at the position it names, which it reads back
+  // (pydaikin's "down" is 17000000).
   struct Louvre {
     std::string leaf, value;
     int fan_dir;
+    std::string vertical, horizontal;  // as read back
   };
   const Louvre louvres[] = {
-      {"p_05", "0F000000", 1}, {"p_05", "0F0000", 1},   {"p_05", "000000", 0},
-      {"p_06", "0f0000", 2},   {"p_06", "0F000000", 2}, {"p_06", "00000000", 0},
+      {"p_05", "0F000000", 1, "0F000000", "000000"}, {"p_05", "0F0000", 1, "0F000000", "000000"},
+      {"p_05", "000000", 0, "00000000", "000000"},   {"p_06", "0f0000", 2, "00000000", "0F0000"},
+      {"p_06", "0F000000", 2, "00000000", "0F0000"}, {"p_06", "00000000", 0, "00000000", "000000"},
+      {"p_05", "17000000", 0, "17000000", "000000"}, {"p_05", "10000000", 0, "10000000", "000000"},
+      {"p_05", "0F0001", 1, "0F000000", "000000"},   {"p_06", "FF0000", 0, "00000000", "FF0000"},
   };
   for (const auto& l : louvres) {
     SCOPED_TRACE(l.leaf + "=" + l.value);
     Unit cooling = makeUnit("pow=1&mode=3&f_dir=0");
     EXPECT_EQ(write(cooling, {{l.leaf, l.value}})["responses"][0]["rsc"], 2004);
     EXPECT_EQ(cooling.settings().Current().fan_dir, l.fan_dir);
+    json tree = read(cooling, "/dsiot/edge/adr_0100.dgc_status");
+    EXPECT_EQ(valueAt(tree, {"e_1002", "e_3001", "p_05"}), l.vertical);
+    EXPECT_EQ(valueAt(tree, {"e_1002", "e_3001", "p_06"}), l.horizontal);
   }
-  for (const char* code : {"0F00", "0F00000000", "FF0000", "0F0001"}) {
+  for (const char* code : {"0F00", "0F00000000", "GG0000", "0F 000"}) {
     SCOPED_TRACE(code);
     EXPECT_EQ(write(unit, {{"p_05", code}})["responses"][0]["rsc"], 4000);
     EXPECT_EQ(unit.settings(), before);
   }
 
+  // A path the unit does not have, as a live unit answers it.
   json elsewhere = {
       {"op", 3}, {"pc", {{"pn", "adp_d"}, {"pch", json::array()}}}, {"to", "/dsiot/edge.adp_d"}};
-  EXPECT_EQ(post(unit, json::array({elsewhere}))["responses"][0]["rsc"], 4000);
+  EXPECT_EQ(post(unit, json::array({elsewhere}))["responses"][0]["rsc"], 4041);
 }
 
 // pydaikin's own sample write: cool at 26 degrees, fan auto, both louvres

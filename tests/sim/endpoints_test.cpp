@@ -205,25 +205,39 @@ TEST(Endpoints, PlaceholdersAsRealUnitsSendThem) {
 }
 
 TEST(Endpoints, SetControlInfoAppliesOrRefuses) {
+  const std::string kWrite = "pow=0&mode=4&f_rate=B&f_dir=2&stemp=25.0&shum=0";
   struct Case {
     std::string method, target, reply;
     bool changes;
+    std::string body = "";
+    bool getOnly = false;  // --get-only
   };
   const Case cases[] = {
       {"GET", "/aircon/set_control_info?pow=0&mode=4&f_rate=B&f_dir=2&stemp=25.0&shum=0",
        "ret=OK,adv=", true},
       {"GET", "/aircon/set_control_info?pow=0&mode=4&stemp=N/A&shum=0", "ret=PARAM NG", false},
-      {"GET", "/aircon/set_control_info?pow=0&mode=4&f_rate=B&stemp=25.0", "ret=PARAM NG", false},
+      {"GET", "/aircon/set_control_info?pow=0&mode=4&f_rate=B&shum=0", "ret=PARAM NG", false},
       {"GET", "/aircon/set_control_info", "ret=PARAM NG", false},
       {"GET", "/aircon/set_control_info?", "ret=PARAM NG", false},
+      // By POST, in the body as daikin-controller sends it, or in the query.
       {"POST", "/aircon/set_control_info?pow=0&mode=4&f_rate=B&f_dir=2&stemp=25.0&shum=0",
-       "ret=PARAM NG", false},
+       "ret=OK,adv=", true},
+      {"POST", "/aircon/set_control_info", "ret=OK,adv=", true, kWrite},
+      {"POST", "/aircon/set_control_info?pow=1", "ret=OK,adv=", true, kWrite},
+      {"PUT", "/aircon/set_control_info", "ret=PARAM NG", false, kWrite},
+      {"POST", "/aircon/set_control_info", "ret=PARAM NG", false, kWrite, true},
+      {"POST", "/aircon/set_control_info", "ret=PARAM NG", false, "pow=0&mode=4&x=%z"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.method + " " + c.target);
+    SCOPED_TRACE(c.method + " " + c.target + " " + c.body);
     Unit unit = makeUnit();
+    if (c.getOnly) {
+      Model model;
+      model.get_only = true;
+      unit.SetModel(model);
+    }
     std::string before = Handle(unit, "GET", "/aircon/get_control_info").reply.Text();
-    Answer answer = Handle(unit, c.method, c.target);
+    Answer answer = Handle(unit, c.method, c.target, c.body);
     EXPECT_EQ(answer.status, 200u);
     EXPECT_EQ(answer.reply.Text(), c.reply);
     auto after = Get(unit, "/aircon/get_control_info");
@@ -237,6 +251,28 @@ TEST(Endpoints, SetControlInfoAppliesOrRefuses) {
     } else {
       EXPECT_EQ(Handle(unit, "GET", "/aircon/get_control_info").reply.Text(), before);
     }
+  }
+}
+
+// Away mode as pydaikin reads and sets it (its captured get_holiday reply
+// is ret=OK,en_hol=0); basic_info's en_hol follows.
+TEST(Endpoints, HolidayIsReadAndSet) {
+  Unit unit = makeUnit();
+  EXPECT_EQ(Handle(unit, "GET", "/common/get_holiday").reply.Text(), "ret=OK,en_hol=0");
+  struct Step {
+    std::string method, target, body, reply, en_hol;
+  };
+  const Step steps[] = {
+      {"GET", "/common/set_holiday?en_hol=1", "", "ret=OK", "1"},
+      {"GET", "/common/set_holiday?en_hol=2", "", "ret=PARAM NG", "1"},
+      {"GET", "/common/set_holiday", "", "ret=PARAM NG", "1"},
+      {"POST", "/common/set_holiday", "en_hol=0", "ret=OK", "0"},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.target + " " + step.body);
+    EXPECT_EQ(Handle(unit, step.method, step.target, step.body).reply.Text(), step.reply);
+    EXPECT_EQ(Get(unit, "/common/get_holiday")["en_hol"], step.en_hol);
+    EXPECT_EQ(Get(unit, "/common/basic_info")["en_hol"], step.en_hol);
   }
 }
 

@@ -82,7 +82,11 @@ TEST(SimFeatures, CapsAreTheModelReplysKeys) {
   }
 }
 
-TEST(SimFeatures, TheLouvreTakesOnlyTheModelsAxesInItsForm) {
+// A louvre is taken in the unit's form, and also beyond the model's axes,
+// as adapters take it (Home Assistant core issue #179223), or as f_dir on a
+// split unit, which no unit is known to refuse; a code outside the form is
+// refused.
+TEST(SimFeatures, TheLouvreIsTakenInEitherFormAndRefusedOutsideIt) {
   const std::string set = "/aircon/set_control_info?pow=1&mode=3&stemp=24.0&shum=0&";
   struct Case {
     std::string caps;
@@ -92,17 +96,13 @@ TEST(SimFeatures, TheLouvreTakesOnlyTheModelsAxesInItsForm) {
     int fan_dir;
   };
   const Case cases[] = {
-      {"", false, "f_dir=3", "OK", 3},
-      {"s_fdir=1", false, "f_dir=1", "OK", 1},
-      {"s_fdir=1", false, "f_dir=3", "PARAM NG", 0},
-      {"s_fdir=2", false, "f_dir=1", "PARAM NG", 0},
-      {"en_fdir=0", false, "f_dir=2", "PARAM NG", 0},
-      {"en_fdir=0", false, "f_dir=0", "OK", 0},
-      {"", true, "f_dir_ud=S&f_dir_lr=S", "OK", 3},
-      {"", true, "f_dir_lr=S", "OK", 2},
-      {"", true, "f_dir=3", "PARAM NG", 0},
-      {"", true, "f_dir_ud=1", "PARAM NG", 0},
-      {"s_fdir=2", true, "f_dir_ud=S", "PARAM NG", 0},
+      {"", false, "f_dir=3", "OK", 3},           {"s_fdir=1", false, "f_dir=1", "OK", 1},
+      {"s_fdir=1", false, "f_dir=3", "OK", 3},   {"s_fdir=2", false, "f_dir=1", "OK", 1},
+      {"en_fdir=0", false, "f_dir=2", "OK", 2},  {"en_fdir=0", false, "f_dir=0", "OK", 0},
+      {"", false, "f_dir=4", "PARAM NG", 0},     {"", true, "f_dir_ud=S&f_dir_lr=S", "OK", 3},
+      {"", true, "f_dir_lr=S", "OK", 2},         {"", true, "f_dir=3", "OK", 3},
+      {"s_fdir=2", true, "f_dir_ud=S", "OK", 1}, {"", true, "f_dir_ud=1", "PARAM NG", 0},
+      {"", true, "f_dir_lr=s", "PARAM NG", 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.caps + " " + c.louvre);
@@ -157,16 +157,26 @@ TEST(SimFeatures, SpecialModesAsAUnitTakesThem) {
     }
     EXPECT_EQ(valueOf(unit, "/aircon/get_control_info", "adv"), step.adv);
   }
-  // Units take settings from a GET only.
-  EXPECT_EQ(ret(unit, mode + "spmode_kind=0&set_spmode=1", "POST"), "PARAM NG");
+  // By POST too, as daikin-controller sends it, unless the unit takes GET
+  // alone.
+  EXPECT_EQ(ret(unit, mode + "spmode_kind=0&set_spmode=1", "POST"), "OK");
+  EXPECT_EQ(valueOf(unit, "/aircon/get_control_info", "adv"), "12/13");
+  Unit getOnly = makeUnit();
+  Model model = getOnly.model();
+  model.get_only = true;
+  getOnly.SetModel(model);
+  EXPECT_EQ(ret(getOnly, mode + "spmode_kind=0&set_spmode=1", "POST"), "PARAM NG");
+  EXPECT_EQ(valueOf(getOnly, "/aircon/get_control_info", "adv"), "");
+  ASSERT_EQ(ret(unit, mode + "spmode_kind=0&set_spmode=0"), "OK");
 
-  // Switching off ends powerful and econo; they are taken only while the
-  // unit runs, and streamer also while it is off.
+  // Switching off ends powerful and econo; while the unit is off they are
+  // taken and do not start, and streamer starts.
   ASSERT_EQ(ret(unit, "/aircon/set_control_info?pow=0&mode=3&stemp=24.0&shum=0"), "OK");
   unit.AdvanceTo(unit.Minute() + 1);
   EXPECT_EQ(valueOf(unit, "/aircon/get_control_info", "adv"), "");
-  EXPECT_EQ(ret(unit, mode + "spmode_kind=1&set_spmode=1"), "PARAM NG");
-  EXPECT_EQ(ret(unit, mode + "spmode_kind=2&set_spmode=1"), "PARAM NG");
+  EXPECT_EQ(ret(unit, mode + "spmode_kind=1&set_spmode=1"), "OK");
+  EXPECT_EQ(ret(unit, mode + "spmode_kind=2&set_spmode=1"), "OK");
+  EXPECT_EQ(valueOf(unit, "/aircon/get_control_info", "adv"), "");
   EXPECT_EQ(ret(unit, mode + "spmode_kind=0&set_spmode=1"), "OK");
 
   // Powerful ends by itself after 20 minutes.
@@ -177,9 +187,12 @@ TEST(SimFeatures, SpecialModesAsAUnitTakesThem) {
   unit.AdvanceTo(unit.Minute() + 1);
   EXPECT_EQ(valueOf(unit, "/aircon/get_control_info", "adv"), "13");
 
+  // A unit without special modes has nothing to switch.
   Unit none = makeUnit("en_spmode=0");
-  EXPECT_EQ(ret(none, mode + "spmode_kind=0&set_spmode=1"), "PARAM NG");
-  EXPECT_EQ(ret(none, mode + "spmode_kind=0&set_spmode=0"), "PARAM NG");
+  EXPECT_EQ(ret(none, mode + "spmode_kind=0&set_spmode=1"), "OK");
+  EXPECT_EQ(ret(none, mode + "spmode_kind=1&set_spmode=1"), "OK");
+  EXPECT_EQ(valueOf(none, "/aircon/get_control_info", "adv"), "");
+  EXPECT_EQ(ret(none, mode + "spmode_kind=3&set_spmode=1"), "PARAM NG");
 }
 
 TEST(SimFeatures, DemandControlAsAUnitTakesIt) {
@@ -196,11 +209,15 @@ TEST(SimFeatures, DemandControlAsAUnitTakesIt) {
       {"", "en_demand=1&mode=0&type=1&max_pow=35", "PARAM NG", "0", "100"},
       {"", "en_demand=1&mode=0&type=1&max_pow=105", "PARAM NG", "0", "100"},
       {"", "en_demand=1&mode=0&type=1&max_pow=42", "PARAM NG", "0", "100"},
-      {"", "en_demand=1&mode=0&max_pow=60", "PARAM NG", "0", "100"},
+      // Without type, which no unit is known to refuse.
+      {"", "en_demand=1&mode=0&max_pow=60", "OK", "1", "60"},
       {"", "en_demand=1&mode=3&type=1&max_pow=60", "PARAM NG", "0", "100"},
+      {"", "en_demand=1&type=1&max_pow=60", "PARAM NG", "0", "100"},
       {"", "en_demand=2", "PARAM NG", "0", "100"},
-      {"dmnd=0", "en_demand=1&mode=0&type=1&max_pow=60", "PARAM NG", "0", "100"},
-      {"dmnd=0", "en_demand=0", "PARAM NG", "0", "100"},
+      // A unit without demand control has none to set.
+      {"dmnd=0", "en_demand=1&mode=0&type=1&max_pow=60", "OK", "0", "100"},
+      {"dmnd=0", "en_demand=0", "OK", "0", "100"},
+      {"dmnd=0", "en_demand=1&mode=0&type=1&max_pow=42", "PARAM NG", "0", "100"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.caps + " " + c.query);
@@ -212,54 +229,79 @@ TEST(SimFeatures, DemandControlAsAUnitTakesIt) {
   }
 }
 
-// A JSON unit shows what it has as the leaves of its tree, and refuses a
-// write to a leaf it has not.
+// A JSON unit shows what it has as the leaves of its trees; a write to a
+// leaf it has not is left alone.
 json multireq(Unit& unit, const json& request, std::vector<std::string>* notes = nullptr) {
   Answer answer = Handle(unit, "POST", "/dsiot/multireq", json{{"requests", {request}}}.dump());
   if (notes != nullptr) *notes = answer.notes;
   return json::parse(answer.body.value_or("null"))["responses"][0];
 }
 
+constexpr const char* kIndoor = "/dsiot/edge/adr_0100.dgc_status";
+constexpr const char* kOutdoor = "/dsiot/edge/adr_0200.dgc_status";
+
+// Writes "branch/leaf" values into the tree of the indoor unit (e_1002) or
+// the outdoor one (e_1003).
 json writeLeaves(Unit& unit, const std::vector<std::pair<std::string, std::string>>& leaves,
-                 std::vector<std::string>* notes = nullptr) {
-  json e1002 = json::array();
+                 std::vector<std::string>* notes = nullptr, const std::string& to = kIndoor) {
+  json units = json::array();
   for (const auto& [path, value] : leaves) {
     std::string branch = path.substr(0, path.find('/'));
     std::string leaf = path.substr(path.find('/') + 1);
-    e1002.push_back({{"pn", branch}, {"pch", {{{"pn", leaf}, {"pv", value}}}}});
+    units.push_back({{"pn", branch}, {"pch", {{{"pn", leaf}, {"pv", value}}}}});
   }
-  json tree = {{"pn", "dgc_status"}, {"pch", {{{"pn", "e_1002"}, {"pch", e1002}}}}};
-  return multireq(unit, {{"op", 3}, {"pc", tree}, {"to", "/dsiot/edge/adr_0100.dgc_status"}},
-                  notes);
+  std::string root = to == kIndoor ? "e_1002" : "e_1003";
+  json tree = {{"pn", "dgc_status"}, {"pch", {{{"pn", root}, {"pch", units}}}}};
+  return multireq(unit, {{"op", 3}, {"pc", tree}, {"to", to}}, notes);
 }
 
-std::vector<std::string> leafNames(Unit& unit, const std::string& branch) {
-  json indoor = multireq(unit, {{"op", 2}, {"to", "/dsiot/edge/adr_0100.dgc_status"}});
+std::vector<std::string> leafNames(Unit& unit, const std::string& branch,
+                                   const std::string& from = kIndoor) {
+  json tree = multireq(unit, {{"op", 2}, {"to", from}});
   std::vector<std::string> names;
-  for (const json& node : indoor["pc"]["pch"][0]["pch"]) {
+  for (const json& node : tree["pc"]["pch"][0]["pch"]) {
     if (node["pn"] != branch) continue;
     for (const json& leaf : node["pch"]) names.push_back(leaf["pn"]);
   }
   return names;
 }
 
+Unit withPowerfulIndoor(Unit unit) {
+  Model model = unit.model();
+  model.powerful_indoor = true;
+  unit.SetModel(model);
+  return unit;
+}
+
+// Powerful is the outdoor unit's leaf, as pydaikin reads and writes it,
+// or with --powerful-leaf indoor the indoor unit's; econo the indoor's.
 TEST(SimFeatures, AJsonUnitsTreeHoldsWhatItCanSet) {
   Unit all = makeUnit("", Protocol::kDsiot);
   std::vector<std::string> cool = leafNames(all, "e_3001");
   EXPECT_NE(std::find(cool.begin(), cool.end(), "p_05"), cool.end());
   EXPECT_NE(std::find(cool.begin(), cool.end(), "p_06"), cool.end());
-  EXPECT_EQ(leafNames(all, "e_3002"), std::vector<std::string>{"p_44"});
+  EXPECT_TRUE(leafNames(all, "e_3002").empty());
+  EXPECT_EQ(leafNames(all, "e_3002", kOutdoor), std::vector<std::string>{"p_44"});
   EXPECT_EQ(leafNames(all, "e_3003"), std::vector<std::string>{"p_24"});
+
+  Unit indoor = withPowerfulIndoor(makeUnit("", Protocol::kDsiot));
+  EXPECT_EQ(leafNames(indoor, "e_3002"), std::vector<std::string>{"p_44"});
+  EXPECT_TRUE(leafNames(indoor, "e_3002", kOutdoor).empty());
 
   Unit vertical = makeUnit("s_fdir=1,en_spmode=0", Protocol::kDsiot);
   std::vector<std::string> names = leafNames(vertical, "e_3001");
   EXPECT_NE(std::find(names.begin(), names.end(), "p_05"), names.end());
   EXPECT_EQ(std::find(names.begin(), names.end(), "p_06"), names.end());
-  EXPECT_TRUE(leafNames(vertical, "e_3002").empty());
+  EXPECT_TRUE(leafNames(vertical, "e_3002", kOutdoor).empty());
   EXPECT_TRUE(leafNames(vertical, "e_3003").empty());
-  EXPECT_EQ(writeLeaves(vertical, {{"e_3001/p_06", "0F0000"}})["rsc"], 4000);
-  EXPECT_EQ(writeLeaves(vertical, {{"e_3003/p_24", "01"}})["rsc"], 4000);
+  const ControlSettings before = vertical.settings();
+  EXPECT_EQ(writeLeaves(vertical, {{"e_3001/p_06", "0F0000"}})["rsc"], 2004);
+  EXPECT_EQ(writeLeaves(vertical, {{"e_3003/p_24", "01"}})["rsc"], 2004);
+  EXPECT_EQ(vertical.settings(), before);
+  EXPECT_FALSE(vertical.features().econo);
+  EXPECT_EQ(writeLeaves(vertical, {{"e_3001/p_06", "0F"}})["rsc"], 4000);
   EXPECT_EQ(writeLeaves(vertical, {{"e_3001/p_05", "0F000000"}})["rsc"], 2004);
+  EXPECT_EQ(vertical.settings().Current().fan_dir, 1);
 }
 
 TEST(SimFeatures, AJsonUnitTakesEconoAndPowerfulAsAClassicOne) {
@@ -269,17 +311,26 @@ TEST(SimFeatures, AJsonUnitTakesEconoAndPowerfulAsAClassicOne) {
   EXPECT_EQ(notes, std::vector<std::string>{
                        "write /dsiot/edge/adr_0100.dgc_status e_1002/e_3003/p_24=01 -> 2004"});
   EXPECT_TRUE(unit.features().econo);
+  // Where pydaikin writes it; the indoor leaf is none of this unit's.
   EXPECT_EQ(writeLeaves(unit, {{"e_3002/p_44", "01"}})["rsc"], 2004);
+  EXPECT_FALSE(unit.features().powerful);
+  EXPECT_EQ(writeLeaves(unit, {{"e_3002/p_44", "01"}}, &notes, kOutdoor)["rsc"], 2004);
+  EXPECT_EQ(notes, std::vector<std::string>{
+                       "write /dsiot/edge/adr_0200.dgc_status e_1003/e_3002/p_44=01 -> 2004"});
   EXPECT_TRUE(unit.features().powerful);
   EXPECT_FALSE(unit.features().econo);
-  EXPECT_EQ(writeLeaves(unit, {{"e_3002/p_44", "1"}})["rsc"], 4000);
+  EXPECT_EQ(writeLeaves(unit, {{"e_3002/p_44", "1"}}, nullptr, kOutdoor)["rsc"], 4000);
 
-  // Switched off in the same write: powerful is not taken, and nothing of
-  // the write is.
-  EXPECT_EQ(writeLeaves(unit, {{"e_A002/p_01", "00"}, {"e_3003/p_24", "01"}})["rsc"], 4000);
-  EXPECT_EQ(unit.settings().power, 1);
-  EXPECT_EQ(writeLeaves(unit, {{"e_A002/p_01", "00"}, {"e_3003/p_24", "00"}})["rsc"], 2004);
+  Unit indoor = withPowerfulIndoor(makeUnit("", Protocol::kDsiot));
+  EXPECT_EQ(writeLeaves(indoor, {{"e_3002/p_44", "01"}}, nullptr, kOutdoor)["rsc"], 2004);
+  EXPECT_FALSE(indoor.features().powerful);
+  EXPECT_EQ(writeLeaves(indoor, {{"e_3002/p_44", "01"}})["rsc"], 2004);
+  EXPECT_TRUE(indoor.features().powerful);
+
+  // Switched off in the same write: econo does not start.
+  EXPECT_EQ(writeLeaves(unit, {{"e_A002/p_01", "00"}, {"e_3003/p_24", "01"}})["rsc"], 2004);
   EXPECT_EQ(unit.settings().power, 0);
+  EXPECT_FALSE(unit.features().econo);
 }
 
 }  // namespace

@@ -117,7 +117,7 @@ TEST(SimProcess, SettingsWrittenShowInTheNextRead) {
   for (const char* refused : {"/aircon/set_control_info?pow=1&mode=3&stemp=N/A&shum=0",
                               "/aircon/set_control_info?pow=1&mode=5&stemp=22.0&shum=0",
                               "/aircon/set_control_info?pow=1&mode=3&f_rate=9&stemp=22.0&shum=0",
-                              "/aircon/set_control_info?pow=1&mode=3&stemp=22.0"}) {
+                              "/aircon/set_control_info?pow=1&mode=3&shum=0"}) {
     SCOPED_TRACE(refused);
     EXPECT_EQ(bodyOf(client.Get(refused)), "ret=PARAM NG");
     EXPECT_EQ(bodyOf(client.Get("/aircon/get_control_info")), before);

@@ -64,6 +64,7 @@ class JsonReport final : public Report {
     }
     if (unit.SensorInfo) unit_json::PutSensors(object, *unit.SensorInfo);
     if (unit.PowerInfo) unit_json::PutEnergy(object, *unit.PowerInfo);
+    unit_json::PutMoreReadings(object, unit);
     if (unit.Zones && !unit.Zones->InUse.empty()) unit_json::PutZones(object, unit.Zones->InUse);
     return write(unit, object);
   }
@@ -94,15 +95,13 @@ class JsonReport final : public Report {
     return write(unit, object);
   }
 
-  bool ZonesSwitched(const daikin::Daikin& unit, const std::vector<daikin::airbase::Zone*>& zones,
+  bool ZonesSwitched(const daikin::Daikin& unit, const std::vector<daikin::Zone>& zones,
                      bool) override {
     Object object = head(unit);
     unit_json::PutIdentity(object, unit);
     object["switched"] = true;
-    std::vector<daikin::airbase::Zone> written;
-    for (const daikin::airbase::Zone* zone : zones) written.push_back(*zone);
     Object wrote = Object::object();
-    unit_json::PutZones(wrote, written);
+    unit_json::PutZones(wrote, zones);
     object["written"] = std::move(wrote);
     return write(unit, object);
   }

@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "cmd/brisko/output/kind_name.hpp"
 #include "cmd/brisko/output/output.hpp"
 #include "cmd/brisko/output/reading.hpp"
 #include "pkg/logger/logger.hpp"
@@ -32,6 +31,10 @@ enum Family : std::size_t {
   kInsideHumidity,
   kTargetHumidity,
   kEnergyToday,
+  kCompressorFrequency,
+  kPowerDraw,
+  kWifiSignal,
+  kErrorCode,
   kFamilies,
 };
 
@@ -51,6 +54,10 @@ constexpr std::array<FamilyText, kFamilies> kFamilyTexts = {{
     {"daikin_inside_humidity_percent", "The relative humidity inside."},
     {"daikin_target_humidity_percent", "The target relative humidity."},
     {"daikin_energy_today_joules", "The energy used today, by direction (3.6 MJ are 1 kWh)."},
+    {"daikin_compressor_frequency_hertz", "The frequency the compressor runs at."},
+    {"daikin_power_draw_watts", "The power the unit draws now, as it reports it."},
+    {"daikin_wifi_signal_dbm", "The strength of the adapter's Wi-Fi signal."},
+    {"daikin_error_code", "The unit's error code; 0 is none."},
 }};
 
 // A label value: UTF-8 (U+FFFD for each bad byte), with the three escapes
@@ -109,7 +116,7 @@ class PrometheusReport final : public Report {
     add(samples, kUp, labels, 1);
     if (unit.BasicInfo) {
       Labels info = labels;
-      info.Add("kind", KindName(unit.Kind));
+      info.Add("kind", daikin::NameOf(unit.Kind()));
       info.Add("type", unit.BasicInfo->Type.value);
       info.Add("firmware", unit.BasicInfo->Version.value);
       add(samples, kInfo, info, 1);
@@ -142,6 +149,11 @@ class PrometheusReport final : public Report {
         add(samples, kEnergyToday, byDirection, joules(Reading(*energy)));
       }
     }
+    MoreReadings more = MoreReadingsOf(unit);
+    add(samples, kCompressorFrequency, labels, toDouble(more.compressorHz));
+    add(samples, kPowerDraw, labels, toDouble(more.powerDrawWatts));
+    add(samples, kWifiSignal, labels, toDouble(more.wifiSignalDbm));
+    add(samples, kErrorCode, labels, toDouble(more.errorCode));
     return true;
   }
 
@@ -153,8 +165,7 @@ class PrometheusReport final : public Report {
     return true;
   }
 
-  bool ZonesSwitched(const daikin::Daikin&, const std::vector<daikin::airbase::Zone*>&,
-                     bool) override {
+  bool ZonesSwitched(const daikin::Daikin&, const std::vector<daikin::Zone>&, bool) override {
     return true;
   }
 

@@ -7,7 +7,9 @@
 #include <cstdint>
 #include <optional>
 
+#include "api/records.hpp"
 #include "api/values/humidity.hpp"
+#include "api/values/integer_reading.hpp"
 #include "api/values/kwh.hpp"
 #include "api/values/temperature.hpp"
 
@@ -29,4 +31,28 @@ inline std::optional<double> Reading(const daikin::KWattHours& energy) {
 inline std::optional<std::int64_t> Reading(const daikin::Humidity& h) {
   if (h.value == -1) return std::nullopt;
   return h.value;
+}
+
+// The readings the status block leaves out, in the units of the outputs.
+struct MoreReadings {
+  std::optional<std::int64_t> compressorHz;
+  std::optional<std::int64_t> powerDrawWatts;
+  std::optional<std::int64_t> wifiSignalDbm;
+  std::optional<std::int64_t> errorCode;
+};
+
+// The unit sends the power drawn in tenths of a kW, and its error code in
+// basic_info or, where that has none, in the sensor reply.
+inline MoreReadings MoreReadingsOf(const daikin::Records& unit) {
+  MoreReadings readings;
+  if (unit.SensorInfo) {
+    readings.compressorHz = unit.SensorInfo->CompressorHz.value;
+    if (auto tenths = unit.SensorInfo->PowerNow.value) readings.powerDrawWatts = *tenths * 100;
+    readings.errorCode = unit.SensorInfo->ErrorCode.value;
+  }
+  if (unit.BasicInfo) {
+    readings.wifiSignalDbm = unit.BasicInfo->WifiSignal.value;
+    if (unit.BasicInfo->ErrorCode.value) readings.errorCode = unit.BasicInfo->ErrorCode.value;
+  }
+  return readings;
 }

@@ -27,8 +27,8 @@ class Report {
                           std::string_view error) = 0;
   // A unit whose zone write the unit has confirmed: these of its zones
   // opened (on) or closed.
-  virtual bool ZonesSwitched(const daikin::Daikin& unit,
-                             const std::vector<daikin::airbase::Zone*>& zones, bool on) = 0;
+  virtual bool ZonesSwitched(const daikin::Daikin& unit, const std::vector<daikin::Zone>& zones,
+                             bool on) = 0;
   // A unit whose clock `clock` set (set), or left as it was: the unit says
   // it is set, or has none.
   virtual bool ClockSet(const daikin::Daikin& unit, bool set) = 0;

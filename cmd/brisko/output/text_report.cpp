@@ -11,11 +11,11 @@
 namespace {
 
 // "Kitchen, Bed 2": the zones' names as the unit holds them.
-std::string zoneNames(const std::vector<daikin::airbase::Zone*>& zones) {
+std::string zoneNames(const std::vector<daikin::Zone>& zones) {
   std::string text;
-  for (const daikin::airbase::Zone* zone : zones) {
+  for (const daikin::Zone& zone : zones) {
     if (!text.empty()) text += ", ";
-    text += zone->Name;
+    text += zone.Name;
   }
   return text;
 }
@@ -43,7 +43,7 @@ class TextReport final : public Report {
     return true;
   }
 
-  bool ZonesSwitched(const daikin::Daikin& unit, const std::vector<daikin::airbase::Zone*>& zones,
+  bool ZonesSwitched(const daikin::Daikin& unit, const std::vector<daikin::Zone>& zones,
                      bool on) override {
     std::vector<std::string> line = {
         fmt::format("Switching {} zones {} {}", unit.Address, zoneNames(zones), on ? "on" : "off")};

@@ -5,7 +5,6 @@
 #include <optional>
 #include <string>
 
-#include "cmd/brisko/output/kind_name.hpp"
 #include "cmd/brisko/output/reading.hpp"
 #include "pkg/text/hex.hpp"
 #include "pkg/text/utf8.hpp"
@@ -40,7 +39,7 @@ void PutText(Object& object, std::string_view key, std::string_view raw) {
 }
 
 void PutIdentity(Object& object, const daikin::Daikin& unit) {
-  std::string_view kind = KindName(unit.Kind);
+  std::string_view kind = daikin::NameOf(unit.Kind());
   object["kind"] = kind.empty() ? Object(nullptr) : Object(std::string(kind));
   if (!unit.BasicInfo) return;
   const daikin::BasicInfo& identity = *unit.BasicInfo;
@@ -100,6 +99,14 @@ void PutSensors(Object& object, const daikin::SensorInfo& sensors) {
   object["outside_temperature"] = numberOrNull(Reading(sensors.OutsideTemperature));
 }
 
+void PutMoreReadings(Object& object, const daikin::Records& unit) {
+  MoreReadings readings = MoreReadingsOf(unit);
+  object["compressor_hz"] = numberOrNull(readings.compressorHz);
+  object["power_draw_w"] = numberOrNull(readings.powerDrawWatts);
+  object["wifi_rssi_dbm"] = numberOrNull(readings.wifiSignalDbm);
+  object["error_code"] = numberOrNull(readings.errorCode);
+}
+
 void PutEnergy(Object& object, const daikin::PowerInfo& energy) {
   Object today = Object::object();
   today["cooling"] = numberOrNull(Reading(energy.DayCool));
@@ -107,9 +114,9 @@ void PutEnergy(Object& object, const daikin::PowerInfo& energy) {
   object["energy_today"] = std::move(today);
 }
 
-void PutZones(Object& object, const std::vector<daikin::airbase::Zone>& zones) {
+void PutZones(Object& object, const std::vector<daikin::Zone>& zones) {
   Object list = Object::array();
-  for (const daikin::airbase::Zone& zone : zones) {
+  for (const daikin::Zone& zone : zones) {
     Object entry = Object::object();
     PutText(entry, "name", zone.Name);
     entry["on"] = zone.On;

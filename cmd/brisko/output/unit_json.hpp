@@ -38,9 +38,12 @@ void PutSpecialModes(Object& object, const daikin::ControlInfo& control);
 void PutFollowUps(Object& written, const daikin::FeatureSettings& followUps);
 // inside_temperature, inside_humidity, outside_temperature.
 void PutSensors(Object& object, const daikin::SensorInfo& sensors);
+// compressor_hz, power_draw_w, wifi_rssi_dbm, error_code: what the status
+// block leaves out, each null where the unit gave none.
+void PutMoreReadings(Object& object, const daikin::Records& unit);
 // energy_today: cooling and heating, in kWh.
 void PutEnergy(Object& object, const daikin::PowerInfo& energy);
 // zones: a list of {"name": text, "on": bool}, in the unit's order.
-void PutZones(Object& object, const std::vector<daikin::airbase::Zone>& zones);
+void PutZones(Object& object, const std::vector<daikin::Zone>& zones);
 
 }  // namespace unit_json

@@ -4,7 +4,7 @@
 
 #include <chrono>
 
-#include "cmd/brisko/output/kind_name.hpp"
+#include "api/unit_kind.hpp"
 #include "cmd/brisko/run/unit_error.hpp"
 #include "pkg/logger/logger.hpp"
 
@@ -32,7 +32,7 @@ asio::awaitable<TurnOutcome> setClockOf(daikin::Daikin& unit, bool identityRead,
   if (!unit.HasClock()) {
     if (!s.Quiet) {
       logger::Infof("{}: this kind of unit ({}) has no clock that brisko can set", unit.Address,
-                    KindName(unit.Kind));
+                    daikin::NameOf(unit.Kind()));
     }
     co_return told(report, unit, false);
   }

@@ -50,7 +50,7 @@ class UnitRun {
         settings_(settings),
         secure_(secure),
         report_(report),
-        zones_(settings.zones, !settings.address.empty()),
+        zones_(settings.zones),
         turns_(executor) {}
 
   asio::awaitable<void> Run() {
@@ -76,13 +76,10 @@ class UnitRun {
     if (netErr) logger::Fatalf("Error: {}", netErr);
     named_ = 0;
     seen_.clear();
-    zones_ = ZoneChoice(settings_.zones, !settings_.address.empty());
-    for (auto& [address, unit] : network->Devices) {
-      if (secure_.NeedsHttps(address)) unit.Kind = daikin::UnitKind::kSecure;
-      start(unit, {});
-    }
+    zones_ = ZoneChoice(settings_.zones);
+    for (auto& [address, unit] : network->Devices) start(unit);
     network->OnFound = [this](daikin::Daikin& unit, const daikin::DiscoveryAnswer& answer) {
-      if (!namedOtherwise(unit, answer)) start(unit, answer.Mac);
+      if (!namedOtherwise(unit, answer)) start(unit);
     };
     if (auto err = co_await network->Discover()) discoveryFailed(err);
     if (network->Devices.empty()) {
@@ -142,23 +139,11 @@ class UnitRun {
   }
 
   // After a failed switch no unit is started; those under way finish.
-  void start(daikin::Daikin& found, std::string_view mac) {
+  void start(daikin::Daikin& found) {
     if (switchFailed_) return;
     daikin::Daikin& unit = keep(found);
-    if (unit.Kind == daikin::UnitKind::kSecure) {
-      if (auto err = secure_.Admit(unit, mac)) {
-        report_.Failed(unit, UnitError(unit.Address, err.Message()));
-        failed_ = true;
-        return;
-      }
-    }
+    unit.Keys = &secure_;
     if (settings_.Verbose) {
-      unit.Access.onRegistered = [address = unit.Address] {
-        logger::Debugf("{}: registered with the key of its adapter", address);
-      };
-      unit.Access.onHandshake = [address = unit.Address](const daikin::http::Handshake& made) {
-        logger::Debugf("{}: TLS handshake {}", address, made.String());
-      };
       unit.Retries.onRetry = [address = unit.Address](const daikin::Error& failure,
                                                       std::chrono::milliseconds pause) {
         logger::Debugf("{}; trying again in {} ms", UnitError(address, failure.Message()),
@@ -253,6 +238,7 @@ int runBriskoCmd(Action action, const Settings& given) {
   noteRoundedTarget(action, s);
 
   StartSignalWatcher(s.Quiet);
-  SecureUnits secure(KeySettings{.key = s.key, .keys = s.keys, .uuid = s.uuid});
+  SecureUnits secure(
+      KeySettings{.key = s.key, .keys = s.keys, .uuid = s.uuid, .verbose = s.Verbose});
   return runUnits(action, s, secure);
 }

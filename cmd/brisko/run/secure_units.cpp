@@ -3,10 +3,11 @@
 #include "cmd/brisko/config/unit_address.hpp"
 #include "cmd/brisko/trust/state_dir.hpp"
 #include "cmd/brisko/trust/terminal_uuid.hpp"
+#include "pkg/logger/logger.hpp"
 
 SecureUnits::SecureUnits(KeySettings settings) : settings_(std::move(settings)) {}
 
-bool SecureUnits::NeedsHttps(std::string_view address) const {
+bool SecureUnits::HasKeyFor(std::string_view address) const {
   return keyFor(address, {}).has_value();
 }
 
@@ -33,8 +34,9 @@ brisko::Error SecureUnits::loadState() {
   return {};
 }
 
-brisko::Error SecureUnits::Admit(daikin::Daikin& unit, std::string_view mac) {
-  auto key = keyFor(unit.Address, mac);
+brisko::Error SecureUnits::AccessFor(std::string_view address, std::string_view mac,
+                                     daikin::http::KeyAccess& out) {
+  auto key = keyFor(address, mac);
   if (!key) {
     return brisko::Error::New(
         "needs the key from its adapter's sticker (--key, or keys: in the configuration file)");
@@ -42,10 +44,18 @@ brisko::Error SecureUnits::Admit(daikin::Daikin& unit, std::string_view mac) {
   if (!stateLoaded_) stateLoaded_ = loadState();
   if (*stateLoaded_) return *stateLoaded_;
   KnownUnits* known = known_.get();
-  unit.Access.key = *key;
-  unit.Access.uuid = settings_.uuid;
-  unit.Access.checkCertificate = [known, address = unit.Address](std::string_view fingerprint) {
-    return known->Check(address, fingerprint);
+  out.key = *key;
+  out.uuid = settings_.uuid;
+  out.checkCertificate = [known, unit = std::string(address)](std::string_view fingerprint) {
+    return known->Check(unit, fingerprint);
   };
+  if (settings_.verbose) {
+    out.onRegistered = [unit = std::string(address)] {
+      logger::Debugf("{}: registered with the key of its adapter", unit);
+    };
+    out.onHandshake = [unit = std::string(address)](const daikin::http::Handshake& made) {
+      logger::Debugf("{}: TLS handshake {}", unit, made.String());
+    };
+  }
   return {};
 }

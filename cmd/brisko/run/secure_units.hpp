@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "api/daikin.hpp"
+#include "api/kinds.hpp"
 #include "cmd/brisko/trust/known_units.hpp"
 #include "pkg/error/error.hpp"
 
@@ -22,21 +22,25 @@ struct KeySettings {
   std::vector<std::pair<std::string, std::string>> keys;
   // The file's uuid:, 32 lower-case hex digits; empty: the state folder's.
   std::string uuid;
+  // --verbose: a debug line for each registration.
+  bool verbose = false;
 };
 
-class SecureUnits {
+// The library asks it for the units of the secure kind.
+class SecureUnits final : public daikin::KeyRing {
  public:
   explicit SecureUnits(KeySettings settings);
 
   // Whether the unit of --address (or the file's address) is spoken to over
   // HTTPS: a key is given, or keys: names the address.
-  bool NeedsHttps(std::string_view address) const;
+  bool HasKeyFor(std::string_view address) const override;
 
-  // Gives a secure unit its key, the UUID and the certificate check; the
-  // error, when there is none to give, is the text of its error line
-  // ("needs the key from its adapter's sticker (...)"). The UUID and the
-  // known certificates are read from the state folder at the first unit.
-  brisko::Error Admit(daikin::Daikin& unit, std::string_view mac);
+  // A secure unit's key, the UUID and the certificate check; the error,
+  // when there is none to give, is the text of its error line ("needs the
+  // key from its adapter's sticker (...)"). The UUID and the known
+  // certificates are read from the state folder at the first unit.
+  brisko::Error AccessFor(std::string_view address, std::string_view mac,
+                          daikin::http::KeyAccess& out) override;
 
  private:
   std::optional<std::string> keyFor(std::string_view address, std::string_view mac) const;

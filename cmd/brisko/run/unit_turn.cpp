@@ -1,30 +1,21 @@
 #include "cmd/brisko/run/unit_turn.hpp"
 
-#include <fmt/format.h>
-
-#include <optional>
 #include <string>
 
+#include "api/switch.hpp"
 #include "cmd/brisko/run/clock_turn.hpp"
 #include "cmd/brisko/run/unit_error.hpp"
 #include "cmd/brisko/run/unit_name.hpp"
 #include "cmd/brisko/run/zone_choice.hpp"
 #include "pkg/logger/logger.hpp"
-#include "pkg/text/quote.hpp"
 
 namespace {
 
 namespace asio = boost::asio;
 
-// What the action reads, less the identity when the name check has read it.
-// A switch reads what it writes back: the identity and the control
-// settings, and the zones where --zone names some; `off --zone` writes the
-// zones alone.
-daikin::RecordSet readsOf(Action action, bool identityRead, bool zoned) {
+// What status reads, less the identity when the name check has read it.
+daikin::RecordSet statusReads(bool identityRead) {
   daikin::RecordSet wanted = daikin::RecordSet::All();
-  if (action != Action::kStatus) {
-    wanted = {.Identity = true, .Control = action == Action::kPowerOn || !zoned, .Zones = zoned};
-  }
   if (identityRead) wanted.Identity = false;
   return wanted;
 }
@@ -51,52 +42,10 @@ asio::awaitable<TurnOutcome> checkName(daikin::Daikin& unit, const Settings& s, 
   co_return TurnOutcome::kOtherName;
 }
 
-// Puts the options into the control record, once the unit is known to take
-// what they ask besides it; `features` keeps what is left to write after it.
-asio::awaitable<daikin::Error> applyOptions(Action action, daikin::Daikin& unit, const Settings& s,
-                                            daikin::FeatureSettings& features) {
-  daikin::ControlInfo& control = *unit.ControlInfo;
-  if (action == Action::kPowerOff) {
-    control.Power.value = 0;
-    co_return daikin::Error();
-  }
-  control.Power.value = 1;
-  if (auto err = control.Apply({s.newTemperature, s.newMode, s.newFan})) co_return err;
-  features = s.features;
-  if (auto err = co_await unit.FitFeatures(features)) co_return err;
-  if (features.Swing) control.SetSwing(*features.Swing);
-  co_return daikin::Error();
-}
-
-// What is set by requests of its own once the unit runs: the special modes,
-// then demand control, each into `written` once the unit confirmed it. The
-// first failure ends them.
-asio::awaitable<daikin::Error> writeFollowUps(daikin::Daikin& unit,
-                                              const daikin::FeatureSettings& features,
-                                              daikin::FeatureSettings& written) {
-  for (daikin::SpecialMode mode : daikin::kSpecialModes) {
-    std::optional<bool> on = features.Of(mode);
-    if (!on) continue;
-    if (auto err = co_await unit.SetSpecialMode(mode, *on)) {
-      co_return daikin::Error::New(
-          fmt::format("could not set {} {}: {}", daikin::NameOf(mode), *on ? "on" : "off", err));
-    }
-    written.Of(mode) = on;
-  }
-  if (!features.DemandCap) co_return daikin::Error();
-  int cap = *features.DemandCap;
-  if (auto err = co_await unit.SetDemandControl(cap)) {
-    co_return daikin::Error::New(
-        fmt::format("could not set demand {}: {}", cap == 0 ? "off" : std::to_string(cap), err));
-  }
-  written.DemandCap = cap;
-  co_return daikin::Error();
-}
-
 // A unit that keeps no energy figures is read all the same: its block says
 // N/A, and a warning line why.
 asio::awaitable<TurnOutcome> showStatus(daikin::Daikin& unit, bool identityRead, Report& report) {
-  if (auto err = co_await unit.Read(readsOf(Action::kStatus, identityRead, false))) {
+  if (auto err = co_await unit.Read(statusReads(identityRead))) {
     reportFailure(report, unit, err);
     co_return TurnOutcome::kFailed;
   }
@@ -104,73 +53,66 @@ asio::awaitable<TurnOutcome> showStatus(daikin::Daikin& unit, bool identityRead,
   co_return report.Read(unit) ? TurnOutcome::kDone : TurnOutcome::kFailed;
 }
 
-// With two writes, a failure says which one failed.
-daikin::Error naming(std::string_view write, bool zoned, daikin::Error err) {
-  if (!err || !zoned) return err;
-  return daikin::Error::New(fmt::format("{} write failed: {}", write, err));
+// What the action asks of the unit. `on` switches the unit on with the
+// options, and opens the zones --zone names; `off` switches it off, or,
+// with --zone, closes those zones and leaves the rest alone. A unit given
+// by address must have every zone named; one found by discovery is
+// switched in those it has, and left alone without any.
+daikin::SwitchRequest requestOf(Action action, const Settings& s, bool byAddress) {
+  const bool on = action == Action::kPowerOn;
+  daikin::SwitchRequest request;
+  for (const std::string& name : s.zones) request.Zones.push_back({name, on});
+  request.IfZoneMissing = byAddress ? daikin::ZoneMiss::kRefuse : daikin::ZoneMiss::kSkip;
+  if (!on) {
+    if (s.zones.empty()) request.Power = false;
+    return request;
+  }
+  request.Power = true;
+  request.Temperature = s.newTemperature;
+  request.Mode = s.newMode;
+  request.Fan = s.newFan;
+  request.Features = s.features;
+  return request;
 }
 
-// The control write and what follows it once the unit runs: the options,
-// the write, its switching line, then the special modes and demand control.
-asio::awaitable<TurnOutcome> writeControl(Action action, daikin::Daikin& unit, const Settings& s,
-                                          Report& report) {
-  daikin::FeatureSettings features;
-  daikin::Error err = co_await applyOptions(action, unit, s, features);
-  if (!err) err = naming("control", !s.zones.empty(), co_await unit.SetControlInfo());
-  if (err) {
-    reportFailure(report, unit, err);
-    co_return TurnOutcome::kSwitchFailed;
+// Tells report what the switch did, in the order the unit confirmed it:
+// the switching line, then what followed it, then the zones.
+TurnOutcome reportSwitch(Action action, const daikin::Daikin& unit,
+                         const daikin::SwitchResult& result, Report& report) {
+  using Step = daikin::SwitchStep;
+  const bool on = action == Action::kPowerOn;
+  if (result.Step == Step::kRead) {
+    reportFailure(report, unit, result.Err);
+    return TurnOutcome::kFailed;
   }
-  // Told once the unit has confirmed the write: the output names exactly
-  // the units that were switched.
-  bool told = report.Switched(unit, action == Action::kPowerOn);
-  daikin::FeatureSettings written;
-  daikin::Error followUp = co_await writeFollowUps(unit, features, written);
-  std::string error = followUp ? UnitError(unit.Address, followUp.Message()) : "";
-  told = report.FollowedUp(unit, written, error) && told;
-  if (followUp) co_return TurnOutcome::kSwitchFailed;
-  co_return told ? TurnOutcome::kDone : TurnOutcome::kFailed;
+  bool told = true;
+  if (result.ControlWritten) {
+    told = report.Switched(unit, on);
+    std::string error =
+        result.Step == Step::kFollowUp ? UnitError(unit.Address, result.Err.Message()) : "";
+    told = report.FollowedUp(unit, result.FollowUps, error) && told;
+  }
+  if (result.Step == Step::kFollowUp) return TurnOutcome::kSwitchFailed;
+  if (result.Step != Step::kDone) {
+    reportFailure(report, unit, result.Err);
+    return TurnOutcome::kSwitchFailed;
+  }
+  if (!result.ZonesWritten.empty()) {
+    told = report.ZonesSwitched(unit, result.ZonesWritten, on) && told;
+  }
+  return told ? TurnOutcome::kDone : TurnOutcome::kFailed;
 }
 
-// `on --zone` opens the zones named, `off --zone` closes them.
-asio::awaitable<TurnOutcome> writeZones(Action action, daikin::Daikin& unit,
-                                        const std::vector<daikin::airbase::Zone*>& zones,
-                                        Report& report) {
-  bool on = action == Action::kPowerOn;
-  for (daikin::airbase::Zone* zone : zones) zone->On = on;
-  if (auto err = naming("zone", true, co_await unit.SetZones())) {
-    reportFailure(report, unit, err);
-    co_return TurnOutcome::kSwitchFailed;
+asio::awaitable<TurnOutcome> switchUnit(Action action, daikin::Daikin& unit, const Settings& s,
+                                        Report& report, ZoneChoice& zones) {
+  daikin::SwitchResult result =
+      co_await daikin::Switch(unit, requestOf(action, s, !s.address.empty()));
+  zones.Tally(result.ZonesNamed);
+  if (result.LeftAlone) {
+    if (s.Verbose) logger::Debugf("{}: no zone named {}, left alone", unit.Address, zones.Quoted());
+    co_return TurnOutcome::kDone;
   }
-  co_return report.ZonesSwitched(unit, zones, on) ? TurnOutcome::kDone : TurnOutcome::kFailed;
-}
-
-asio::awaitable<TurnOutcome> switchUnit(Action action, daikin::Daikin& unit, bool identityRead,
-                                        const Settings& s, Report& report, ZoneChoice& zoneChoice) {
-  const bool zoned = zoneChoice.Wanted();
-  if (auto err = co_await unit.Read(readsOf(action, identityRead, zoned))) {
-    reportFailure(report, unit, err);
-    co_return TurnOutcome::kFailed;
-  }
-  ZoneChoice::Picked picked;
-  if (zoned) {
-    picked = zoneChoice.Pick(unit);
-    if (picked.err) {
-      reportFailure(report, unit, picked.err);
-      co_return TurnOutcome::kSwitchFailed;
-    }
-    if (picked.zones.empty()) {
-      if (s.Verbose) {
-        logger::Debugf("{}: no zone named {}, left alone", unit.Address, zoneChoice.Quoted());
-      }
-      co_return TurnOutcome::kDone;
-    }
-  }
-  if (action == Action::kPowerOn || !zoned) {
-    TurnOutcome outcome = co_await writeControl(action, unit, s, report);
-    if (outcome != TurnOutcome::kDone || !zoned) co_return outcome;
-  }
-  co_return co_await writeZones(action, unit, picked.zones, report);
+  co_return reportSwitch(action, unit, result, report);
 }
 
 asio::awaitable<TurnOutcome> actOn(Action action, daikin::Daikin& unit, const Settings& s,
@@ -183,7 +125,7 @@ asio::awaitable<TurnOutcome> actOn(Action action, daikin::Daikin& unit, const Se
   }
   if (action == Action::kStatus) co_return co_await showStatus(unit, identityRead, report);
   if (action == Action::kClock) co_return co_await setClockOf(unit, identityRead, s, report);
-  co_return co_await switchUnit(action, unit, identityRead, s, report, zones);
+  co_return co_await switchUnit(action, unit, s, report, zones);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 #pragma once
 
-// One unit's turn in a run: what the action reads, and its block or switch.
+// One unit's turn in a run: its block, or its switch as the library does it.
 
 // Asio needs <utility> first with g++ 12 in C++20 mode.
 #include <utility>
@@ -23,8 +23,9 @@ enum class TurnOutcome {
 
 // One unit's turn, as a coroutine of the run's event loop: with a name asked
 // for, reads the unit's identity and goes on only with a unit of that name;
-// reads what the action needs, then tells report of its reading or switch
-// (and of the zones that zones picks of it), or of its failure.
+// then reads it for status, or switches it as the action and the settings
+// ask (daikin::Switch), and tells report of its reading or switch, or of
+// its failure; zones learns which of its names the unit had.
 boost::asio::awaitable<TurnOutcome> takeTurn(Action action, daikin::Daikin& unit,
                                              const Settings& settings, Report& report,
                                              ZoneChoice& zones);

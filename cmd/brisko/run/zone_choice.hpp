@@ -1,32 +1,21 @@
 #pragma once
 
-// Which zones of a unit --zone names, and which names no unit had.
+// The zones --zone names: which of the names no unit had.
 
 #include <string>
 #include <vector>
 
-#include "api/daikin.hpp"
-#include "pkg/error/error.hpp"
-
 class ZoneChoice {
  public:
-  // names: --zone as given. byAddress: the one unit was given by address,
-  // and a name it lacks is an error; with discovery a unit without the
-  // zone is left alone.
-  ZoneChoice(std::vector<std::string> names, bool byAddress);
+  // names: --zone as given.
+  explicit ZoneChoice(std::vector<std::string> names);
 
   // Whether --zone was given at all.
   bool Wanted() const { return !names_.empty(); }
 
-  struct Picked {
-    // The unit's zones that the names name, in the unit's order; none: the
-    // unit is left alone.
-    std::vector<daikin::airbase::Zone*> zones;
-    // For a unit given by address: the names it lacks, with its zones.
-    brisko::Error err;
-  };
-  // The zones of a unit whose zones have been read (absent: it has none).
-  Picked Pick(daikin::Daikin& unit);
+  // Takes which of the names named a zone of one unit, in their order (a
+  // switch's ZonesNamed; none for a unit that was not read).
+  void Tally(const std::vector<bool>& named);
 
   // The names no unit had, as given.
   std::vector<std::string> NoneHad() const;
@@ -36,5 +25,4 @@ class ZoneChoice {
  private:
   std::vector<std::string> names_;
   std::vector<bool> found_;
-  bool byAddress_;
 };
