@@ -29,4 +29,12 @@ boost::asio::awaitable<Error> Protocol::WriteZones(const Records&) {
   co_return Error::New("this kind of unit has no zones");
 }
 
+boost::asio::awaitable<Error> Protocol::ReadClock(ClockInfo&) {
+  co_return Error::New("this kind of unit has no clock");
+}
+
+boost::asio::awaitable<Error> Protocol::WriteClock(std::chrono::system_clock::time_point) {
+  co_return Error::New("this kind of unit has no clock");
+}
+
 }  // namespace daikin

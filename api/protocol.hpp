@@ -8,12 +8,14 @@
 
 #include <boost/asio/awaitable.hpp>
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 
 #include "api/error.hpp"
 #include "api/features.hpp"
 #include "api/records.hpp"
+#include "api/records/clock_info.hpp"
 #include "api/unit_kind.hpp"
 
 namespace daikin {
@@ -70,6 +72,14 @@ class Protocol {
   // Writes the zones' states of records.Zones back; the unit must confirm
   // it. A kind without zones says so.
   virtual boost::asio::awaitable<Error> WriteZones(const Records& records);
+
+  // Whether the kind keeps a clock that ReadClock and WriteClock reach.
+  virtual bool HasClock() const { return false; }
+  // Reads the unit's clock. A kind without one says so.
+  virtual boost::asio::awaitable<Error> ReadClock(ClockInfo& out);
+  // Sets the unit's clock to the moment utc; the unit must confirm it. A
+  // kind without one says so.
+  virtual boost::asio::awaitable<Error> WriteClock(std::chrono::system_clock::time_point utc);
 
   // Closes the kept connection, if any; the next request opens a new one.
   virtual void Close() = 0;

@@ -1,4 +1,4 @@
-// The reply reader and the four records' fills on any body, and the reader
+// The reply reader and the records' fills on any body, and the reader
 // on bodies written from any list of fields: quoting a field and reading it
 // back must give the field again.
 
@@ -13,6 +13,7 @@
 #include "api/classic/model_features.hpp"
 #include "api/key_value/reply.hpp"
 #include "api/records/basic_info.hpp"
+#include "api/records/clock_info.hpp"
 #include "api/records/control_info.hpp"
 #include "api/records/power_info.hpp"
 #include "api/records/sensor_info.hpp"
@@ -51,6 +52,9 @@ void fillEveryRecord(const daikin::ReplyMap& reply) {
   checkFill<daikin::SensorInfo>(reply, refused);
   checkFill<daikin::PowerInfo>(reply, refused);
   checkFill<daikin::ControlInfo>(reply, refused);
+  daikin::ClockInfo clock;
+  daikin::Error clockErr = clock.populate(reply);
+  FUZZ_CHECK(!refused || clockErr);
 
   // A write goes only to a unit that reported its power and mode, and
   // holds one keyed pair for each setting the unit reported.

@@ -12,9 +12,13 @@
 #include <boost/asio/this_coro.hpp>
 #include <boost/beast/ssl/ssl_stream.hpp>
 
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "api/http/adapter_tls.hpp"
 #include "api/http/exchange.hpp"
@@ -74,6 +78,79 @@ Outcome handshakeFailed(const error_code& ec) {
   return detail::failure("TLS handshake failed: " + reasonOf(ec));
 }
 
+// The handshake messages a connection's log needs, as they went by.
+struct HandshakeMessages {
+  // The ClientHello as sent; at most kLargestHello bytes are kept.
+  std::vector<unsigned char> clientHello;
+  bool serverHello = false;
+
+  static constexpr std::size_t kLargestHello = 1 << 14;
+};
+
+void noteMessage(int written, int, int contentType, const void* bytes, std::size_t size, SSL*,
+                 void* arg) {
+  if (contentType != SSL3_RT_HANDSHAKE || size == 0) return;
+  auto& seen = *static_cast<HandshakeMessages*>(arg);
+  const auto* message = static_cast<const unsigned char*>(bytes);
+  if (written != 0 && message[0] == SSL3_MT_CLIENT_HELLO &&
+      size <= HandshakeMessages::kLargestHello) {
+    seen.clientHello.assign(message, message + size);
+  }
+  if (written == 0 && message[0] == SSL3_MT_SERVER_HELLO) seen.serverHello = true;
+}
+
+// The IANA code of the signature the unit made, from OpenSSL's names of its
+// kind and digest; nothing where it made none or the pair has no code.
+std::optional<std::uint16_t> peerSignature(SSL* ssl) {
+  int kind = NID_undef;
+  int digest = NID_undef;
+  if (SSL_get_peer_signature_type_nid(ssl, &kind) != 1) return std::nullopt;
+  if (kind == NID_ED25519) return 0x0807;
+  if (kind == NID_ED448) return 0x0808;
+  if (SSL_get_peer_signature_nid(ssl, &digest) != 1) return std::nullopt;
+  struct Pair {
+    int kind;
+    int digest;
+    std::uint16_t code;
+  };
+  static constexpr Pair kPairs[] = {
+      {NID_rsaEncryption, NID_sha1, 0x0201},
+      {NID_rsaEncryption, NID_sha224, 0x0301},
+      {NID_rsaEncryption, NID_sha256, 0x0401},
+      {NID_rsaEncryption, NID_sha384, 0x0501},
+      {NID_rsaEncryption, NID_sha512, 0x0601},
+      {NID_X9_62_id_ecPublicKey, NID_sha1, 0x0203},
+      {NID_X9_62_id_ecPublicKey, NID_sha224, 0x0303},
+      {NID_X9_62_id_ecPublicKey, NID_sha256, 0x0403},
+      {NID_X9_62_id_ecPublicKey, NID_sha384, 0x0503},
+      {NID_X9_62_id_ecPublicKey, NID_sha512, 0x0603},
+      {NID_rsassaPss, NID_sha256, 0x0804},
+      {NID_rsassaPss, NID_sha384, 0x0805},
+      {NID_rsassaPss, NID_sha512, 0x0806},
+  };
+  for (const Pair& pair : kPairs) {
+    if (pair.kind == kind && pair.digest == digest) return pair.code;
+  }
+  return std::nullopt;
+}
+
+// What the handshake on ssl offered and, once the unit answered, what it
+// chose.
+Handshake handshakeOf(SSL* ssl, const HandshakeMessages& seen) {
+  Handshake handshake;
+  ReadClientHello(seen.clientHello, handshake.offered);
+  if (!seen.serverHello) return handshake;
+  handshake.version = VersionName(static_cast<std::uint16_t>(SSL_version(ssl)));
+  if (const SSL_CIPHER* cipher = SSL_get_current_cipher(ssl)) {
+    handshake.cipher = SSL_CIPHER_get_name(cipher);
+  }
+  if (auto signature = peerSignature(ssl)) handshake.signature = SignatureName(*signature);
+  if (int group = static_cast<int>(SSL_get_negotiated_group(ssl)); group != 0) {
+    if (const char* name = SSL_group_to_name(ssl, group)) handshake.group = name;
+  }
+  return handshake;
+}
+
 // TLS over TCP, port 443 unless the address names one; the session of the
 // last connection is offered again on the next.
 struct TlsLink {
@@ -83,7 +160,9 @@ struct TlsLink {
 
   std::optional<Stream> stream;
   CertificateCheck checkCertificate;
+  HandshakeLog onHandshake;
   Session session;
+  HandshakeMessages seen;
 
   asio::awaitable<Outcome> open(const UnitAddress& address, detail::Clock::time_point deadline) {
     auto [context, err] = AdapterContext();
@@ -99,9 +178,18 @@ struct TlsLink {
 
     SSL* ssl = stream->native_handle();
     if (session) SSL_set_session(ssl, session.get());
+    if (onHandshake) {
+      seen = {};
+      SSL_set_msg_callback(ssl, noteMessage);
+      SSL_set_msg_callback_arg(ssl, &seen);
+    }
     beast::get_lowest_layer(*stream).expires_at(deadline);
     auto [ec] = co_await stream->async_handshake(ssl::stream_base::client,
                                                  asio::as_tuple(asio::use_awaitable));
+    if (onHandshake) {
+      SSL_set_msg_callback(ssl, nullptr);
+      if (ec || SSL_session_reused(ssl) != 1) onHandshake(handshakeOf(ssl, seen));
+    }
     if (ec) co_return handshakeFailed(ec);
     // Before the first byte of a request, and so before the UUID or a key.
     if (checkCertificate) {
@@ -137,10 +225,25 @@ struct TlsLink {
 
 }  // namespace
 
+std::string Handshake::String() const {
+  std::vector<std::string> versions;
+  for (std::uint16_t code : offered.versions) versions.push_back(VersionName(code));
+  std::vector<std::string> signatures;
+  for (std::uint16_t code : offered.signatures) signatures.push_back(SignatureName(code));
+  std::string text = fmt::format("offered {} with signatures {}", fmt::join(versions, ", "),
+                                 fmt::join(signatures, ", "));
+  if (version.empty()) return text + "; the handshake ended before the unit chose";
+  std::vector<std::string> chosen = {version, cipher};
+  if (!signature.empty()) chosen.push_back("signature " + signature);
+  if (!group.empty()) chosen.push_back("group " + group);
+  return fmt::format("{}; the unit chose {}", text, fmt::join(chosen, ", "));
+}
+
 struct TlsConnection::Impl : detail::Exchange<TlsLink> {
   Impl(std::string address, Limits limits, Retries retries, TlsOptions options)
       : Exchange(std::move(address), limits, std::move(retries), std::move(options.headers)) {
     link().checkCertificate = std::move(options.checkCertificate);
+    link().onHandshake = std::move(options.onHandshake);
   }
 };
 

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <ctime>
+#include <string_view>
 
 namespace sim {
 
@@ -20,5 +21,22 @@ struct LocalTime {
 
 // The host's local time at `when`, which the unit takes as its own.
 LocalTime LocalTimeOf(std::time_t when);
+
+// Whether the unit knows the time. An adapter that never reached its
+// maker's cloud was never told it: it answers sta=0, and ret=NG to the
+// energy reads, until notify_date_time tells it (pydaikin pull request
+// #161).
+enum class ClockState {
+  kSet,       // from the start, as most units: sta=2 (pydaikin's capture)
+  kUnset,     // sta=0
+  kNotified,  // set by notify_date_time: sta=1 (pydaikin pull request #161)
+};
+
+// get_datetime's sta for the state.
+int StaOf(ClockState state);
+
+// Whether a notify_date_time query's date and time are in the form
+// clients send them, "2026/01/04" and "09:05:07", and name a real day.
+bool IsNotifiedTime(std::string_view date, std::string_view time);
 
 }  // namespace sim

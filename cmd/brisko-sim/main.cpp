@@ -51,6 +51,7 @@ int run(sim::Options& options) {
   sim::Unit unit(options.identity, options.settings, seed, localMinuteOfDay(),
                  options.placeholders);
   unit.SetModel(options.model);
+  unit.SetClockState(options.clock);
   unit.airbase().zones = options.zones;
 
   boost::asio::io_context io;

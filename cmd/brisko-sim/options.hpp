@@ -23,9 +23,10 @@ struct Options {
   bool firmware_given = false;  // else the protocol's default firmware
   std::optional<uint64_t> seed;
   bool placeholders = true;
-  ControlSettings settings;        // the defaults with --state applied
-  Model model;                     // --caps and --louvre
-  std::vector<std::string> zones;  // --zones, for --protocol airbase
+  ControlSettings settings;             // the defaults with --state applied
+  Model model;                          // --caps and --louvre
+  ClockState clock = ClockState::kSet;  // --clock
+  std::vector<std::string> zones;       // --zones, for --protocol airbase
   Faults faults;
   std::string key;          // --protocol secure: the 13 digits of the sticker
   bool keep_alive = false;  // --protocol secure: HTTP/1.1 kept alive, not 1.0

@@ -58,6 +58,9 @@ class Unit {
   const FeatureState& features() const { return features_; }
   FeatureState& features() { return features_; }
   const LocalTime& clock() const { return clock_; }
+  // Whether the unit knows the time (--clock, notify_date_time).
+  ClockState clockState() const { return clock_state_; }
+  void SetClockState(ClockState state) { clock_state_ = state; }
   // What the readings and the energy history are made from.
   uint64_t seed() const { return seed_; }
   // Whether replies carry the placeholders real units send ("-", "--", "M").
@@ -72,6 +75,7 @@ class Unit {
   FeatureState features_;
   uint64_t seed_;
   LocalTime clock_;
+  ClockState clock_state_ = ClockState::kSet;
   bool placeholders_;
   int64_t minutes_done_ = 0;
 };

@@ -56,6 +56,8 @@ TEST(BriskoHelp, EveryCommandPrintsItsGoldenHelp) {
       {{"help", "on"}, "on"},
       {{"off", "-h"}, "off"},
       {{"help", "off"}, "off"},
+      {{"clock", "--help"}, "clock"},
+      {{"help", "clock"}, "clock"},
       {{"help", "--help"}, "help"},
       {{"help", "help"}, "help"},
       {{"completion"}, "completion"},
@@ -199,6 +201,12 @@ TEST(BriskoHelp, CommandLineErrors) {
        "--powerful on and --econo on: a unit runs one of them at a time",
        "on"},
       {{"off", "--swing", "both"}, "unknown flag: --swing", "off"},
+      // A clock has no readings either.
+      {{"clock", "-o", "prometheus"},
+       R"(invalid argument "prometheus" for "-o, --output" flag: the prometheus output is for status only)",
+       "clock"},
+      {{"clock", "extra"}, "accepts 0 arg(s), received 1", "clock"},
+      {{"status", "--force"}, "unknown flag: --force", "status"},
       {{"--help", "-x"}, "unknown shorthand flag: 'x' in -x", "root"},
   };
   for (const Case& c : cases) {

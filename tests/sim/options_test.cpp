@@ -59,6 +59,8 @@ TEST(Options, ReadsEveryOption) {
                          "--caps=en_spmode=0",
                          "--louvre",
                          "split",
+                         "--clock",
+                         "unset",
                          "--verbose"},
                         options);
   EXPECT_EQ(parsed.status, 0) << parsed.err;
@@ -82,6 +84,7 @@ TEST(Options, ReadsEveryOption) {
   EXPECT_FALSE(options.model.demand_control);
   EXPECT_EQ(options.model.special_modes, 0);
   EXPECT_TRUE(options.model.split_louvre);
+  EXPECT_EQ(options.clock, ClockState::kUnset);
   EXPECT_TRUE(options.verbose);
 }
 
@@ -179,6 +182,7 @@ TEST(Options, RefusesWithAMessageNamingTheOption) {
        "s_fdir 0-3, en_fdir 0 or 1, dmnd 0 or 1, en_spmode 0-7"},
       {{"--louvre", "both"},
        "invalid argument \"both\" for \"--louvre\" flag: want combined or split"},
+      {{"--clock", "wrong"}, "invalid argument \"wrong\" for \"--clock\" flag: want set or unset"},
       {{"--protocol", "https"},
        "invalid argument \"https\" for \"--protocol\" flag: want classic, dsiot, secure or "
        "airbase"},
@@ -224,6 +228,18 @@ TEST(Options, TheKeyGoesWithTheSecureProtocolOnly) {
   EXPECT_EQ(options.identity.protocol, Protocol::kSecure);
   EXPECT_EQ(options.key, "0123456789012");
   EXPECT_TRUE(options.keep_alive);
+}
+
+// No JSON unit's clock is known: it cannot be one without.
+TEST(Options, AUnitWithoutAClockIsNoJsonUnit) {
+  Options options;
+  Parsed parsed = parse({"--protocol", "dsiot", "--clock", "unset"}, options);
+  EXPECT_EQ(parsed.status, 1);
+  EXPECT_FALSE(parsed.ran);
+  for (const char* protocol : {"classic", "airbase"}) {
+    Options taken;
+    EXPECT_TRUE(parse({"--protocol", protocol, "--clock", "unset"}, taken).ran) << protocol;
+  }
 }
 
 // The help is made from the option table; what it must keep is the text

@@ -15,7 +15,8 @@ namespace {
 // status takes no words.
 cli::ArgumentRule statusArgs(const Settings&) { return cli::ExactArgs(0); }
 
-// on and off take no words, and write only the formats that switches have.
+// on, off and clock take no words, and write only the formats that
+// switches have.
 cli::ArgumentRule switchArgs(const Settings& s) {
   return [&s](const cli::Command& command, const std::vector<std::string>& words) {
     if (auto err = cli::ExactArgs(0)(command, words)) return err;
@@ -53,6 +54,7 @@ constexpr std::array kCommands = {
     CommandEntry{Action::kStatus, "Current status of daikin aircon", statusArgs},
     CommandEntry{Action::kPowerOn, "Power on daikin aircon", powerOnArgs},
     CommandEntry{Action::kPowerOff, "Power off daikin aircon", switchArgs},
+    CommandEntry{Action::kClock, "Set the units' clocks to this machine's time", switchArgs},
 };
 
 cli::Command commandOf(const CommandEntry& entry, Settings& s, const RunCommand& run) {

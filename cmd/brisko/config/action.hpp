@@ -2,8 +2,9 @@
 
 #include <string_view>
 
-// What a run does with each unit: read it, or switch it on or off.
-enum class Action { kStatus, kPowerOn, kPowerOff };
+// What a run does with each unit: read it, switch it on or off, or set its
+// clock.
+enum class Action { kStatus, kPowerOn, kPowerOff, kClock };
 
 // The subcommand that asks for an action, as the command line and the JSON
 // output name it.
@@ -15,6 +16,8 @@ constexpr std::string_view CommandName(Action action) {
       return "on";
     case Action::kPowerOff:
       return "off";
+    case Action::kClock:
+      return "clock";
   }
   return "status";
 }

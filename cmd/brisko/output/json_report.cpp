@@ -106,11 +106,22 @@ class JsonReport final : public Report {
     return write(unit, object);
   }
 
+  bool ClockSet(const daikin::Daikin& unit, bool set) override {
+    Object object = head(unit);
+    unit_json::PutIdentity(object, unit);
+    object["set"] = set;
+    return write(unit, object);
+  }
+
   void Failed(const daikin::Daikin& unit, std::string_view error) override {
     logger::Error(error);
     Object object = head(unit);
     unit_json::PutIdentity(object, unit);
-    if (action_ != Action::kStatus) object["switched"] = false;
+    if (action_ == Action::kClock) {
+      object["set"] = false;
+    } else if (action_ != Action::kStatus) {
+      object["switched"] = false;
+    }
     unit_json::PutText(object, "error", error);
     write(unit, object);
   }

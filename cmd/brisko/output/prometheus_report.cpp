@@ -169,6 +169,8 @@ class PrometheusReport final : public Report {
     return true;
   }
 
+  bool ClockSet(const daikin::Daikin&, bool) override { return true; }
+
   void Failed(const daikin::Daikin& unit, std::string_view error) override {
     logger::Error(error);
     Unit& samples = units_[unit.Address];

@@ -29,6 +29,9 @@ class Report {
   // opened (on) or closed.
   virtual bool ZonesSwitched(const daikin::Daikin& unit, const std::vector<daikin::Zone>& zones,
                              bool on) = 0;
+  // A unit whose clock `clock` set (set), or left as it was: the unit says
+  // it is set, or has none.
+  virtual bool ClockSet(const daikin::Daikin& unit, bool set) = 0;
   // A unit that could not be read or switched, with the text of its error
   // line (UnitError's); writes the line, and whatever else the format says
   // of a failed unit.

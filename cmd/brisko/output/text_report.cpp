@@ -50,6 +50,13 @@ class TextReport final : public Report {
     return output::Emit(unit.Address, line);
   }
 
+  // A line for each unit set, as for each unit switched; none for the rest.
+  bool ClockSet(const daikin::Daikin& unit, bool set) override {
+    if (!set) return true;
+    std::vector<std::string> line = {fmt::format("Setting the clock of {}", unit.Address)};
+    return output::Emit(unit.Address, line);
+  }
+
   void Failed(const daikin::Daikin&, std::string_view error) override { logger::Error(error); }
 
   bool EndRound() override { return true; }

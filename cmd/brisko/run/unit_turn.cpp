@@ -3,6 +3,7 @@
 #include <string>
 
 #include "api/switch.hpp"
+#include "cmd/brisko/run/clock_turn.hpp"
 #include "cmd/brisko/run/unit_error.hpp"
 #include "cmd/brisko/run/unit_name.hpp"
 #include "cmd/brisko/run/zone_choice.hpp"
@@ -41,11 +42,14 @@ asio::awaitable<TurnOutcome> checkName(daikin::Daikin& unit, const Settings& s, 
   co_return TurnOutcome::kOtherName;
 }
 
+// A unit that keeps no energy figures is read all the same: its block says
+// N/A, and a warning line why.
 asio::awaitable<TurnOutcome> showStatus(daikin::Daikin& unit, bool identityRead, Report& report) {
   if (auto err = co_await unit.Read(statusReads(identityRead))) {
     reportFailure(report, unit, err);
     co_return TurnOutcome::kFailed;
   }
+  if (unit.PowerInfo && unit.PowerInfo->Withheld) co_await warnOfWithheldEnergy(unit);
   co_return report.Read(unit) ? TurnOutcome::kDone : TurnOutcome::kFailed;
 }
 
@@ -120,6 +124,7 @@ asio::awaitable<TurnOutcome> actOn(Action action, daikin::Daikin& unit, const Se
     identityRead = true;
   }
   if (action == Action::kStatus) co_return co_await showStatus(unit, identityRead, report);
+  if (action == Action::kClock) co_return co_await setClockOf(unit, identityRead, s, report);
   co_return co_await switchUnit(action, unit, s, report, zones);
 }
 

@@ -317,6 +317,11 @@ cli::Option watchOption(Settings& s) {
   return option;
 }
 
+cli::Option forceOption(Settings& s) {
+  return cli::BoolOption("force", '\0', "set the clock even where the unit says it is set",
+                         &s.forceClock);
+}
+
 constexpr CommandSet kOn = CommandsOf(Action::kPowerOn);
 
 constexpr std::array kTable = {
@@ -344,6 +349,7 @@ constexpr std::array kTable = {
     SettingEntry{.option = demandOption, .commands = kOn},
     SettingEntry{.option = zoneOption, .commands = CommandsOf(Action::kPowerOn, Action::kPowerOff)},
     SettingEntry{.option = watchOption, .commands = CommandsOf(Action::kStatus)},
+    SettingEntry{.option = forceOption, .commands = CommandsOf(Action::kClock)},
 };
 
 }  // namespace
