@@ -45,7 +45,11 @@ class AirBaseProtocol final : public Protocol {
     if (wanted.Control && !steps.take(co_await readControl(records))) co_return steps.result;
     if (wanted.Sensors && !steps.take(co_await readSensors(records))) co_return steps.result;
     if (wanted.Energy) records.PowerInfo = PowerInfo::NotReported();
-    if (wanted.Zones) steps.take(co_await readZones(records));
+    if (wanted.Zones && !steps.take(co_await readZones(records))) co_return steps.result;
+    // No source shows an AirBase adapter's energy history.
+    if (wanted.History != HistorySpan::kNone) {
+      records.EnergyHistory.emplace().Status = HistoryStatus::kNotKept;
+    }
     co_return steps.result;
   }
 

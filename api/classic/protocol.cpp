@@ -7,6 +7,7 @@
 
 #include "api/classic/clock.hpp"
 #include "api/classic/exchange.hpp"
+#include "api/classic/history.hpp"
 #include "api/classic/model_features.hpp"
 
 namespace daikin {
@@ -36,7 +37,11 @@ class ClassicProtocol final : public Protocol {
         !steps.take(co_await read("/aircon/get_sensor_info", records.SensorInfo))) {
       co_return steps.result;
     }
-    if (wanted.Energy) steps.take(co_await readEnergy(records));
+    if (wanted.Energy && !steps.take(co_await readEnergy(records))) co_return steps.result;
+    if (wanted.History != HistorySpan::kNone) {
+      steps.take(co_await detail::readHistory(*transport_, wanted.History, historyForms_,
+                                              records.EnergyHistory));
+    }
     co_return steps.result;
   }
 
@@ -139,6 +144,7 @@ class ClassicProtocol final : public Protocol {
 
   std::shared_ptr<http::Transport> transport_;
   UnitKind kind_;
+  detail::HistoryForms historyForms_;
 };
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <ctime>
+#include <string_view>
 
 #include "api/key_value/fill.hpp"
 
@@ -25,6 +26,30 @@ Error ClockInfo::populate(const ReplyMap& reply) {
        }},
   }};
   return detail::fill<ClockInfo>(*this, reply, kRules);
+}
+
+std::optional<std::chrono::year_month_day> ClockInfo::Date() const {
+  // Year, month and day, each one to four digits, before the first blank.
+  std::string_view date = std::string_view(Current).substr(0, Current.find(' '));
+  unsigned parts[3] = {};
+  std::size_t part = 0;
+  std::size_t digits = 0;
+  for (char c : date) {
+    if (c == '/' && digits > 0 && part < 2) {
+      ++part;
+      digits = 0;
+    } else if (c >= '0' && c <= '9' && digits < 4) {
+      parts[part] = parts[part] * 10 + static_cast<unsigned>(c - '0');
+      ++digits;
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (part != 2 || digits == 0) return std::nullopt;
+  std::chrono::year_month_day day{std::chrono::year(static_cast<int>(parts[0])),
+                                  std::chrono::month(parts[1]), std::chrono::day(parts[2])};
+  if (!day.ok()) return std::nullopt;
+  return day;
 }
 
 std::string ClockQuery(std::chrono::system_clock::time_point utc) {

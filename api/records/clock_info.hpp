@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <optional>
 #include <string>
 
 #include "api/error.hpp"
@@ -19,6 +20,9 @@ struct ClockInfo {
   std::string Current;
 
   Error populate(const ReplyMap& reply);
+  // The date of Current, which units write without leading zeros
+  // ("2023/8/27 21:54:1"); none for "-" or a text that names no real day.
+  std::optional<std::chrono::year_month_day> Date() const;
 };
 
 // The query of /common/notify_date_time that sets a unit's clock to the
