@@ -182,8 +182,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       case 'T':
         json_reached = true;
         minutes += static_cast<std::int64_t>(rest.size()) * 7;
-        unit.AdvanceTo(minutes);
-        json_unit.AdvanceTo(minutes);
+        unit.AdvanceTo(std::chrono::minutes(minutes));
+        json_unit.AdvanceTo(std::chrono::minutes(minutes));
         break;
       case 'C':
         json_reached = true;
@@ -204,7 +204,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         break;
       }
       case 'A':
-        airbase_unit.AdvanceTo(minutes);
+        airbase_unit.AdvanceTo(std::chrono::minutes(minutes));
         (void)sim::Handle(airbase_unit, "GET", rest);
         break;
       default: {

@@ -1,11 +1,29 @@
 #include "cmd/brisko-sim/calendar.hpp"
 
 #include <charconv>
+#include <string>
 
 namespace sim {
 
 int LocalTime::Weekday() const {
   return static_cast<int>(std::chrono::weekday(Day()).c_encoding());
+}
+
+std::chrono::local_seconds LocalTime::Seconds() const {
+  using namespace std::chrono;
+  return local_days(date) + hours(hour) + minutes(minute) + seconds(second);
+}
+
+LocalTime LocalTime::At(std::chrono::local_seconds seconds) {
+  using namespace std::chrono;
+  local_days day = floor<days>(seconds);
+  hh_mm_ss<std::chrono::seconds> time(seconds - day);
+  LocalTime at;
+  at.date = year_month_day(day);
+  at.hour = static_cast<int>(time.hours().count());
+  at.minute = static_cast<int>(time.minutes().count());
+  at.second = static_cast<int>(time.seconds().count());
+  return at;
 }
 
 LocalTime LocalTimeOf(std::time_t when) {
@@ -36,6 +54,24 @@ bool digitsAt(std::string_view text, size_t start, size_t size, int& out) {
 
 }  // namespace
 
+std::optional<LocalTime> ParseLocalTime(std::string_view text) {
+  int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+  bool shaped = text.size() == 19 && text[4] == '-' && text[7] == '-' && text[10] == 'T' &&
+                text[13] == ':' && text[16] == ':' && digitsAt(text, 0, 4, year) &&
+                digitsAt(text, 5, 2, month) && digitsAt(text, 8, 2, day) &&
+                digitsAt(text, 11, 2, hour) && digitsAt(text, 14, 2, minute) &&
+                digitsAt(text, 17, 2, second);
+  if (!shaped) return std::nullopt;
+  LocalTime time;
+  time.date = std::chrono::year(year) / std::chrono::month(static_cast<unsigned>(month)) /
+              std::chrono::day(static_cast<unsigned>(day));
+  if (!time.date.ok() || hour > 23 || minute > 59 || second > 59) return std::nullopt;
+  time.hour = hour;
+  time.minute = minute;
+  time.second = second;
+  return time;
+}
+
 int StaOf(ClockState state) {
   switch (state) {
     case ClockState::kUnset:
@@ -49,17 +85,13 @@ int StaOf(ClockState state) {
 }
 
 bool IsNotifiedTime(std::string_view date, std::string_view time) {
-  int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
-  bool shaped = date.size() == 10 && date[4] == '/' && date[7] == '/' && time.size() == 8 &&
-                time[2] == ':' && time[5] == ':' && digitsAt(date, 0, 4, year) &&
-                digitsAt(date, 5, 2, month) && digitsAt(date, 8, 2, day) &&
-                digitsAt(time, 0, 2, hour) && digitsAt(time, 3, 2, minute) &&
-                digitsAt(time, 6, 2, second);
-  if (!shaped) return false;
-  std::chrono::year_month_day ymd{std::chrono::year(year),
-                                  std::chrono::month(static_cast<unsigned>(month)),
-                                  std::chrono::day(static_cast<unsigned>(day))};
-  return ymd.ok() && hour < 24 && minute < 60 && second < 60;
+  if (date.size() != 10 || date[4] != '/' || date[7] != '/') return false;
+  // --clock's form, but for the "/" of the date and the time apart.
+  std::string text(date);
+  text[4] = text[7] = '-';
+  text += 'T';
+  text += time;
+  return ParseLocalTime(text).has_value();
 }
 
 }  // namespace sim

@@ -58,8 +58,8 @@ constexpr std::string_view kEpilogue =
                             2 econo) and set_spmode (0 or 1), or with
                             en_streamer (0 or 1); answers ret=OK and adv,
                             the modes now on
-  /common/get_datetime      the unit's clock (the host's local time): sta,
-                            cur and the zone's keys
+  /common/get_datetime      the unit's clock (see Clock): sta, cur and
+                            the zone's keys
   /common/notify_date_time  GET with date=YYYY/MM/DD and time=HH:MM:SS
                             (zone=GMT): tells a unit without a clock the
                             time; answers ret=OK
@@ -115,11 +115,15 @@ Hz, two bytes) and powerful. A write to adr_0100.dgc_status or
 adr_0200.dgc_status is taken whole or refused whole; a leaf the unit does
 not have is left alone, a path it does not have is rsc 4041.
 
-Clock: with --clock unset the unit never learnt the time, as an adapter
-kept from its maker's cloud: get_datetime answers sta=0 and cur=-, and
-every energy read (get_day_power_ex, get_week_power and the others) only
-ret=NG, until a notify_date_time with a date and time of that form sets
-the clock (sta=1). A set clock says sta=2. --protocol dsiot has no clock.
+Clock: the unit keeps the host's local time when it starts, or the one
+--clock names (--clock 2027-01-04T12:00:00), and moves on with the time
+that passes; its energy history goes with it, each day booked under the
+date it ended on. With --clock unset the unit never learnt the time, as an
+adapter kept from its maker's cloud: get_datetime answers sta=0 and cur=-,
+and every energy read (get_day_power_ex, get_week_power and the others)
+only ret=NG, until a notify_date_time with a date and time of that form
+sets the clock (sta=1). A set clock says sta=2. --protocol dsiot has no
+clock to read or set, and --clock unset is refused there.
 
 Features: --caps sets the keys of get_model_info that say what the unit
 can set besides power, mode, targets and fan rate, and the unit keeps to
@@ -353,7 +357,15 @@ Error parseLouvre(std::string_view text, Options& options) {
 }
 
 Error parseClock(std::string_view text, Options& options) {
-  if (text != "set" && text != "unset") return Error::New("want set or unset");
+  options.clock_start.reset();
+  if (auto time = ParseLocalTime(text)) {
+    options.clock = ClockState::kSet;
+    options.clock_start = time;
+    return {};
+  }
+  if (text != "set" && text != "unset") {
+    return Error::New("want set, unset or a local time YYYY-MM-DDTHH:MM:SS");
+  }
   options.clock = text == "set" ? ClockState::kSet : ClockState::kUnset;
   return {};
 }
@@ -502,8 +514,10 @@ cli::Command SimCommand(Options& o, std::function<int()> run) {
                      "send it)",
                      parseLouvre, o),
               option("clock", "STATE",
-                     "set, or unset as an adapter's that never\n"
-                     "reached its cloud (see Clock)",
+                     "set, unset as an adapter's that never\n"
+                     "reached its cloud, or the local time to\n"
+                     "start at, YYYY-MM-DDTHH:MM:SS (see\n"
+                     "Clock)",
                      parseClock, o, "set"),
               option("powerful-leaf", "UNIT",
                      "with --protocol dsiot: whose status tree\n"

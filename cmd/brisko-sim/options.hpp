@@ -26,7 +26,9 @@ struct Options {
   ControlSettings settings;             // the defaults with --state applied
   Model model;                          // --caps and --louvre
   ClockState clock = ClockState::kSet;  // --clock
-  std::vector<std::string> zones;       // --zones, for --protocol airbase
+  // --clock's local time to start at; none: the host's.
+  std::optional<LocalTime> clock_start;
+  std::vector<std::string> zones;  // --zones, for --protocol airbase
   Faults faults;
   std::string key;          // --protocol secure: the 13 digits of the sticker
   bool keep_alive = false;  // --protocol secure: HTTP/1.1 kept alive, not 1.0

@@ -182,7 +182,9 @@ TEST(Options, RefusesWithAMessageNamingTheOption) {
        "s_fdir 0-3, en_fdir 0 or 1, dmnd 0 or 1, en_spmode 0-7"},
       {{"--louvre", "both"},
        "invalid argument \"both\" for \"--louvre\" flag: want combined or split"},
-      {{"--clock", "wrong"}, "invalid argument \"wrong\" for \"--clock\" flag: want set or unset"},
+      {{"--clock", "wrong"},
+       "invalid argument \"wrong\" for \"--clock\" flag: want set, unset or a local time "
+       "YYYY-MM-DDTHH:MM:SS"},
       {{"--protocol", "https"},
        "invalid argument \"https\" for \"--protocol\" flag: want classic, dsiot, secure or "
        "airbase"},
@@ -239,6 +241,30 @@ TEST(Options, AUnitWithoutAClockIsNoJsonUnit) {
   for (const char* protocol : {"classic", "airbase"}) {
     Options taken;
     EXPECT_TRUE(parse({"--protocol", protocol, "--clock", "unset"}, taken).ran) << protocol;
+  }
+}
+
+// --clock's third form: the local time to start at, a real one, on any
+// kind of unit; the last --clock wins.
+TEST(Options, ClockTakesTheLocalTimeToStartAt) {
+  Options options;
+  ASSERT_TRUE(
+      parse({"--protocol", "dsiot", "--clock", "unset", "--clock", "2024-02-29T23:59:58"}, options)
+          .ran);
+  EXPECT_EQ(options.clock, ClockState::kSet);
+  ASSERT_TRUE(options.clock_start);
+  EXPECT_EQ(options.clock_start->date, std::chrono::year(2024) / 2 / 29);
+  EXPECT_EQ(options.clock_start->MinuteOfDay(), 23 * 60 + 59);
+  EXPECT_EQ(options.clock_start->second, 58);
+  Options set;
+  ASSERT_TRUE(parse({"--clock", "2027-01-04T12:00:00", "--clock", "set"}, set).ran);
+  EXPECT_FALSE(set.clock_start);
+  for (const char* wrong :
+       {"2023-02-29T12:00:00", "2027-01-04T24:00:00", "2027-01-04T12:60:00", "2027-01-04 12:00:00",
+        "2027-1-4T12:00:00", "2027-01-04T12:00", "2027-01-04T12:00:00Z", "+027-01-04T12:00:00"}) {
+    SCOPED_TRACE(wrong);
+    Options refused;
+    EXPECT_FALSE(parse({"--clock", wrong}, refused).ran);
   }
 }
 
