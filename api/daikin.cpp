@@ -5,16 +5,13 @@ namespace daikin {
 namespace asio = boost::asio;
 
 Daikin::Daikin(std::string address, UnitClues clues)
-    : Address(std::move(address)), clues_(std::move(clues)), kind_(clues_.Kind) {}
+    : Address(std::move(address)), clues_(std::move(clues)) {}
 Daikin::Daikin(Daikin&&) noexcept = default;
 Daikin& Daikin::operator=(Daikin&&) noexcept = default;
 Daikin::~Daikin() = default;
 
 asio::awaitable<Error> Daikin::Read(RecordSet wanted) {
-  ReadResult read = co_await protocol().Read(wanted, *this);
-  // A read is what finds a kind not yet known.
-  kind_ = protocol_->Kind();
-  co_return read.err;
+  co_return (co_await protocol().Read(wanted, *this)).err;
 }
 
 asio::awaitable<Error> Daikin::GetBasicInfo() { return Read({.Identity = true}); }
@@ -64,10 +61,7 @@ void Daikin::CloseConnection() {
 }
 
 Protocol& Daikin::protocol() {
-  if (!protocol_) {
-    protocol_ = NewProtocol(Address, Limits, Retries, clues_, Keys);
-    kind_ = protocol_->Kind();
-  }
+  if (!protocol_) protocol_ = NewProtocol(Address, Limits, Retries, clues_, Keys);
   return *protocol_;
 }
 

@@ -52,7 +52,7 @@ class Daikin : public Records {
 
   // The kind the unit speaks: unknown until a read has got a reply that
   // tells it, unless the clues knew it.
-  UnitKind Kind() const { return kind_; }
+  UnitKind Kind() const { return protocol_ ? protocol_->Kind() : clues_.Kind; }
 
   // Reads the wanted records, in the order identity, control settings,
   // sensors, energy, as few requests as the unit's interface allows; see
@@ -109,10 +109,6 @@ class Daikin : public Records {
 
   UnitClues clues_;
   std::unique_ptr<Protocol> protocol_;
-  // The protocol's kind as it stood after the last request that could
-  // find it: kept here, so that what only reads the handle (the outputs)
-  // needs none of the protocols' code.
-  UnitKind kind_;
 };
 
 }  // namespace daikin
