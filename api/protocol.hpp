@@ -11,6 +11,8 @@
 #include <chrono>
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <string_view>
 
 #include "api/error.hpp"
 #include "api/features.hpp"
@@ -33,6 +35,12 @@ struct ReadResult {
 };
 
 // How one kind of unit is read and written, over the transport it owns.
+//
+// Defined in this header alone, so that the interface has no key function:
+// its type information is then made wherever it is used, and the tool's
+// writers, which ask a handle for its kind, link without the unit library's
+// network code (the undefined-behaviour sanitizer checks a virtual call's
+// type).
 // The handle asks; each kind of unit is one implementation, which keeps to
 // itself whatever it reads besides the records (the factory, api/kinds.hpp,
 // makes it).
@@ -59,30 +67,55 @@ class Protocol {
   // What the unit can set besides its control settings, in the mode
   // records.ControlInfo holds (read from wherever the kind keeps it). A kind
   // that keeps no such record has none.
-  virtual boost::asio::awaitable<Error> ReadFeatures(const Records& records, Features& out);
+  virtual boost::asio::awaitable<Error> ReadFeatures(const Records& records, Features& out) {
+    (void)records;
+    out = {};
+    co_return Error();
+  }
 
   // Switches one special mode on or off; the unit must confirm it. A kind
   // without special modes refuses.
   virtual boost::asio::awaitable<Error> WriteSpecialMode(const Records& records, SpecialMode mode,
-                                                         bool on);
+                                                         bool on) {
+    (void)records, (void)on;
+    co_return refused(NameOf(mode));
+  }
 
   // Caps the power the unit draws at `cap` percent, or ends the cap (0); the
   // unit must confirm it. A kind without demand control refuses.
-  virtual boost::asio::awaitable<Error> WriteDemandControl(const Records& records, int cap);
+  virtual boost::asio::awaitable<Error> WriteDemandControl(const Records& records, int cap) {
+    (void)records, (void)cap;
+    co_return refused("demand");
+  }
   // Writes the zones' states of records.Zones back; the unit must confirm
   // it. A kind without zones says so.
-  virtual boost::asio::awaitable<Error> WriteZones(const Records& records);
+  virtual boost::asio::awaitable<Error> WriteZones(const Records& records) {
+    (void)records;
+    co_return Error::New("this kind of unit has no zones");
+  }
 
   // Whether the kind keeps a clock that ReadClock and WriteClock reach.
   virtual bool HasClock() const { return false; }
   // Reads the unit's clock. A kind without one says so.
-  virtual boost::asio::awaitable<Error> ReadClock(ClockInfo& out);
+  virtual boost::asio::awaitable<Error> ReadClock(ClockInfo& out) {
+    (void)out;
+    co_return Error::New("this kind of unit has no clock");
+  }
   // Sets the unit's clock to the moment utc; the unit must confirm it. A
   // kind without one says so.
-  virtual boost::asio::awaitable<Error> WriteClock(std::chrono::system_clock::time_point utc);
+  virtual boost::asio::awaitable<Error> WriteClock(std::chrono::system_clock::time_point utc) {
+    (void)utc;
+    co_return Error::New("this kind of unit has no clock");
+  }
 
   // Closes the kept connection, if any; the next request opens a new one.
   virtual void Close() = 0;
+
+ private:
+  static Error refused(std::string_view setting) {
+    return Error::New("cannot set " + std::string(setting) +
+                      ": this kind of unit has no such setting");
+  }
 };
 
 }  // namespace daikin

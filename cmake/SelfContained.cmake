@@ -28,3 +28,13 @@ foreach(_program brisko brisko-sim)
   target_link_options(${_program} PRIVATE
     -static-libstdc++ -static-libgcc -Wl,--as-needed -Wl,--gc-sections)
 endforeach()
+# The relative relocations packed (DT_RELR, which glibc 2.36 reads, and the
+# programs need 2.36 anyway): the loader reads a table of 7 KiB at every
+# start where it read 536 KiB, one entry for each of the 22,800 pointers that
+# OpenSSL's tables and the rest hold. binutils 2.40 packs them for x86-64
+# only, and ignores the option with a warning for the ARM targets.
+if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64)$")
+  foreach(_program brisko brisko-sim)
+    target_link_options(${_program} PRIVATE -Wl,-z,pack-relative-relocs)
+  endforeach()
+endif()

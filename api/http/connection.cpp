@@ -6,11 +6,11 @@
 #include <boost/asio/this_coro.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
 
-#include <cstdint>
 #include <optional>
 #include <string_view>
 
 #include "api/http/exchange.hpp"
+#include "pkg/stream/plain_stream.hpp"
 
 namespace daikin::http {
 namespace {
@@ -21,34 +21,39 @@ namespace bhttp = beast::http;
 using detail::Outcome;
 
 // Plain TCP, port 80 unless the address names one.
-struct PlainLink {
-  using Stream = beast::tcp_stream;
-  static constexpr std::string_view kScheme = "http";
-  static constexpr std::uint16_t kDefaultPort = 80;
+class PlainLink final : public detail::Link {
+ public:
+  stream::ByteStream* connection() override { return plain_ ? &*plain_ : nullptr; }
 
-  std::optional<Stream> stream;
-
-  asio::awaitable<Outcome> open(const UnitAddress& address, detail::Clock::time_point deadline) {
-    stream.emplace(co_await asio::this_coro::executor);
-    co_return co_await detail::connectTcp(*stream, address, deadline);
+  asio::awaitable<Outcome> open(const UnitAddress& address,
+                                detail::Clock::time_point deadline) override {
+    beast::tcp_stream tcp(co_await asio::this_coro::executor);
+    Outcome connected = co_await detail::connectTcp(tcp, address, deadline);
+    if (!connected.failed()) plain_.emplace(std::move(tcp));
+    co_return connected;
   }
 
-  void close() {
+  void close() override {
     try {
-      stream->close();
+      plain_->Lowest().close();
     } catch (...) {
       // Only cancelling its timer can throw; the stream goes away all the same.
     }
-    stream.reset();
+    plain_.reset();
   }
 
-  static bool truncated(const boost::system::error_code&) { return false; }
+  bool truncated(const boost::system::error_code&) const override { return false; }
+
+ private:
+  std::optional<stream::PlainStream> plain_;
 };
 
 }  // namespace
 
-struct Connection::Impl : detail::Exchange<PlainLink> {
-  using Exchange::Exchange;
+struct Connection::Impl : detail::Exchange {
+  Impl(std::string address, Limits limits, Retries retries)
+      : Exchange(std::make_unique<PlainLink>(), "http", 80, std::move(address), limits,
+                 std::move(retries)) {}
 };
 
 Connection::Connection(std::string address, Limits limits, Retries retries)

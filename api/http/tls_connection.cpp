@@ -8,9 +8,7 @@
 #include <openssl/x509.h>
 
 #include <boost/asio/ssl/error.hpp>
-#include <boost/asio/ssl/stream_base.hpp>
 #include <boost/asio/this_coro.hpp>
-#include <boost/beast/ssl/ssl_stream.hpp>
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
@@ -22,6 +20,8 @@
 
 #include "api/http/adapter_tls.hpp"
 #include "api/http/exchange.hpp"
+#include "pkg/stream/tls_stream.hpp"
+#include "pkg/text/case.hpp"
 
 namespace daikin::http {
 namespace {
@@ -153,60 +153,57 @@ Handshake handshakeOf(SSL* ssl, const HandshakeMessages& seen) {
 
 // TLS over TCP, port 443 unless the address names one; the session of the
 // last connection is offered again on the next.
-struct TlsLink {
-  using Stream = beast::ssl_stream<beast::tcp_stream>;
-  static constexpr std::string_view kScheme = "https";
-  static constexpr std::uint16_t kDefaultPort = 443;
+class TlsLink final : public detail::Link {
+ public:
+  TlsLink(CertificateCheck checkCertificate, HandshakeLog onHandshake)
+      : checkCertificate_(std::move(checkCertificate)), onHandshake_(std::move(onHandshake)) {}
 
-  std::optional<Stream> stream;
-  CertificateCheck checkCertificate;
-  HandshakeLog onHandshake;
-  Session session;
-  HandshakeMessages seen;
+  stream::ByteStream* connection() override { return tls_.get(); }
 
-  asio::awaitable<Outcome> open(const UnitAddress& address, detail::Clock::time_point deadline) {
+  asio::awaitable<Outcome> open(const UnitAddress& address,
+                                detail::Clock::time_point deadline) override {
     auto [context, err] = AdapterContext();
     if (err) co_return detail::failure(err.Message());
-    stream.emplace(co_await asio::this_coro::executor, *context);
-    Outcome connected =
-        co_await detail::connectTcp(beast::get_lowest_layer(*stream), address, deadline);
+    beast::tcp_stream tcp(co_await asio::this_coro::executor);
+    Outcome connected = co_await detail::connectTcp(tcp, address, deadline);
     if (connected.failed()) co_return connected;
-    // TLS sends a request's head and body as two records: the second must
-    // not wait for the unit's delayed acknowledgement of the first.
+    // One record per request already; this is for the handshake's flights,
+    // which must not wait for the unit's delayed acknowledgement either.
     error_code ignored;
-    beast::get_lowest_layer(*stream).socket().set_option(asio::ip::tcp::no_delay(true), ignored);
+    tcp.socket().set_option(asio::ip::tcp::no_delay(true), ignored);
+    auto tls = std::make_unique<stream::TlsStream>(std::move(tcp), *context);
 
-    SSL* ssl = stream->native_handle();
-    if (session) SSL_set_session(ssl, session.get());
-    if (onHandshake) {
-      seen = {};
+    SSL* ssl = tls->Native();
+    if (session_) SSL_set_session(ssl, session_.get());
+    if (onHandshake_) {
+      seen_ = {};
       SSL_set_msg_callback(ssl, noteMessage);
-      SSL_set_msg_callback_arg(ssl, &seen);
+      SSL_set_msg_callback_arg(ssl, &seen_);
     }
-    beast::get_lowest_layer(*stream).expires_at(deadline);
-    auto [ec] = co_await stream->async_handshake(ssl::stream_base::client,
-                                                 asio::as_tuple(asio::use_awaitable));
-    if (onHandshake) {
+    tls->Lowest().expires_at(deadline);
+    error_code ec = co_await tls->Handshake(stream::TlsStream::Side::kClient);
+    if (onHandshake_) {
       SSL_set_msg_callback(ssl, nullptr);
-      if (ec || SSL_session_reused(ssl) != 1) onHandshake(handshakeOf(ssl, seen));
+      if (ec || SSL_session_reused(ssl) != 1) onHandshake_(handshakeOf(ssl, seen_));
     }
     if (ec) co_return handshakeFailed(ec);
     // Before the first byte of a request, and so before the UUID or a key.
-    if (checkCertificate) {
-      if (Error refused = checkCertificate(fingerprintOf(ssl))) {
+    if (checkCertificate_) {
+      if (Error refused = checkCertificate_(fingerprintOf(ssl))) {
         co_return detail::failure(refused.Message());
       }
     }
+    tls_ = std::move(tls);
     co_return Outcome{};
   }
 
-  void close() {
+  void close() override {
     // Kept for the next connection; TLS 1.3 gives it only after the
     // handshake, so it is taken here rather than there.
-    SSL* ssl = stream->native_handle();
+    SSL* ssl = tls_->Native();
     SSL_SESSION* last = SSL_get1_session(ssl);
     if (last != nullptr && SSL_SESSION_is_resumable(last) == 1) {
-      session.reset(last);
+      session_.reset(last);
       // No close_notify: the adapters close without one, and waiting for
       // theirs would hold the unit's turn. Marked as shut down all the same,
       // or OpenSSL takes the session for a broken one and never offers it
@@ -216,11 +213,19 @@ struct TlsLink {
       SSL_SESSION_free(last);
     }
     error_code ignored;
-    beast::get_lowest_layer(*stream).socket().close(ignored);
-    stream.reset();
+    tls_->Lowest().socket().close(ignored);
+    tls_.reset();
   }
 
-  static bool truncated(const error_code& ec) { return ec == ssl::error::stream_truncated; }
+  bool truncated(const error_code& ec) const override { return stream::TlsStream::Truncated(ec); }
+
+ private:
+  CertificateCheck checkCertificate_;
+  HandshakeLog onHandshake_;
+  // What the handshake under way has sent and received, for onHandshake_.
+  HandshakeMessages seen_;
+  Session session_;
+  std::unique_ptr<stream::TlsStream> tls_;
 };
 
 }  // namespace
@@ -239,12 +244,12 @@ std::string Handshake::String() const {
   return fmt::format("{}; the unit chose {}", text, fmt::join(chosen, ", "));
 }
 
-struct TlsConnection::Impl : detail::Exchange<TlsLink> {
+struct TlsConnection::Impl : detail::Exchange {
   Impl(std::string address, Limits limits, Retries retries, TlsOptions options)
-      : Exchange(std::move(address), limits, std::move(retries), std::move(options.headers)) {
-    link().checkCertificate = std::move(options.checkCertificate);
-    link().onHandshake = std::move(options.onHandshake);
-  }
+      : Exchange(std::make_unique<TlsLink>(std::move(options.checkCertificate),
+                                           std::move(options.onHandshake)),
+                 "https", 443, std::move(address), limits, std::move(retries),
+                 std::move(options.headers)) {}
 };
 
 TlsConnection::TlsConnection(std::string address, Limits limits, Retries retries,

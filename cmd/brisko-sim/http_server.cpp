@@ -12,18 +12,17 @@
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
-#include <boost/asio/write.hpp>
 #include <boost/beast/core/error.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/http/empty_body.hpp>
 #include <boost/beast/http/error.hpp>
 #include <boost/beast/http/parser.hpp>
-#include <boost/beast/http/read.hpp>
 #include <boost/beast/http/string_body.hpp>
-#include <boost/beast/http/write.hpp>
-#include <boost/beast/ssl/ssl_stream.hpp>
 
+#include <openssl/ssl.h>
+
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <ctime>
@@ -35,6 +34,9 @@
 #include "cmd/brisko-sim/connection_turns.hpp"
 #include "cmd/brisko-sim/endpoints.hpp"
 #include "cmd/brisko-sim/host_port.hpp"
+#include "pkg/stream/plain_stream.hpp"
+#include "pkg/stream/serialized.hpp"
+#include "pkg/stream/tls_stream.hpp"
 
 namespace sim {
 namespace {
@@ -68,11 +70,7 @@ struct Context {
 
 auto onError(error_code& ec) { return asio::redirect_error(asio::use_awaitable, ec); }
 
-// The TCP stream under a TLS one, or the stream itself.
-template <class Stream>
-beast::tcp_stream& lowest(Stream& stream) {
-  return beast::get_lowest_layer(stream);
-}
+using stream::ByteStream;
 
 std::string_view view(beast::string_view text) { return {text.data(), text.size()}; }
 
@@ -88,32 +86,28 @@ asio::awaitable<void> sleep(std::chrono::milliseconds duration) {
 
 // Reads and drops what the client still sends, so that closing does not
 // reset the connection under an answer it has not read yet.
-template <class Stream>
-asio::awaitable<void> drain(Stream& stream, std::chrono::milliseconds limit) {
+asio::awaitable<void> drain(ByteStream& stream, std::chrono::milliseconds limit) {
   std::array<char, 4096> sink;
-  error_code ec;
-  lowest(stream).expires_after(limit);
-  for (size_t total = 0; !ec && total < (1 << 20);) {
-    total += co_await stream.async_read_some(asio::buffer(sink), onError(ec));
+  stream.Lowest().expires_after(limit);
+  for (stream::Transferred read; !read.ec && read.bytes < (1 << 20);) {
+    stream::Transferred more = co_await stream.ReadSome(asio::buffer(sink));
+    read = {more.ec, read.bytes + more.bytes};
   }
 }
 
 // A request the unit cannot read: answer its status and end the connection.
-template <class Stream>
-asio::awaitable<void> refuse(Stream& stream, http::status status) {
+asio::awaitable<void> refuse(ByteStream& stream, http::status status) {
   http::response<http::empty_body> response{status, 11};
   response.keep_alive(false);
   response.prepare_payload();
-  lowest(stream).expires_after(kWriteTimeout);
-  error_code ec;
-  co_await http::async_write(stream, response, onError(ec));
+  stream.Lowest().expires_after(kWriteTimeout);
+  error_code ec = (co_await stream.Write(asio::buffer(stream::Serialized(response)))).ec;
   if (ec) co_return;
-  lowest(stream).socket().shutdown(tcp::socket::shutdown_send, ec);
+  stream.Lowest().socket().shutdown(tcp::socket::shutdown_send, ec);
   co_await drain(stream, kLingerTimeout);
 }
 
-template <class Stream>
-asio::awaitable<void> onReadError(Stream& stream, const error_code& ec, const RequestLog& log) {
+asio::awaitable<void> onReadError(ByteStream& stream, const error_code& ec, const RequestLog& log) {
   if (ec == http::error::end_of_stream || ec == beast::error::timeout) co_return;
   log.Line("bad request: {}", ec.message());
   if (ec == http::error::header_limit || ec == http::error::buffer_overflow) {
@@ -127,31 +121,27 @@ asio::awaitable<void> onReadError(Stream& stream, const error_code& ec, const Re
 }
 
 // Holds the connection without a word until the client gives up.
-template <class Stream>
-asio::awaitable<void> hang(Stream& stream) {
-  lowest(stream).expires_never();
+asio::awaitable<void> hang(ByteStream& stream) {
+  stream.Lowest().expires_never();
   std::array<char, 4096> sink;
-  error_code ec;
-  while (!ec) co_await stream.async_read_some(asio::buffer(sink), onError(ec));
-}
-
-// One line that never ends, until the client closes or stops reading.
-template <class Stream>
-asio::awaitable<void> streamEndless(Stream& stream) {
-  static const std::string head =
-      "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nConnection: close\r\n\r\nret=OK,huge=";
-  const std::string chunk(64 * 1024, 'x');
-  error_code ec;
-  lowest(stream).expires_after(kWriteTimeout);
-  co_await asio::async_write(stream, asio::buffer(head), onError(ec));
-  while (!ec) {
-    lowest(stream).expires_after(kWriteTimeout);
-    co_await asio::async_write(stream, asio::buffer(chunk), onError(ec));
+  while (!(co_await stream.ReadSome(asio::buffer(sink))).ec) {
   }
 }
 
-template <class Stream>
-asio::awaitable<void> writeAnswer(Stream& stream, const Response& shaped, unsigned version,
+// One line that never ends, until the client closes or stops reading.
+asio::awaitable<void> streamEndless(ByteStream& stream) {
+  static const std::string head =
+      "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nConnection: close\r\n\r\nret=OK,huge=";
+  const std::string chunk(64 * 1024, 'x');
+  stream.Lowest().expires_after(kWriteTimeout);
+  error_code ec = (co_await stream.Write(asio::buffer(head))).ec;
+  while (!ec) {
+    stream.Lowest().expires_after(kWriteTimeout);
+    ec = (co_await stream.Write(asio::buffer(chunk))).ec;
+  }
+}
+
+asio::awaitable<void> writeAnswer(ByteStream& stream, const Response& shaped, unsigned version,
                                   bool keep_alive, error_code& ec) {
   http::response<http::string_body> response;
   response.version(version);
@@ -161,20 +151,50 @@ asio::awaitable<void> writeAnswer(Stream& stream, const Response& shaped, unsign
   response.keep_alive(keep_alive);
   response.body() = shaped.body;
   response.prepare_payload();
-  lowest(stream).expires_after(kWriteTimeout);
-  co_await http::async_write(stream, response, onError(ec));
+  stream.Lowest().expires_after(kWriteTimeout);
+  ec = (co_await stream.Write(asio::buffer(stream::Serialized(response)))).ec;
 }
 
 // Waits for the first bytes of the next request, within the time limit.
-template <class Stream>
-asio::awaitable<bool> awaitRequest(Stream& stream, beast::flat_buffer& buffer,
+asio::awaitable<bool> awaitRequest(ByteStream& stream, beast::flat_buffer& buffer,
                                    std::chrono::milliseconds idle) {
-  error_code ec;
-  lowest(stream).expires_after(idle);
-  size_t size = co_await stream.async_read_some(buffer.prepare(4096), onError(ec));
-  if (ec) co_return false;
-  buffer.commit(size);
+  stream.Lowest().expires_after(idle);
+  stream::Transferred read = co_await stream.ReadSome(buffer.prepare(4096));
+  if (read.ec) co_return false;
+  buffer.commit(read.bytes);
   co_return true;
+}
+
+// The rest of a request into parser, as Beast's own read does it: what the
+// buffer holds first, then reads of at least 512 bytes (or what room is
+// left) up to 64 KiB, the end of the connection an error unless it ends the
+// message.
+asio::awaitable<error_code> readRequest(ByteStream& stream, beast::flat_buffer& buffer,
+                                        http::request_parser<http::string_body>& parser) {
+  parser.eager(true);
+  for (;;) {
+    error_code ec;
+    if (buffer.size() > 0) {
+      buffer.consume(parser.put(buffer.data(), ec));
+      if (!ec && parser.is_done()) co_return ec;
+      if (ec != http::error::need_more) {
+        if (ec) co_return ec;
+        continue;
+      }
+    }
+    const std::size_t limit = buffer.max_size() - buffer.size();
+    if (limit == 0) co_return http::error::buffer_overflow;
+    const std::size_t room = std::min(std::max<std::size_t>(512, buffer.capacity() - buffer.size()),
+                                      std::min<std::size_t>(64 * 1024, limit));
+    stream::Transferred read = co_await stream.ReadSome(buffer.prepare(room));
+    buffer.commit(read.bytes);
+    if (read.ec == asio::error::eof) {
+      if (!parser.got_some()) co_return http::error::end_of_stream;
+      parser.put_eof(ec);
+      co_return ec;
+    }
+    if (read.ec) co_return read.ec;
+  }
 }
 
 // The unit's answer once the door has let the request in, or the door's.
@@ -195,8 +215,7 @@ Answer admitted(AdapterDoor& door, const http::request<http::string_body>& reque
 // that one that trickles in holds up nobody but its own connection; after
 // an answer the turn goes to any connection that waits, and a request that
 // comes after that is this connection's last, as its answer says.
-template <class Stream>
-asio::awaitable<void> serve(Stream& stream, ConnectionTurns::Seat& seat, Context& context) {
+asio::awaitable<void> serve(ByteStream& stream, ConnectionTurns::Seat& seat, Context& context) {
   beast::flat_buffer buffer(kHeaderLimit + kBodyLimit);
   std::chrono::milliseconds idle = kIdleTimeout;
   bool answered = false;
@@ -206,9 +225,8 @@ asio::awaitable<void> serve(Stream& stream, ConnectionTurns::Seat& seat, Context
     http::request_parser<http::string_body> parser;
     parser.header_limit(kHeaderLimit);
     parser.body_limit(kBodyLimit);
-    error_code ec;
-    lowest(stream).expires_after(kArrivalTimeout);
-    co_await http::async_read(stream, buffer, parser, onError(ec));
+    stream.Lowest().expires_after(kArrivalTimeout);
+    error_code ec = co_await readRequest(stream, buffer, parser);
     if (ec) {
       co_await onReadError(stream, ec, context.log);
       co_return;
@@ -254,16 +272,16 @@ asio::awaitable<void> serve(Stream& stream, ConnectionTurns::Seat& seat, Context
 
 // One connection: served in its turns, and then the turn is handed on.
 asio::awaitable<void> connection(tcp::socket socket, Context context) {
-  beast::tcp_stream stream(std::move(socket));
-  ConnectionTurns::Seat seat(*context.turns, stream.get_executor());
+  stream::PlainStream stream{beast::tcp_stream(std::move(socket))};
+  ConnectionTurns::Seat seat(*context.turns, stream.Lowest().get_executor());
   try {
     co_await serve(stream, seat, context);
   } catch (const std::exception& e) {
     context.log.Line("connection ended: {}", e.what());
   }
   error_code ec;
-  stream.socket().shutdown(tcp::socket::shutdown_both, ec);
-  stream.socket().close(ec);
+  stream.Lowest().socket().shutdown(tcp::socket::shutdown_both, ec);
+  stream.Lowest().socket().close(ec);
   seat.Leave();
 }
 
@@ -275,29 +293,27 @@ asio::awaitable<void> secureConnection(tcp::socket socket, Context context) {
   // second waits for the client's delayed acknowledgement of the first.
   error_code ignored;
   socket.set_option(tcp::no_delay(true), ignored);
-  beast::ssl_stream<beast::tcp_stream> stream(beast::tcp_stream(std::move(socket)), door.context);
-  ConnectionTurns::Seat seat(*context.turns, stream.get_executor());
+  stream::TlsStream stream(beast::tcp_stream(std::move(socket)), door.context);
+  ConnectionTurns::Seat seat(*context.turns, stream.Lowest().get_executor());
   try {
-    error_code ec;
-    lowest(stream).expires_after(kArrivalTimeout);
-    co_await stream.async_handshake(asio::ssl::stream_base::server, onError(ec));
-    if (ec) {
+    stream.Lowest().expires_after(kArrivalTimeout);
+    if (error_code ec = co_await stream.Handshake(stream::TlsStream::Side::kServer)) {
       context.log.Line("TLS handshake failed: {}", ec.message());
     } else {
-      bool resumed = SSL_session_reused(stream.native_handle()) == 1;
+      bool resumed = SSL_session_reused(stream.Native()) == 1;
       ++(resumed ? door.resumedHandshakes : door.fullHandshakes);
       context.log.Line("TLS handshake {} ({} full, {} resumed)", resumed ? "resumed" : "full",
                        door.fullHandshakes, door.resumedHandshakes);
       co_await serve(stream, seat, context);
-      lowest(stream).expires_after(kLingerTimeout);
-      co_await stream.async_shutdown(onError(ec));
+      stream.Lowest().expires_after(kLingerTimeout);
+      co_await stream.Shutdown();
     }
   } catch (const std::exception& e) {
     context.log.Line("connection ended: {}", e.what());
   }
   error_code ec;
-  lowest(stream).socket().shutdown(tcp::socket::shutdown_both, ec);
-  lowest(stream).socket().close(ec);
+  stream.Lowest().socket().shutdown(tcp::socket::shutdown_both, ec);
+  stream.Lowest().socket().close(ec);
   seat.Leave();
 }
 

@@ -1,0 +1,39 @@
+#pragma once
+
+// One connection's bytes in and out, whatever carries them: TCP, or TLS over
+// it. HTTP is spoken above this, written and compiled once for both, where
+// Beast's own reads and writes would be instantiated again for each stream.
+
+// Asio needs <utility> first with g++ 12 in C++20 mode.
+#include <utility>
+
+#include <boost/asio/awaitable.hpp>
+#include <boost/asio/buffer.hpp>
+#include <boost/beast/core/tcp_stream.hpp>
+#include <boost/system/error_code.hpp>
+
+#include <cstddef>
+
+namespace stream {
+
+// How an operation ended, and how many bytes it moved before that.
+struct Transferred {
+  boost::system::error_code ec;
+  std::size_t bytes = 0;
+};
+
+class ByteStream {
+ public:
+  virtual ~ByteStream() = default;
+
+  // What has arrived, at least one byte unless it fails, into buffer.
+  virtual boost::asio::awaitable<Transferred> ReadSome(boost::asio::mutable_buffer buffer) = 0;
+
+  // All of bytes, or a failure.
+  virtual boost::asio::awaitable<Transferred> Write(boost::asio::const_buffer bytes) = 0;
+
+  // The TCP stream at the bottom, whose timer bounds every operation above.
+  virtual boost::beast::tcp_stream& Lowest() = 0;
+};
+
+}  // namespace stream
