@@ -30,6 +30,7 @@ struct Expected {
 const Expected kCases[] = {
     {"brisko st", {"status"}},
     {"brisko cl", {"clock"}},
+    {"brisko en", {"energy"}},
     {"brisko clock --f", {"--force"}},
     {"brisko on --te", {"--temperature"}},
     {"brisko -", kOptionWords},

@@ -58,6 +58,8 @@ TEST(BriskoHelp, EveryCommandPrintsItsGoldenHelp) {
       {{"help", "off"}, "off"},
       {{"clock", "--help"}, "clock"},
       {{"help", "clock"}, "clock"},
+      {{"energy", "--help"}, "energy"},
+      {{"help", "energy"}, "energy"},
       {{"help", "--help"}, "help"},
       {{"help", "help"}, "help"},
       {{"completion"}, "completion"},
@@ -203,10 +205,12 @@ TEST(BriskoHelp, CommandLineErrors) {
       {{"off", "--swing", "both"}, "unknown flag: --swing", "off"},
       // A clock has no readings either.
       {{"clock", "-o", "prometheus"},
-       R"(invalid argument "prometheus" for "-o, --output" flag: the prometheus output is for status only)",
+       R"(invalid argument "prometheus" for "-o, --output" flag: the prometheus output is for status and energy)",
        "clock"},
       {{"clock", "extra"}, "accepts 0 arg(s), received 1", "clock"},
       {{"status", "--force"}, "unknown flag: --force", "status"},
+      {{"energy", "--watch", "1m"}, "unknown flag: --watch", "energy"},
+      {{"energy", "week"}, "accepts 0 arg(s), received 1", "energy"},
       {{"--help", "-x"}, "unknown shorthand flag: 'x' in -x", "root"},
   };
   for (const Case& c : cases) {

@@ -12,7 +12,7 @@
 
 namespace {
 
-// status takes no words.
+// status and energy take no words.
 cli::ArgumentRule statusArgs(const Settings&) { return cli::ExactArgs(0); }
 
 // on, off and clock take no words, and write only the formats that
@@ -22,7 +22,7 @@ cli::ArgumentRule switchArgs(const Settings& s) {
     if (auto err = cli::ExactArgs(0)(command, words)) return err;
     if (!s.output->switches) {
       return brisko::Error::New(fmt::format(
-          R"(invalid argument "{0}" for "-o, --output" flag: the {0} output is for status only)",
+          R"(invalid argument "{0}" for "-o, --output" flag: the {0} output is for status and energy)",
           s.output->name));
     }
     return brisko::Error();
@@ -55,6 +55,7 @@ constexpr std::array kCommands = {
     CommandEntry{Action::kPowerOn, "Power on daikin aircon", powerOnArgs},
     CommandEntry{Action::kPowerOff, "Power off daikin aircon", switchArgs},
     CommandEntry{Action::kClock, "Set the units' clocks to this machine's time", switchArgs},
+    CommandEntry{Action::kEnergy, "Energy each unit used per day and per month", statusArgs},
 };
 
 cli::Command commandOf(const CommandEntry& entry, Settings& s, const RunCommand& run) {

@@ -2,9 +2,9 @@
 
 #include <string_view>
 
-// What a run does with each unit: read it, switch it on or off, or set its
-// clock.
-enum class Action { kStatus, kPowerOn, kPowerOff, kClock };
+// What a run does with each unit: read it, switch it on or off, set its
+// clock, or read its energy history.
+enum class Action { kStatus, kPowerOn, kPowerOff, kClock, kEnergy };
 
 // The subcommand that asks for an action, as the command line and the JSON
 // output name it.
@@ -18,6 +18,8 @@ constexpr std::string_view CommandName(Action action) {
       return "off";
     case Action::kClock:
       return "clock";
+    case Action::kEnergy:
+      return "energy";
   }
   return "status";
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cmd/brisko/config/action.hpp"
+#include "cmd/brisko/output/history_view.hpp"
 #include "cmd/brisko/output/output.hpp"
 #include "cmd/brisko/output/unit_json.hpp"
 #include "pkg/logger/logger.hpp"
@@ -64,8 +65,21 @@ class JsonReport final : public Report {
     }
     if (unit.SensorInfo) unit_json::PutSensors(object, *unit.SensorInfo);
     if (unit.PowerInfo) unit_json::PutEnergy(object, *unit.PowerInfo);
+    unit_json::PutEnergyThisYear(object, unit.EnergyHistory);
     unit_json::PutMoreReadings(object, unit);
     if (unit.Zones && !unit.Zones->InUse.empty()) unit_json::PutZones(object, unit.Zones->InUse);
+    return write(unit, object);
+  }
+
+  // The days and months, dated here where the unit gave no date; empty
+  // beside no_history, the reason, for a unit that gives none.
+  bool Energy(const daikin::Daikin& unit) override {
+    Object object = head(unit);
+    unit_json::PutIdentity(object, unit);
+    std::string why = WhyNoHistory(unit);
+    unit_json::PutHistory(object,
+                          why.empty() ? DatedHere(*unit.EnergyHistory) : daikin::DatedHistory{});
+    if (!why.empty()) object["no_history"] = why;
     return write(unit, object);
   }
 
@@ -119,7 +133,7 @@ class JsonReport final : public Report {
     unit_json::PutIdentity(object, unit);
     if (action_ == Action::kClock) {
       object["set"] = false;
-    } else if (action_ != Action::kStatus) {
+    } else if (action_ == Action::kPowerOn || action_ == Action::kPowerOff) {
       object["switched"] = false;
     }
     unit_json::PutText(object, "error", error);

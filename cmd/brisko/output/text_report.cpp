@@ -5,8 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "cmd/brisko/output/energy_chart.hpp"
+#include "cmd/brisko/output/history_view.hpp"
 #include "cmd/brisko/output/output.hpp"
 #include "pkg/logger/logger.hpp"
+#include "pkg/text/terminal.hpp"
 
 namespace {
 
@@ -28,6 +31,24 @@ class TextReport final : public Report {
     for (std::string& line : unit.Lines()) block.push_back(std::move(line));
     block.emplace_back();
     return output::Emit(unit.Address, block);
+  }
+
+  // "Energy ADDR (NAME):", the charts, an empty line; nothing for a unit
+  // without history, whose line the turn wrote.
+  bool Energy(const daikin::Daikin& unit) override {
+    if (!WhyNoHistory(unit).empty()) return true;
+    const std::string& name = unit.BasicInfo ? unit.BasicInfo->Name.value : "";
+    std::string heading =
+        fmt::format("Energy {}{}:", unit.Address, name.empty() ? "" : fmt::format(" ({})", name));
+    // The charts' colours go out as they are; the unit's texts must not.
+    const bool terminal = text::IsTerminal(1);
+    std::vector<std::string> block = {terminal ? text::EscapeLineForTerminal(heading) : heading};
+    ChartStyle style{.unicode = text::LocaleIsUtf8(), .colour = terminal && text::ColourAllowed()};
+    for (std::string& line : EnergyChart(DatedHere(*unit.EnergyHistory), style)) {
+      block.push_back(std::move(line));
+    }
+    block.emplace_back();
+    return output::EmitShown(unit.Address, block);
   }
 
   bool Switched(const daikin::Daikin& unit, bool on) override {

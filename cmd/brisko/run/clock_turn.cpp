@@ -5,6 +5,7 @@
 #include <chrono>
 
 #include "api/unit_kind.hpp"
+#include "cmd/brisko/output/history_view.hpp"
 #include "cmd/brisko/run/unit_error.hpp"
 #include "pkg/logger/logger.hpp"
 
@@ -58,12 +59,6 @@ asio::awaitable<TurnOutcome> setClockOf(daikin::Daikin& unit, bool identityRead,
 
 asio::awaitable<void> warnOfWithheldEnergy(daikin::Daikin& unit) {
   daikin::ClockInfo clock;
-  if (!co_await unit.GetClock(clock) && clock.NotSet) {
-    logger::Warnf(
-        "{}: the unit's clock is not set, so it keeps no energy figures; brisko clock "
-        "sets it",
-        unit.Address);
-  } else {
-    logger::Warnf("{}: the unit gives no energy figures (ret=NG)", unit.Address);
-  }
+  bool notSet = !co_await unit.GetClock(clock) && clock.NotSet;
+  logger::Warnf("{}: {}", unit.Address, WhyNoFigures(notSet));
 }
