@@ -16,8 +16,8 @@ using WattHours = std::optional<std::int64_t>;
 
 constexpr std::array<std::string_view, 8> kBlocks = {"▁", "▂", "▃", "▄", "▅", "▆", "▇", "█"};
 constexpr std::string_view kAsciiLevels = ".:-=+*#%@";
-constexpr std::array<std::string_view, 12> kMonthNames = {
-    "Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+constexpr std::array<std::string_view, 12> kMonthNames = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
 // The columns of a row: the indent and the direction's name, the bars of
 // twelve months of three columns and a gap (the days' two and a gap fit
@@ -67,7 +67,8 @@ std::int64_t mostOf(std::span<const Periods> charts, std::span<const Direction> 
 std::string bar(WattHours amount, std::int64_t most, std::size_t width, ChartStyle style) {
   if (!amount) return std::string(width, '?');
   if (*amount <= 0 || most <= 0) return std::string(width, ' ');
-  const auto levels = static_cast<std::int64_t>(style.unicode ? kBlocks.size() : kAsciiLevels.size());
+  const auto levels =
+      static_cast<std::int64_t>(style.unicode ? kBlocks.size() : kAsciiLevels.size());
   auto level = static_cast<std::size_t>((*amount * levels + most - 1) / most - 1);
   std::string drawn;
   for (std::size_t i = 0; i < width; ++i) {
@@ -114,8 +115,8 @@ std::string row(const Direction& direction, const Periods& periods, std::size_t 
 }
 
 // The rows of one chart, on the scale of most.
-void addRows(std::vector<std::string>& lines, const Periods& periods, bool split,
-             std::size_t width, std::int64_t most, ChartStyle style) {
+void addRows(std::vector<std::string>& lines, const Periods& periods, bool split, std::size_t width,
+             std::int64_t most, ChartStyle style) {
   for (const Direction& direction : directionsOf(split)) {
     lines.push_back(row(direction, periods, width, most, style));
   }
@@ -131,8 +132,7 @@ void addDayLabels(std::vector<std::string>& lines, const std::vector<daikin::Dat
     if (i > 0) numbers += ' ';
     numbers += fmt::format("{:>2}", static_cast<unsigned>(date.day()));
     bool firstOfMonth = date.day() == std::chrono::day(1);
-    bool crowded =
-        i == 0 && days.size() > 1 && days[1].Date.day() == std::chrono::day(1);
+    bool crowded = i == 0 && days.size() > 1 && days[1].Date.day() == std::chrono::day(1);
     if ((i == 0 && !crowded) || (i > 0 && firstOfMonth)) {
       months.resize(kLabelIndent.size() + i * (kDayWidth + 1), ' ');
       months += kMonthNames[static_cast<unsigned>(date.month()) - 1];
