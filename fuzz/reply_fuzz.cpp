@@ -3,6 +3,7 @@
 // back must give the field again.
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -10,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "api/classic/history_replies.hpp"
 #include "api/classic/model_features.hpp"
 #include "api/key_value/reply.hpp"
 #include "api/records/basic_info.hpp"
@@ -34,6 +36,34 @@ void checkFill(const daikin::ReplyMap& reply, bool refused) {
   (void)record.String();
 }
 
+// Every history form's fill: refused unless ret is OK, in one line; what it
+// read is within its form's bounds, and dates for any day.
+void checkHistoryFills(const daikin::ReplyMap& reply, bool refused) {
+  using Fill = daikin::Error (*)(const daikin::ReplyMap&, daikin::EnergyHistory&);
+  for (Fill fill : {daikin::detail::fillWeekPowerEx, daikin::detail::fillWeekPower,
+                    daikin::detail::fillYearPowerEx, daikin::detail::fillYearPower}) {
+    daikin::EnergyHistory history;
+    daikin::Error err = fill(reply, history);
+    if (refused) FUZZ_CHECK(err);
+    if (err) {
+      FUZZ_CHECK(fuzz::OneLine(err.Message()));
+      continue;
+    }
+    FUZZ_CHECK(history.Days.Periods.size() <= 14 && history.ThisYear.Periods.size() <= 12 &&
+               history.LastYear.Periods.size() <= 12);
+    for (const auto* series : {&history.Days, &history.ThisYear, &history.LastYear}) {
+      const std::int64_t most = series == &history.Days ? 1'000'000 : 31'000'000;
+      for (const daikin::EnergyAmounts& amounts : series->Periods) {
+        for (auto amount : {amounts.CoolingWh, amounts.HeatingWh}) {
+          FUZZ_CHECK(!amount || (*amount >= 0 && *amount <= most));
+        }
+      }
+    }
+    (void)history.YearSoFar();
+    (void)daikin::Dated(history, std::chrono::year(2027) / 1 / 4);
+  }
+}
+
 constexpr const char* kSettingKeys[] = {"pow", "mode", "f_rate", "f_dir", "stemp", "shum"};
 
 // A write's query: `pairs` pairs, each with its key, and nothing that would
@@ -55,6 +85,8 @@ void fillEveryRecord(const daikin::ReplyMap& reply) {
   daikin::ClockInfo clock;
   daikin::Error clockErr = clock.populate(reply);
   FUZZ_CHECK(!refused || clockErr);
+  if (auto date = clock.Date()) FUZZ_CHECK(date->ok());
+  checkHistoryFills(reply, refused);
 
   // A write goes only to a unit that reported its power and mode, and
   // holds one keyed pair for each setting the unit reported.

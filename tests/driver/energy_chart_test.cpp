@@ -35,7 +35,8 @@ TEST(EnergyChart, MissingReadingsTotalsAloneAndMonthsToCome) {
     history.Days.push_back({std::chrono::year_month_day(day), total(wattHours)});
     day += std::chrono::days(1);
   }
-  history.ThisYear = {{year(2026) / 1, total(std::nullopt)}, {year(2026) / 2, total(std::nullopt)},
+  history.ThisYear = {{year(2026) / 1, total(std::nullopt)},
+                      {year(2026) / 2, total(std::nullopt)},
                       {year(2026) / 3, total(std::nullopt)}};
   EXPECT_EQ(joined(EnergyChart(history, {.unicode = false, .colour = false})),
             "Last 7 days:\n"

@@ -248,9 +248,8 @@ TEST(Energy, AUnitWithoutHistoryIsOneLineAndNoFailure) {
   auto failed = Brisko({"energy", "-q", "--address", odd.address()}, dir);
   EXPECT_EQ(failed.exit_code, 1);
   EXPECT_EQ(failed.out, "");
-  EXPECT_EQ(failed.err,
-            ErrorLine(odd.address() +
-                      ": /aircon/get_week_power_ex: week_heat holds 3 values, not 14"));
+  EXPECT_EQ(failed.err, ErrorLine(odd.address() +
+                                  ": /aircon/get_week_power_ex: week_heat holds 3 values, not 14"));
 }
 
 // The text status asks what it always asked; the machine formats ask for
