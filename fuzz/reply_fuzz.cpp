@@ -36,8 +36,8 @@ void checkFill(const daikin::ReplyMap& reply, bool refused) {
   (void)record.String();
 }
 
-// Every history form's fill: refused unless ret is OK, in one line; what it
-// read is within its form's bounds, and dates for any day.
+// Every history form's fill: refused unless ret is OK; what it read is
+// within its form's bounds, and dates for any day.
 void checkHistoryFills(const daikin::ReplyMap& reply, bool refused) {
   using Fill = daikin::Error (*)(const daikin::ReplyMap&, daikin::EnergyHistory&);
   for (Fill fill : {daikin::detail::fillWeekPowerEx, daikin::detail::fillWeekPower,
@@ -46,7 +46,9 @@ void checkHistoryFills(const daikin::ReplyMap& reply, bool refused) {
     daikin::Error err = fill(reply, history);
     if (refused) FUZZ_CHECK(err);
     if (err) {
-      FUZZ_CHECK(fuzz::OneLine(err.Message()));
+      // A refusal quotes ret as it came, as every record's does; the
+      // history's own faults quote the unit's text escaped.
+      FUZZ_CHECK(refused || fuzz::OneLine(err.Message()));
       continue;
     }
     FUZZ_CHECK(history.Days.Periods.size() <= 14 && history.ThisYear.Periods.size() <= 12 &&
