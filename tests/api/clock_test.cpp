@@ -24,12 +24,6 @@ using support::Step;
 Step reply(const std::string& body) { return Step::Reply(HttpReply(body)); }
 Step notFound() { return Step::Reply(HttpReply("", "404 Not Found")); }
 
-std::vector<std::string> targetsOf(const FakePeer& peer) {
-  std::vector<std::string> targets;
-  for (const std::string& head : peer.Requests()) targets.push_back(support::RequestTarget(head));
-  return targets;
-}
-
 TEST(ClockInfo, ReadsWhetherTheUnitWasToldTheTime) {
   struct Case {
     std::string reply;
@@ -115,7 +109,7 @@ TEST(DaikinClock, ReadsAndSetsTheClockOfEachKindThatHasOne) {
     ASSERT_FALSE(Await(unit.GetClock(clock)));
     EXPECT_FALSE(clock.NotSet);
     EXPECT_EQ(Await(unit.SetClock(kMoment)).Message(), "device returned error ret=PARAM NG");
-    std::vector<std::string> targets = targetsOf(peer);
+    std::vector<std::string> targets = peer.Targets();
     ASSERT_EQ(targets.size(), c.found.size() + 4);
     EXPECT_EQ(std::vector<std::string>(targets.end() - 4, targets.end()),
               (std::vector<std::string>{

@@ -370,12 +370,6 @@ const std::string kYearEx =
     "ret=OK,curr_year_heat=" + repeated("3", 12) + ",prev_year_heat=" + repeated("1", 12) +
     ",curr_year_cool=" + repeated("0", 12) + ",prev_year_cool=" + repeated("0", 12);
 
-std::vector<std::string> targetsOf(const FakePeer& peer) {
-  std::vector<std::string> targets;
-  for (const std::string& head : peer.Requests()) targets.push_back(support::RequestTarget(head));
-  return targets;
-}
-
 // What a classic unit is asked for each span, and in which form: the plain
 // one where it answers the other 404, from then on.
 TEST(DaikinHistory, AClassicUnitIsReadInTheFormsItServes) {
@@ -417,7 +411,7 @@ TEST(DaikinHistory, AClassicUnitIsReadInTheFormsItServes) {
     ASSERT_FALSE(Await(unit.Read({.Identity = true, .History = c.span})));
     ASSERT_TRUE(unit.EnergyHistory);
     EXPECT_EQ(unit.EnergyHistory->Status, c.status);
-    std::vector<std::string> targets = targetsOf(peer);
+    std::vector<std::string> targets = peer.Targets();
     targets.erase(targets.begin());
     EXPECT_EQ(targets, c.targets);
   }
@@ -438,7 +432,7 @@ TEST(DaikinHistory, AClassicUnitIsReadInTheFormsItServes) {
   // The plain forms, and no _ex form again.
   ASSERT_FALSE(Await(unit.Read({.History = HistorySpan::kAll})));
   EXPECT_EQ(unit.EnergyHistory->YearSoFar(), total(3000));
-  EXPECT_EQ(targetsOf(plain),
+  EXPECT_EQ(plain.Targets(),
             (std::vector<std::string>{
                 "/common/basic_info", "/common/get_datetime", "/aircon/get_week_power_ex",
                 "/aircon/get_week_power", "/aircon/get_year_power_ex", "/aircon/get_year_power",
@@ -466,7 +460,7 @@ TEST(DaikinHistory, AnAirBaseUnitKeepsNoHistory) {
   ASSERT_FALSE(Await(unit.Read({.Identity = true, .History = HistorySpan::kAll})));
   ASSERT_TRUE(unit.EnergyHistory);
   EXPECT_EQ(unit.EnergyHistory->Status, HistoryStatus::kNotKept);
-  EXPECT_EQ(targetsOf(peer).size(), 3u);
+  EXPECT_EQ(peer.Targets().size(), 3u);
 }
 
 }  // namespace

@@ -15,17 +15,6 @@ namespace {
 using std::chrono::sys_days;
 using std::chrono::year;
 
-std::vector<int> seriesOf(const std::string& value) {
-  std::vector<int> numbers;
-  size_t start = 0;
-  while (start <= value.size()) {
-    size_t slash = std::min(value.find('/', start), value.size());
-    numbers.push_back(std::stoi(value.substr(start, slash - start)));
-    start = slash + 1;
-  }
-  return numbers;
-}
-
 TEST(RecordedDay, SameSeedAndDaySameEnergy) {
   sys_days day = year(2024) / 1 / 15;
   EnergyTotals first = RecordedDay(7, day);
@@ -68,7 +57,7 @@ TEST(EnergyRecord, TheHistoryMovesWithTheClock) {
   Unit unit(Identity{}, heating, 3, 23 * 60, true);
   unit.SetClock({year(2026) / 12 / 31, 23, 0, 0});
   auto week = [&unit](const char* key) {
-    return seriesOf(Get(unit, "/aircon/get_week_power_ex")[key]);
+    return SeriesOf(Get(unit, "/aircon/get_week_power_ex")[key]);
   };
   std::vector<int> heat = week("week_heat");
   std::vector<int> cool = week("week_cool");
@@ -88,9 +77,9 @@ TEST(EnergyRecord, TheHistoryMovesWithTheClock) {
     EXPECT_EQ(coolAfter[ago + 1], cool[ago]) << ago;
   }
   auto year_ex = Get(unit, "/aircon/get_year_power_ex");
-  EXPECT_EQ(seriesOf(year_ex["curr_year_heat"])[0], heatAfter[0]);
-  std::vector<int> lastYear = seriesOf(year_ex["prev_year_heat"]);
-  EXPECT_EQ(lastYear[11], seriesOf(december)[11] + heatAfter[1] - heat[0]);
+  EXPECT_EQ(SeriesOf(year_ex["curr_year_heat"])[0], heatAfter[0]);
+  std::vector<int> lastYear = SeriesOf(year_ex["prev_year_heat"]);
+  EXPECT_EQ(lastYear[11], SeriesOf(december)[11] + heatAfter[1] - heat[0]);
 
   // A day on, the last day of December is still what the climate booked.
   unit.AdvanceTo(std::chrono::hours(2 + 24));

@@ -117,11 +117,8 @@ std::string modeLabel(const daikin::Mode& mode) {
 class PrometheusReport final : public Report {
  public:
   bool Read(const daikin::Daikin& unit) override {
-    Unit& samples = units_[unit.Address];
-    samples = {};
     Labels labels = unitLabels(unit);
-    add(samples, kUp, labels, 1);
-    addInfo(samples, labels, unit);
+    Unit& samples = readAnew(unit, labels);
     if (unit.ControlInfo) {
       const daikin::ControlInfo& control = *unit.ControlInfo;
       const daikin::ControlFields& known = control.Known;
@@ -161,17 +158,13 @@ class PrometheusReport final : public Report {
 
   // The unit's identity and this year's counters.
   bool Energy(const daikin::Daikin& unit) override {
-    Unit& samples = units_[unit.Address];
-    samples = {};
     Labels labels = unitLabels(unit);
-    add(samples, kUp, labels, 1);
-    addInfo(samples, labels, unit);
-    addThisYear(samples, labels, unit.EnergyHistory);
+    addThisYear(readAnew(unit, labels), labels, unit.EnergyHistory);
     return true;
   }
 
   bool Switched(const daikin::Daikin&, bool) override { return true; }
-  // The exposition is for status alone: a switch's lines are the log's.
+  // The exposition is for status and energy: a switch's lines are the log's.
   bool FollowedUp(const daikin::Daikin&, const daikin::FeatureSettings&,
                   std::string_view error) override {
     if (!error.empty()) logger::Error(error);
@@ -221,13 +214,18 @@ class PrometheusReport final : public Report {
     return labels;
   }
 
-  static void addInfo(Unit& samples, const Labels& labels, const daikin::Daikin& unit) {
-    if (!unit.BasicInfo) return;
+  // A unit read: its samples anew, that it is up, and its identity.
+  Unit& readAnew(const daikin::Daikin& unit, const Labels& labels) {
+    Unit& samples = units_[unit.Address];
+    samples = {};
+    add(samples, kUp, labels, 1);
+    if (!unit.BasicInfo) return samples;
     Labels info = labels;
     info.Add("kind", daikin::NameOf(unit.Kind()));
     info.Add("type", unit.BasicInfo->Type.value);
     info.Add("firmware", unit.BasicInfo->Version.value);
     add(samples, kInfo, info, 1);
+    return samples;
   }
 
   // This year's sum so far, where the unit's reply gives it: cooling and
