@@ -13,11 +13,9 @@ asio::awaitable<ReplyRead> getReply(http::Transport& transport, std::string_view
   if (auto err = co_await transport.Get(target, response)) co_return ReplyRead{{err}, false};
   Error err = parseResponse(response.body, reply);
   if (!err) co_return ReplyRead{{{}, Verdict::kSpeaks}, true, response.status};
-  if (response.Succeeded()) co_return ReplyRead{{err, Verdict::kUnknown}, true, response.status};
-  co_return ReplyRead{{transport.StatusError("Get", target, response.status),
-                       response.status >= 300 ? Verdict::kOther : Verdict::kUnknown},
-                      true,
-                      response.status};
+  co_return ReplyRead{
+      unreadableReply(response.status, err, transport.StatusError("Get", target, response.status)),
+      true, response.status};
 }
 
 asio::awaitable<Error> confirmWrite(http::Transport& transport, std::string_view target) {

@@ -146,8 +146,7 @@ class UnitRun {
     if (settings_.Verbose) {
       unit.Retries.onRetry = [address = unit.Address](const daikin::Error& failure,
                                                       std::chrono::milliseconds pause) {
-        logger::Debugf("{}; trying again in {} ms", UnitError(address, failure.Message()),
-                       pause.count());
+        logger::Debugf("{}; trying again in {} ms", UnitError(address, failure), pause.count());
       };
     }
     turns_.Spawn(turn(unit));
