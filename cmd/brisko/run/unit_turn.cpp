@@ -50,7 +50,7 @@ asio::awaitable<void> readThisYear(daikin::Daikin& unit) {
   unit.EnergyHistory.reset();
   if (auto err = co_await unit.Read({.History = daikin::HistorySpan::kYear})) {
     unit.EnergyHistory.reset();
-    logger::Warnf("{} (this year's energy left out)", UnitError(unit.Address, err.Message()));
+    logger::Warnf("{} (this year's energy left out)", UnitError(unit.Address, err));
   }
 }
 
