@@ -55,8 +55,9 @@ class Daikin : public Records {
   UnitKind Kind() const { return protocol_ ? protocol_->Kind() : clues_.Kind; }
 
   // Reads the wanted records, in the order identity, control settings,
-  // sensors, energy, as few requests as the unit's interface allows; see
-  // Protocol::Read for what a failed read leaves in the records.
+  // sensors, energy, zones, energy history, as few requests as the unit's
+  // interface allows; see Protocol::Read for what a failed read leaves in
+  // the records.
   boost::asio::awaitable<Error> Read(RecordSet wanted);
   // Reads /common/basic_info into BasicInfo (a JSON unit: its adapter's,
   // its own and its device's information).

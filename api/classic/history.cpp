@@ -23,10 +23,16 @@ constexpr Form kWeekForm = {kWeekPower, fillWeekPower};
 constexpr Form kYearFormEx = {kYearPowerEx, fillYearPowerEx};
 constexpr Form kYearForm = {kYearPower, fillYearPower};
 
+// How a history reply went.
+enum class Step {
+  kRead,       // read into the record
+  kNotServed,  // the unit answers both forms 404: no series
+  kEnd,        // the read ends: it failed, or the unit withholds its figures
+};
+
 // One history reply, in its _ex form, or its plain form where the unit
-// answers the _ex one 404 (plain set from then on). False where the read
-// must end: it failed, or the unit withholds its figures.
-asio::awaitable<bool> readReply(http::Transport& transport, const Form& ex, const Form& plain,
+// answers the _ex one 404 (plain set from then on).
+asio::awaitable<Step> readReply(http::Transport& transport, const Form& ex, const Form& plain,
                                 bool& usePlain, ReadSteps& steps,
                                 std::optional<EnergyHistory>& record) {
   ReplyMap reply;
@@ -39,14 +45,16 @@ asio::awaitable<bool> readReply(http::Transport& transport, const Form& ex, cons
     got = co_await getReply(transport, form->path, reply);
   }
   if (got.answered && !record) record.emplace();
-  if (!steps.take(got.result)) co_return false;
+  if (got.answered && got.status == 404) co_return Step::kNotServed;
+  if (!steps.take(got.result)) co_return Step::kEnd;
   // A unit that keeps no figures now answers ret=NG alone (one whose clock
   // was never set: pydaikin pull request #161).
   if (auto ret = reply.find("ret"); ret != reply.end() && ret->second == "NG") {
     record->Status = HistoryStatus::kWithheld;
-    co_return false;
+    co_return Step::kEnd;
   }
-  co_return steps.take({form->fill(reply, *record), steps.result.verdict});
+  bool filled = steps.take({form->fill(reply, *record), steps.result.verdict});
+  co_return filled ? Step::kRead : Step::kEnd;
 }
 
 // The unit's clock: its date, and whether it is set. A unit that answers
@@ -80,13 +88,22 @@ asio::awaitable<ReadResult> readHistory(http::Transport& transport, HistorySpan 
   ReadSteps steps;
   // Built apart, so that a read that gets no reply leaves the record as it was.
   std::optional<EnergyHistory> read;
-  bool more = true;
+  Step week = Step::kNotServed;
   if (span == HistorySpan::kAll) {
-    more = co_await readDate(transport, steps, read);
-    if (more)
-      more = co_await readReply(transport, kWeekFormEx, kWeekForm, forms.plainWeek, steps, read);
+    if (!co_await readDate(transport, steps, read)) {
+      if (read) record = std::move(read);
+      co_return steps.result;
+    }
+    week = co_await readReply(transport, kWeekFormEx, kWeekForm, forms.plainWeek, steps, read);
   }
-  if (more) co_await readReply(transport, kYearFormEx, kYearForm, forms.plainYear, steps, read);
+  Step year = Step::kEnd;
+  if (week != Step::kEnd) {
+    year = co_await readReply(transport, kYearFormEx, kYearForm, forms.plainYear, steps, read);
+  }
+  // A unit that serves neither reply keeps no history that brisko can read.
+  if (read && week == Step::kNotServed && year == Step::kNotServed) {
+    read->Status = HistoryStatus::kNotKept;
+  }
   if (read) record = std::move(read);
   co_return steps.result;
 }

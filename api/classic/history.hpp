@@ -28,8 +28,10 @@ struct HistoryForms {
 // date, and whether its clock is set), the week's reply, the year's (for
 // kYear, the year's alone). A clock that is not set ends the read with
 // kClockNotSet; a history reply of ret=NG, with kWithheld; neither is a
-// failure. A get_datetime that answers anything but a clock is no date.
-// The record is put in place anew at the first reply.
+// failure. A get_datetime that answers anything but a clock is no date. A
+// reply whose both forms the unit answers 404 gives no series, and a unit
+// that serves neither keeps no history (kNotKept). The record is put in
+// place anew at the first reply.
 boost::asio::awaitable<ReadResult> readHistory(http::Transport& transport, HistorySpan span,
                                                HistoryForms& forms,
                                                std::optional<EnergyHistory>& record);

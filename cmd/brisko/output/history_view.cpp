@@ -35,8 +35,8 @@ std::string WhyNoHistory(const daikin::Daikin& unit) {
     case daikin::HistoryStatus::kNotKept:
       break;
   }
-  // A JSON unit may lack the trees that others of its kind have.
-  if (unit.Kind() == daikin::UnitKind::kDsiot) return "the unit answers no energy history";
+  // A unit may lack the replies that others of its kind serve.
+  if (unit.Kind() != daikin::UnitKind::kAirBase) return "the unit answers no energy history";
   return fmt::format("this kind of unit ({}) keeps no energy history that brisko can read",
                      daikin::NameOf(unit.Kind()));
 }
