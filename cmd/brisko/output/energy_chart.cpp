@@ -98,10 +98,14 @@ std::string row(const Direction& direction, const Periods& periods, std::size_t 
       bars += ' ';
       ++columns;
     }
-    WattHours amount = period ? period->*direction.amount : std::optional<std::int64_t>(0);
-    bars += period ? bar(amount, most, width, style) : std::string(width, ' ');
+    if (period == nullptr) {
+      bars.append(width, ' ');  // a month still to come
+    } else {
+      WattHours amount = period->*direction.amount;
+      bars += bar(amount, most, width, style);
+      if (amount) sum = sum.value_or(0) + *amount;
+    }
     columns += width;
-    if (period && amount) sum = sum.value_or(0) + *amount;
   }
   std::string name = fmt::format("{:<{}}", direction.name, kNameWidth);
   std::string line(kIndent);
