@@ -82,18 +82,23 @@ TEST(ClientHello, AnythingButAWholeClientHelloIsRefusedAndChangesNothing) {
 
   // A hello of its own: the fixed fields, then one extension,
   // signature_algorithms, whose list is given.
-  auto withSignatureList = [](Bytes list) {
-    Bytes extension = {0x00, 0x0d, 0x00, static_cast<unsigned char>(list.size())};
-    extension.insert(extension.end(), list.begin(), list.end());
+  auto withSignatureList = [](const Bytes& list) {
+    auto sized = [](std::size_t header, std::size_t size, const Bytes& content) {
+      Bytes out;
+      for (std::size_t i = header; i-- > 0;)
+        out.push_back(static_cast<unsigned char>(size >> 8 * i));
+      for (unsigned char byte : content) out.push_back(byte);
+      return out;
+    };
+    Bytes extension = {0x00, 0x0d};
+    for (unsigned char byte : sized(2, list.size(), list)) extension.push_back(byte);
     Bytes body = {0x03, 0x03};
-    body.insert(body.end(), 32, 0);                     // random
-    body.insert(body.end(), {0x00});                    // session_id
-    body.insert(body.end(), {0x00, 0x02, 0x00, 0x2f});  // one suite
-    body.insert(body.end(), {0x01, 0x00});              // no compression
-    body.insert(body.end(), {0x00, static_cast<unsigned char>(extension.size())});
-    body.insert(body.end(), extension.begin(), extension.end());
-    Bytes message = {0x01, 0x00, 0x00, static_cast<unsigned char>(body.size())};
-    message.insert(message.end(), body.begin(), body.end());
+    for (int i = 0; i < 32; ++i) body.push_back(0);  // random
+    // No session, one suite, no compression.
+    for (unsigned char byte : Bytes{0x00, 0x00, 0x02, 0x00, 0x2f, 0x01, 0x00}) body.push_back(byte);
+    for (unsigned char byte : sized(2, extension.size(), extension)) body.push_back(byte);
+    Bytes message = {0x01};
+    for (unsigned char byte : sized(3, body.size(), body)) message.push_back(byte);
     return message;
   };
   HelloOffer offer;
