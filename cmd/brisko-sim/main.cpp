@@ -18,8 +18,8 @@
 #include <optional>
 #include <random>
 
-#include "cmd/brisko-sim/endpoints.hpp"
 #include "cmd/brisko-sim/http_server.hpp"
+#include "cmd/brisko-sim/kinds.hpp"
 #include "cmd/brisko-sim/options.hpp"
 #include "cmd/brisko-sim/random.hpp"
 #include "cmd/brisko-sim/request_log.hpp"
@@ -58,7 +58,7 @@ int run(sim::Options& options) {
   std::unique_ptr<boost::asio::ssl::context> tls;
   std::unique_ptr<sim::Terminals> terminals;
   std::optional<sim::AdapterDoor> door;
-  if (options.identity.protocol == sim::Protocol::kSecure) {
+  if (sim::NeedsKey(options.identity.protocol)) {
     auto [context, err] = sim::AdapterServerContext();
     if (err) {
       fmt::print(stderr, "brisko-sim: {}\n", err);

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "cmd/brisko-sim/airbase_endpoint.hpp"
+#include "cmd/brisko-sim/kinds.hpp"
 #include "cmd/brisko-sim/query.hpp"
 
 namespace sim {
@@ -307,17 +308,9 @@ Error parsePlaceholders(std::string_view text, Options& options) {
 }
 
 Error parseProtocol(std::string_view text, Options& options) {
-  if (text == "classic") {
-    options.identity.protocol = Protocol::kClassic;
-  } else if (text == "dsiot") {
-    options.identity.protocol = Protocol::kDsiot;
-  } else if (text == "secure") {
-    options.identity.protocol = Protocol::kSecure;
-  } else if (text == "airbase") {
-    options.identity.protocol = Protocol::kAirBase;
-  } else {
-    return Error::New("want classic, dsiot, secure or airbase");
-  }
+  std::optional<Protocol> protocol = ProtocolNamed(text);
+  if (!protocol) return Error::New("want classic, dsiot, secure or airbase");
+  options.identity.protocol = *protocol;
   return {};
 }
 
@@ -386,7 +379,7 @@ Error parseState(std::string_view text, Options& options) {
 
 // What only an AirBase unit takes, checked once the whole line is read.
 Error checkProtocol(const Options& options) {
-  if ((options.identity.protocol == Protocol::kSecure) != !options.key.empty()) {
+  if (NeedsKey(options.identity.protocol) != !options.key.empty()) {
     return Error::New("--key goes with --protocol secure, and only there");
   }
   // No JSON unit's clock is known.

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "cmd/brisko-sim/endpoints.hpp"
+#include "cmd/brisko-sim/answer.hpp"
 
 namespace sim {
 

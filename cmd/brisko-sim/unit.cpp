@@ -14,10 +14,6 @@ constexpr std::size_t kMostBookedDays = 2 * 366;
 
 }  // namespace
 
-std::string DefaultFirmware(Protocol protocol) {
-  return protocol == Protocol::kDsiot ? "2_8_0" : "1_14_88";
-}
-
 Unit::Unit(Identity identity, ControlSettings settings, uint64_t seed, int minute_of_day,
            bool placeholders)
     : identity_(std::move(identity)),

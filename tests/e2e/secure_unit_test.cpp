@@ -186,6 +186,32 @@ TEST_F(SecureUnitTest, AWrongKeyIsOneErrorLineAndNothingIsWritten) {
   EXPECT_EQ(countWith(unit.Requests(), "set_control_info"), 0u);
 }
 
+// Registered once, the UUID holds for the run: a 403 after that is the
+// adapter's answer to the request, and no second registration.
+TEST_F(SecureUnitTest, ALaterForbiddenReplyRegistersNoMore) {
+  std::vector<std::string> options = kSecure;
+  options.insert(options.end(), {"--fault", "/aircon/get_sensor_info=status=403"});
+  Sim unit(options);
+  auto status = Run({"status", "-q", "-a", unit.address(), "--key", kKey});
+  EXPECT_EQ(status.exit_code, 0) << status.err;
+  std::vector<std::string> requests = unit.Requests();
+  EXPECT_EQ(countWith(requests, "register_terminal?key="), 1u);
+  EXPECT_EQ(countWith(requests, "get_sensor_info"), 1u);
+}
+
+TEST_F(SecureUnitTest, ARegistrationTheAdapterDoesNotConfirmIsOneErrorLine) {
+  std::vector<std::string> options = kSecure;
+  options.insert(options.end(), {"--fault", "/common/register_terminal=ret=PARAM NG"});
+  Sim unit(options);
+  auto on = Run({"on", "-q", "-a", unit.address(), "--key", kKey});
+  EXPECT_EQ(on.exit_code, 1);
+  EXPECT_EQ(on.out, "");
+  EXPECT_EQ(on.err, ErrorLine("Get \"https://" + unit.address() +
+                              "/common/register_terminal?key=REDACTED\": 200 OK: the adapter did "
+                              "not confirm the registration"));
+  EXPECT_EQ(countWith(unit.Requests(), "set_control_info"), 0u);
+}
+
 TEST_F(SecureUnitTest, NoKeyOrUuidInAnyOutputAtAnyLevelNorInAFailedRegistration) {
   std::vector<std::string> options = kSecure;
   options.insert(options.end(), {"--fault", "/common/register_terminal=close"});
@@ -237,9 +263,13 @@ TEST_F(SecureUnitTest, ACertificateThatChangedIsRefusedUntilItsLineIsDeleted) {
   std::filesystem::remove(known);
   auto again = Run({"status", "-q", "-a", address, "--key", kKey});
   EXPECT_EQ(again.exit_code, 0) << again.err;
-  // Nothing went to the replaced unit before its certificate was checked.
-  std::vector<std::string> requests = replaced.Requests();
-  EXPECT_EQ(requests.size(), 6u);  // the second run only: 403, registration, four reads
+  std::vector<std::string> log = replaced.Log();
+  // Nothing went to the replaced unit before its certificate was checked:
+  // the second run only, 403, registration, four reads.
+  EXPECT_EQ(countWith(log, " HTTP/1.1"), 6u);
+  // Nor was the refusal tried again as a refused connection would be: one
+  // handshake for it, then one for each request of the second run.
+  EXPECT_EQ(countWith(log, "TLS handshake"), 1u + 6u);
 }
 
 // A client that checks no certificate, with brisko's settings for the

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cmd/brisko-sim/endpoints.hpp"
+#include "cmd/brisko-sim/kinds.hpp"
 
 namespace sim {
 
