@@ -19,6 +19,7 @@
 #include "api/dsiot/message.hpp"
 #include "api/dsiot/records.hpp"
 #include "cmd/brisko-sim/dsiot_endpoint.hpp"
+#include "cmd/brisko-sim/kinds.hpp"
 #include "cmd/brisko-sim/unit.hpp"
 #include "fuzz/fuzz_check.hpp"
 

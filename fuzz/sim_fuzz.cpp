@@ -29,6 +29,7 @@
 #include "cmd/brisko-sim/endpoints.hpp"
 #include "cmd/brisko-sim/faults.hpp"
 #include "cmd/brisko-sim/features.hpp"
+#include "cmd/brisko-sim/kinds.hpp"
 #include "cmd/brisko-sim/query.hpp"
 #include "cmd/brisko-sim/reply.hpp"
 #include "cmd/brisko-sim/unit.hpp"

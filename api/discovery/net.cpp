@@ -16,11 +16,11 @@ NetworkOption DebugOption(bool verbose) {
   return [verbose](DaikinNetwork& network) { network.verbose = verbose; };
 }
 
-NetworkOption AddressOption(std::string address) {
-  return [address = std::move(address)](DaikinNetwork& network) {
+NetworkOption AddressOption(std::string address, UnitClues clues) {
+  return [address = std::move(address), clues = std::move(clues)](DaikinNetwork& network) {
     if (address.empty()) return;
     std::unordered_map<std::string, Daikin> fixed;
-    fixed.try_emplace(address, address);
+    fixed.try_emplace(address, address, clues);
     network.Devices = std::move(fixed);
     network.PollCount = 0;
   };

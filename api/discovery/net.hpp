@@ -89,8 +89,9 @@ class DaikinNetwork {
 // Sets whether discovery writes its diagnostics at debug level.
 NetworkOption DebugOption(bool verbose);
 
-// With a non-empty address: a table of exactly that one unit, and no discovery.
-NetworkOption AddressOption(std::string address);
+// With a non-empty address: a table of exactly that one unit, made with
+// what is known of it, and no discovery.
+NetworkOption AddressOption(std::string address, UnitClues clues = {});
 
 // A network object with the default settings and then the options, in order.
 std::pair<std::unique_ptr<DaikinNetwork>, Error> NewNetwork(

@@ -10,6 +10,7 @@
 #include "cmd/brisko-sim/airbase_zones.hpp"
 #include "cmd/brisko-sim/clock_endpoints.hpp"
 #include "cmd/brisko-sim/control.hpp"
+#include "cmd/brisko-sim/endpoints.hpp"
 #include "cmd/brisko-sim/query.hpp"
 
 namespace sim {

@@ -5,10 +5,8 @@
 #include <array>
 #include <string>
 
-#include "cmd/brisko-sim/airbase_endpoint.hpp"
 #include "cmd/brisko-sim/classic_energy.hpp"
 #include "cmd/brisko-sim/clock_endpoints.hpp"
-#include "cmd/brisko-sim/dsiot_endpoint.hpp"
 #include "cmd/brisko-sim/query.hpp"
 
 namespace sim {
@@ -287,23 +285,11 @@ Reply BasicInfoReply(const Unit& unit) {
       .Add("radio1", std::to_string(WifiSignalDbm(unit)))
       .Add("grp_name", "")
       .Add("en_grp", "0");
-  // What tells a client that the adapter speaks HTTPS and needs a key.
-  if (id.protocol == Protocol::kSecure) reply.Add("en_secure", "1");
   return reply;
 }
 
-Reply DiscoveryReply(const Unit& unit) {
-  if (unit.identity().protocol == Protocol::kDsiot) return DsiotDiscoveryReply(unit);
-  return BasicInfoReply(unit);
-}
-
-Answer Handle(Unit& unit, std::string_view method, std::string_view target, std::string_view body) {
-  if (unit.identity().protocol == Protocol::kDsiot) {
-    return HandleDsiot(unit, method, target, body);
-  }
-  if (unit.identity().protocol == Protocol::kAirBase) {
-    return HandleAirBase(unit, method, target, body);
-  }
+Answer HandleClassic(Unit& unit, std::string_view method, std::string_view target,
+                     std::string_view body) {
   size_t mark = target.find('?');
   std::string_view path = target.substr(0, mark);
   std::string_view query =

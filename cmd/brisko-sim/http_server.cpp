@@ -32,8 +32,8 @@
 
 #include "cmd/brisko-sim/calendar.hpp"
 #include "cmd/brisko-sim/connection_turns.hpp"
-#include "cmd/brisko-sim/endpoints.hpp"
 #include "cmd/brisko-sim/host_port.hpp"
+#include "cmd/brisko-sim/kinds.hpp"
 #include "pkg/error/system_reason.hpp"
 #include "pkg/stream/plain_stream.hpp"
 #include "pkg/stream/serialized.hpp"

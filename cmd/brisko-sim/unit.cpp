@@ -9,10 +9,6 @@ constexpr int64_t kMaxCatchUpMinutes = 2 * 24 * 60;
 
 }  // namespace
 
-std::string DefaultFirmware(Protocol protocol) {
-  return protocol == Protocol::kDsiot ? "2_8_0" : "1_14_88";
-}
-
 Unit::Unit(Identity identity, ControlSettings settings, uint64_t seed, int minute_of_day,
            bool placeholders)
     : identity_(std::move(identity)),

@@ -26,10 +26,6 @@ struct Identity {
   Protocol protocol = Protocol::kClassic;
 };
 
-// The firmware a unit of this interface reports unless told otherwise: the
-// JSON interface came with 2.8.
-std::string DefaultFirmware(Protocol protocol);
-
 // The simulated unit: identity, control settings, the climate they act on,
 // and the clock it keeps.
 class Unit {

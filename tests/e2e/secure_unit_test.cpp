@@ -38,6 +38,7 @@
 #include "tests/support/joined.hpp"
 #include "tests/support/process.hpp"
 #include "tests/support/raw_peer.hpp"
+#include "tests/support/tls_peer.hpp"
 
 namespace e2e {
 namespace {
@@ -127,6 +128,17 @@ TEST_F(SecureUnitTest, ItsClockIsSetAsAClassicUnitsIs) {
   EXPECT_EQ(countWith(unit.Log(), "GET /common/notify_date_time?date="), 1u);
 }
 
+// A later 403 in the same run is the adapter's answer (here with a unit
+// reply, which is read), not a reason to register again.
+TEST_F(SecureUnitTest, ARunRegistersOnceEvenWhenALaterReadIsForbidden) {
+  std::vector<std::string> options = kSecure;
+  options.insert(options.end(), {"--fault", "/aircon/get_sensor_info=status=403"});
+  Sim unit(options);
+  auto status = Run({"status", "-q", "-a", unit.address(), "--key", kKey});
+  EXPECT_EQ(status.exit_code, 0) << status.err;
+  EXPECT_EQ(countWith(unit.Log(), "register_terminal"), 1u);
+}
+
 // Scripts see the kind, and still neither the key nor the UUID.
 TEST_F(SecureUnitTest, JsonOutputNamesTheKind) {
   Sim unit(kSecure);
@@ -186,6 +198,32 @@ TEST_F(SecureUnitTest, AWrongKeyIsOneErrorLineAndNothingIsWritten) {
   EXPECT_EQ(countWith(unit.Requests(), "set_control_info"), 0u);
 }
 
+// Registered once, the UUID holds for the run: a 403 after that is the
+// adapter's answer to the request, and no second registration.
+TEST_F(SecureUnitTest, ALaterForbiddenReplyRegistersNoMore) {
+  std::vector<std::string> options = kSecure;
+  options.insert(options.end(), {"--fault", "/aircon/get_sensor_info=status=403"});
+  Sim unit(options);
+  auto status = Run({"status", "-q", "-a", unit.address(), "--key", kKey});
+  EXPECT_EQ(status.exit_code, 0) << status.err;
+  std::vector<std::string> requests = unit.Requests();
+  EXPECT_EQ(countWith(requests, "register_terminal?key="), 1u);
+  EXPECT_EQ(countWith(requests, "get_sensor_info"), 1u);
+}
+
+TEST_F(SecureUnitTest, ARegistrationTheAdapterDoesNotConfirmIsOneErrorLine) {
+  std::vector<std::string> options = kSecure;
+  options.insert(options.end(), {"--fault", "/common/register_terminal=ret=PARAM NG"});
+  Sim unit(options);
+  auto on = Run({"on", "-q", "-a", unit.address(), "--key", kKey});
+  EXPECT_EQ(on.exit_code, 1);
+  EXPECT_EQ(on.out, "");
+  EXPECT_EQ(on.err, ErrorLine("Get \"https://" + unit.address() +
+                              "/common/register_terminal?key=REDACTED\": 200 OK: the adapter did "
+                              "not confirm the registration"));
+  EXPECT_EQ(countWith(unit.Requests(), "set_control_info"), 0u);
+}
+
 TEST_F(SecureUnitTest, NoKeyOrUuidInAnyOutputAtAnyLevelNorInAFailedRegistration) {
   std::vector<std::string> options = kSecure;
   options.insert(options.end(), {"--fault", "/common/register_terminal=close"});
@@ -221,7 +259,8 @@ TEST_F(SecureUnitTest, ACertificateThatChangedIsRefusedUntilItsLineIsDeleted) {
     EXPECT_EQ(Run({"status", "-q", "-a", address, "--key", kKey}).exit_code, 0);
   }
   const std::filesystem::path known = state() / "brisko" / "known-units";
-  ASSERT_TRUE(support::FileText(known).starts_with(address + " ")) << support::FileText(known);
+  ASSERT_NE(support::FileText(known).find("\n" + address + " - "), std::string::npos)
+      << support::FileText(known);
 
   // Another adapter (another certificate) at the same address.
   Sim replaced(kSecure, {}, address);
@@ -237,9 +276,15 @@ TEST_F(SecureUnitTest, ACertificateThatChangedIsRefusedUntilItsLineIsDeleted) {
   std::filesystem::remove(known);
   auto again = Run({"status", "-q", "-a", address, "--key", kKey});
   EXPECT_EQ(again.exit_code, 0) << again.err;
-  // Nothing went to the replaced unit before its certificate was checked.
-  std::vector<std::string> requests = replaced.Requests();
-  EXPECT_EQ(requests.size(), 6u);  // the second run only: 403, registration, four reads
+  std::vector<std::string> log = replaced.Log();
+  // Nothing went to the replaced unit before its certificate was checked:
+  // the second run only, 403, registration, four reads.
+  EXPECT_EQ(countWith(log, " HTTP/1.1"), 6u);
+  // Nor was the refusal tried again as a refused connection would be: one
+  // handshake for it, refused within the handshake, then one for each
+  // request of the second run.
+  EXPECT_EQ(countWith(log, "TLS handshake failed"), 1u);
+  EXPECT_EQ(countWith(log, "TLS handshake"), 1u + 6u);
 }
 
 // A client that checks no certificate, with brisko's settings for the
@@ -364,6 +409,39 @@ TEST_F(SecureUnitTest, AFailedHandshakeIsOneErrorLineWithOpenSslsReason) {
   }
 }
 
+// A unit that closes its TLS connection (without close_notify) before a
+// byte of its reply says so as a plain unit does, after the same tries.
+TEST_F(SecureUnitTest, AUnitThatClosesBeforeTheReplyIsSaidSoAsForPlainHttp) {
+  support::TlsPeer peer(support::TlsPeer::Act::kCloseBeforeReply);
+  auto status = Run({"status", "-q", "-a", peer.Address(), "--key", kKey});
+  EXPECT_EQ(status.exit_code, 1);
+  EXPECT_EQ(status.err, ErrorLine("Get \"https://" + peer.Address() +
+                                  "/common/basic_info\": connection closed before the reply"));
+  EXPECT_EQ(peer.Requests().size(), 3u);
+}
+
+// Every handshake of a connection shows its certificate to the pin, the
+// renegotiation one too: one that shows another ends the request, and
+// nothing follows it (no registration with the key).
+TEST_F(SecureUnitTest, ARenegotiationThatShowsAnotherCertificateIsRefused) {
+  support::TlsPeer peer(support::TlsPeer::Act::kRenegotiate);
+  auto status = Run({"status", "-q", "-a", peer.Address(), "--key", kKey});
+  EXPECT_EQ(status.exit_code, 1);
+  const std::string known = (state() / "brisko" / "known-units").string();
+  EXPECT_EQ(
+      status.err,
+      ErrorLine("Get \"https://" + peer.Address() +
+                "/common/basic_info\": the unit's certificate is not the one it showed "
+                "before (SHA-256 " +
+                peer.SecondFingerprint() + "); if its adapter was replaced, delete the line of " +
+                peer.Address() + " from \"" + known + "\""));
+  std::vector<std::string> requests = peer.Requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_TRUE(requests[0].starts_with("GET /common/basic_info HTTP/1.1")) << requests[0];
+  EXPECT_EQ(peer.Handshakes(), 1);
+  EXPECT_NE(support::FileText(known).find(peer.Fingerprint()), std::string::npos);
+}
+
 // A classic unit and one that needs a key on the test network, found by one
 // discovery.
 class ClassicAndSecureTest : public SimNetworkTest {
@@ -382,7 +460,9 @@ class ClassicAndSecureTest : public SimNetworkTest {
   }
 };
 
-TEST_F(ClassicAndSecureTest, OneStatusReadsBothWithTheKeyAndNamesTheUnitThatLacksIt) {
+// The first runs of someone with one adapter: the key, then --trust-new
+// once; after that the unit is known by its pin, without either.
+TEST_F(ClassicAndSecureTest, OneStatusReadsBothOnceTheSecureUnitIsTrusted) {
   auto keyless = Status({});
   EXPECT_EQ(keyless.exit_code, 1);
   EXPECT_EQ(keyless.err,
@@ -390,13 +470,20 @@ TEST_F(ClassicAndSecureTest, OneStatusReadsBothWithTheKeyAndNamesTheUnitThatLack
                                 "in the configuration file)"));
   EXPECT_EQ(keyless.out, FixedUnitBlock(Unit(1)));
 
-  auto withKey = Status({"--key", kKey});
-  EXPECT_EQ(withKey.exit_code, 0) << withKey.err;
-  EXPECT_EQ(Count(withKey.out, "Current "), 2u) << withKey.out;
-  EXPECT_EQ(Count(withKey.out, FixedUnitBlock(Unit(1))), 1u) << withKey.out;
+  auto untrusted = Status({"--key", kKey});
+  EXPECT_EQ(untrusted.exit_code, 1);
+  EXPECT_EQ(untrusted.err,
+            ErrorLine(Unit(2) + ": a secure unit met for the first time; run once with "
+                                "--trust-new to trust it (or name it with --address)"));
+  EXPECT_EQ(untrusted.out, FixedUnitBlock(Unit(1)));
+
+  auto trusting = Status({"--key", kKey, "--trust-new"});
+  EXPECT_EQ(trusting.exit_code, 0) << trusting.err;
+  EXPECT_EQ(Count(trusting.out, "Current "), 2u) << trusting.out;
+  EXPECT_EQ(Count(trusting.out, FixedUnitBlock(Unit(1))), 1u) << trusting.out;
 
   // keys: by MAC, written as people write MACs; the wrong fallback key is
-  // not needed.
+  // not needed, nor --trust-new any more.
   const std::string config = dir().Write(
       "keys.yaml", "key: '" + kOtherKey + "'\nkeys:\n  0a:1b:2c:3d:4e:5f: '" + kKey + "'\n");
   auto byMac = Status({"-c", config});

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "cmd/brisko-sim/endpoints.hpp"
+#include "cmd/brisko-sim/kinds.hpp"
 #include "cmd/brisko-sim/unit.hpp"
 
 namespace sim {

@@ -1,4 +1,5 @@
 #include "cmd/brisko-sim/endpoints.hpp"
+#include "cmd/brisko-sim/kinds.hpp"
 
 #include <gtest/gtest.h>
 

@@ -11,6 +11,7 @@
 
 #include "cmd/brisko-sim/endpoints.hpp"
 #include "cmd/brisko-sim/features.hpp"
+#include "cmd/brisko-sim/kinds.hpp"
 
 namespace sim {
 namespace {

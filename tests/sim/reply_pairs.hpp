@@ -9,6 +9,7 @@
 #include <string>
 
 #include "cmd/brisko-sim/endpoints.hpp"
+#include "cmd/brisko-sim/kinds.hpp"
 
 namespace sim {
 

@@ -12,12 +12,37 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <stdexcept>
+#include <string>
+#include <system_error>
 
 namespace support {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// Every program a test starts keeps its cache in a folder of the test
+// process's own, made before main and removed at its end, never in the
+// user's: brisko remembers the kind of each unit given by address, and two
+// tests that meet one loopback port would share what one of them found.
+struct OwnCacheFolder {
+  OwnCacheFolder() {
+    const char* temp = std::getenv("TMPDIR");
+    path = std::string(temp != nullptr && temp[0] == '/' ? temp : "/tmp") + "/brisko-cache.XXXXXX";
+    if (mkdtemp(path.data()) == nullptr) {
+      path.clear();
+      return;
+    }
+    setenv("XDG_CACHE_HOME", path.c_str(), 1);
+  }
+  ~OwnCacheFolder() {
+    std::error_code ignored;
+    if (!path.empty()) std::filesystem::remove_all(path, ignored);
+  }
+  std::string path;
+};
+const OwnCacheFolder ownCacheFolder;
 
 struct Pipe {
   int read = -1;

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -20,6 +21,7 @@
 #include "api/discovery/net.hpp"
 #include "api/http/connection.hpp"
 #include "api/values/temperature.hpp"
+#include "cmd/brisko/cache/kind_cache.hpp"
 #include "cmd/brisko/config/version.hpp"
 #include "cmd/brisko/output/report.hpp"
 #include "cmd/brisko/run/secure_units.hpp"
@@ -44,11 +46,12 @@ using Clock = std::chrono::steady_clock;
 // finds them) and they all go on side by side.
 class UnitRun {
  public:
-  UnitRun(Action action, const Settings& settings, SecureUnits& secure, Report& report,
-          const asio::any_io_executor& executor)
+  UnitRun(Action action, const Settings& settings, SecureUnits& secure, KindCache& kinds,
+          Report& report, const asio::any_io_executor& executor)
       : action_(action),
         settings_(settings),
         secure_(secure),
+        kinds_(kinds),
         report_(report),
         zones_(settings.zones),
         turns_(executor) {}
@@ -72,7 +75,8 @@ class UnitRun {
  private:
   asio::awaitable<void> round() {
     auto [network, netErr] = daikin::NewNetwork(
-        {daikin::DebugOption(settings_.Verbose), daikin::AddressOption(settings_.address)});
+        {daikin::DebugOption(settings_.Verbose),
+         daikin::AddressOption(settings_.address, {.Remembered = rememberedKind()})});
     if (netErr) logger::Fatalf("Error: {}", netErr);
     named_ = 0;
     seen_.clear();
@@ -92,7 +96,30 @@ class UnitRun {
     noneNamed(network->Devices.empty());
     noZoneNamed(network->Devices.empty());
     if (!report_.EndRound()) failed_ = true;
+    rememberKind();
     forgetGone();
+  }
+
+  // The kind the unit of --address was found to speak before, read once.
+  daikin::UnitKind rememberedKind() {
+    if (settings_.address.empty() || remembered_) {
+      return remembered_.value_or(daikin::UnitKind::kUnknown);
+    }
+    auto [kind, err] = kinds_.Recall(settings_.address);
+    if (err && settings_.Verbose) logger::Debugf("No kind remembered: {}", err);
+    remembered_ = kind;
+    return kind;
+  }
+
+  // Kept for the next run where the unit of --address was found to speak
+  // another kind.
+  void rememberKind() {
+    auto unit = kept_.find(settings_.address);
+    if (unit == kept_.end() || unit->second.Kind() == remembered_) return;
+    remembered_ = unit->second.Kind();
+    if (auto err = kinds_.Remember(settings_.address, *remembered_); err && settings_.Verbose) {
+      logger::Debugf("Kind not remembered: {}", err);
+    }
   }
 
   void discoveryFailed(const daikin::Error& err) {
@@ -143,6 +170,7 @@ class UnitRun {
     if (switchFailed_) return;
     daikin::Daikin& unit = keep(found);
     unit.Keys = &secure_;
+    unit.NewRound();
     if (settings_.Verbose) {
       unit.Retries.onRetry = [address = unit.Address](const daikin::Error& failure,
                                                       std::chrono::milliseconds pause) {
@@ -172,6 +200,8 @@ class UnitRun {
   const Action action_;
   const Settings& settings_;
   SecureUnits& secure_;
+  KindCache& kinds_;
+  std::optional<daikin::UnitKind> remembered_;
   Report& report_;
   ZoneChoice zones_;
   loop::TaskGroup turns_;
@@ -208,7 +238,9 @@ int runUnits(Action action, const Settings& s, SecureUnits& secure) {
   int status = 0;
   {
     std::unique_ptr<Report> report = s.output->writer(action);
-    UnitRun run(action, s, secure, *report, io->get_executor());
+    // Only a run with --address reads the folder's place.
+    KindCache kinds(io::SystemDisk(), s.address.empty() ? "" : KindCacheFolder());
+    UnitRun run(action, s, secure, kinds, *report, io->get_executor());
     asio::co_spawn(*io, run.Run(), [&](std::exception_ptr e) {
       if (e) status = 1;
       // What is left on the loop is a lookup given up at its deadline.
@@ -237,7 +269,7 @@ int runBriskoCmd(Action action, const Settings& given) {
   noteRoundedTarget(action, s);
 
   StartSignalWatcher(s.Quiet);
-  SecureUnits secure(
-      KeySettings{.key = s.key, .keys = s.keys, .uuid = s.uuid, .verbose = s.Verbose});
+  SecureUnits secure(KeySettings{
+      .key = s.key, .keys = s.keys, .uuid = s.uuid, .trustNew = s.trustNew, .verbose = s.Verbose});
   return runUnits(action, s, secure);
 }
