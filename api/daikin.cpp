@@ -63,6 +63,10 @@ void Daikin::CloseConnection() {
   if (protocol_) protocol_->Close();
 }
 
+void Daikin::NewRound() {
+  if (protocol_) protocol_->NewRound();
+}
+
 Protocol& Daikin::protocol() {
   if (protocol_) return *protocol_;
   protocol_ = NewProtocol(Address, Limits, Retries, clues_, Keys);

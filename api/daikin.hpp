@@ -32,8 +32,10 @@ namespace daikin {
 // at the first read (the remembered kind first, then the classic read, and
 // only when that gets an HTTP error status with no unit reply, the JSON
 // one, and when that fails too, the AirBase one); the kind then holds for
-// the handle's life. The writes below are the steps of a switch, which
-// Switch (api/switch.hpp) makes one call of, refusals first.
+// the handle's life, unless a kind so found stops answering (an HTTP error
+// status without a reply of its kind): then the next read finds it anew.
+// The writes below are the steps of a switch, which Switch (api/switch.hpp)
+// makes one call of, refusals first.
 class Daikin : public Records {
  public:
   explicit Daikin(std::string address, UnitClues clues = {});
@@ -107,6 +109,11 @@ class Daikin : public Records {
   // Closes the unit's connection, so that nothing stays open between units;
   // the next request opens a new one.
   void CloseConnection();
+
+  // Starts a new round of a watch: a secure unit that answers 403 is
+  // registered again (once in the round), as an adapter that was reset
+  // has forgotten its terminals.
+  void NewRound();
 
  private:
   Protocol& protocol();

@@ -126,6 +126,10 @@ class Protocol {
   // Closes the kept connection, if any; the next request opens a new one.
   virtual void Close() = 0;
 
+  // A new round of a watch: what the kind does at most once a round (a
+  // secure unit's registration) may be done again.
+  virtual void NewRound() {}
+
  private:
   static Error refused(std::string_view setting) {
     return Error::New("cannot set " + std::string(setting) +

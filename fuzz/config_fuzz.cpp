@@ -138,17 +138,24 @@ bool isMergeKey(const YAML::Node& key) {
   return key.IsScalar() && key.Scalar() == "<<" && key.Tag() == "?";
 }
 
-// A mapping with an address key, or a list or merge that brings one in.
-bool carriesAddress(const YAML::Node& node) {
+bool isKnownKey(const YAML::Node& key) {
+  if (!key.IsScalar()) return false;
+  const std::string& name = key.Scalar();
+  return name == "address" || name == "key" || name == "keys" || name == "name" || name == "uuid";
+}
+
+// A mapping with a key the tool reads, or a list or merge that brings one
+// in.
+bool carriesKnownKey(const YAML::Node& node) {
   if (node.IsSequence()) {
     for (const YAML::Node& item : node) {
-      if (carriesAddress(item)) return true;
+      if (carriesKnownKey(item)) return true;
     }
   }
   if (!node.IsMap()) return false;
   for (const auto& pair : node) {
-    if (pair.first.IsScalar() && pair.first.Scalar() == "address") return true;
-    if (isMergeKey(pair.first) && carriesAddress(pair.second)) return true;
+    if (isKnownKey(pair.first)) return true;
+    if (isMergeKey(pair.first) && carriesKnownKey(pair.second)) return true;
   }
   return false;
 }
@@ -213,10 +220,11 @@ std::optional<std::string> addressByNodeTree(const YAML::Node& doc) {
   if (!keysAreTaken(doc)) return std::nullopt;
   std::string address;
   for (const auto& pair : doc) {
-    if (isMergeKey(pair.first) && carriesAddress(pair.second)) return std::nullopt;
-    // A name may be any scalar, or nothing.
+    if (isMergeKey(pair.first) && carriesKnownKey(pair.second)) return std::nullopt;
+    // A name may be any scalar but empty text, or nothing.
     if (pair.first.IsScalar() && pair.first.Scalar() == "name") {
       if (!pair.second.IsNull() && !pair.second.IsScalar()) return std::nullopt;
+      if (pair.second.IsScalar() && pair.second.Scalar().empty()) return std::nullopt;
       continue;
     }
     if (!pair.first.IsScalar() || pair.first.Scalar() != "address") continue;

@@ -23,6 +23,7 @@ class ClassicProtocol final : public Protocol {
   UnitKind Kind() const override { return kind_; }
 
   void Close() override { transport_->Close(); }
+  void NewRound() override { transport_->NewRound(); }
 
   asio::awaitable<ReadResult> Read(RecordSet wanted, Records& records) override {
     detail::ReadSteps steps;

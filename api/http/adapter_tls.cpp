@@ -1,12 +1,17 @@
 #include "api/http/adapter_tls.hpp"
 
+#include <openssl/evp.h>
 #include <openssl/ssl.h>
+#include <openssl/x509.h>
 
 #include <boost/asio/ssl/context.hpp>
 
+#include <array>
 #include <exception>
 #include <memory>
 #include <string>
+
+#include "pkg/text/hex.hpp"
 
 namespace daikin::http {
 namespace {
@@ -18,13 +23,41 @@ struct Made {
   Error err;
 };
 
+// Where a connection keeps its gate.
+int gateIndex() {
+  static const int index = SSL_get_ex_new_index(0, nullptr, nullptr, nullptr, nullptr);
+  return index;
+}
+
+// OpenSSL's verification of each handshake's certificate, replaced whole:
+// the gate's check decides. Nothing thrown leaves it into OpenSSL.
+int checkByGate(X509_STORE_CTX* store, void*) {
+  auto* ssl =
+      static_cast<SSL*>(X509_STORE_CTX_get_ex_data(store, SSL_get_ex_data_X509_STORE_CTX_idx()));
+  auto* gate =
+      ssl == nullptr ? nullptr : static_cast<CertificateGate*>(SSL_get_ex_data(ssl, gateIndex()));
+  if (gate == nullptr) return 1;
+  gate->shown = true;
+  try {
+    gate->refused =
+        gate->check ? gate->check(FingerprintOf(X509_STORE_CTX_get0_cert(store))) : Error();
+  } catch (const std::exception& e) {
+    gate->refused = Error::New(std::string("certificate check: ") + e.what());
+  }
+  if (!gate->refused) return 1;
+  X509_STORE_CTX_set_error(store, X509_V_ERR_APPLICATION_VERIFICATION);
+  return 0;
+}
+
 Made make() {
   try {
     auto context = std::make_unique<ssl::context>(ssl::context::tls_client);
     if (Error err = tls::Apply(context->native_handle(), AdapterSettings())) {
       return {nullptr, err};
     }
-    context->set_verify_mode(ssl::verify_none);
+    // Verification on, so that its outcome counts, but by the gate alone.
+    context->set_verify_mode(ssl::verify_peer);
+    SSL_CTX_set_cert_verify_callback(context->native_handle(), checkByGate, nullptr);
     return {std::move(context), {}};
   } catch (const std::exception& e) {
     return {nullptr, Error::New(std::string("TLS settings: ") + e.what())};
@@ -54,6 +87,16 @@ const tls::ContextSettings& AdapterSettings() {
       .securityLevel = 0,
   };
   return kSettings;
+}
+
+void AttachGate(SSL* ssl, CertificateGate* gate) { SSL_set_ex_data(ssl, gateIndex(), gate); }
+
+std::string FingerprintOf(X509* certificate) {
+  if (certificate == nullptr) return {};
+  std::array<unsigned char, EVP_MAX_MD_SIZE> digest;
+  unsigned size = 0;
+  if (X509_digest(certificate, EVP_sha256(), digest.data(), &size) != 1) return {};
+  return text::HexBytes({reinterpret_cast<const char*>(digest.data()), size});
 }
 
 std::pair<ssl::context*, Error> AdapterContext() {

@@ -48,8 +48,12 @@ class KeyedTransport final : public Transport {
 
   void Close() override { connection_.Close(); }
 
+  // An adapter that forgot the UUID (a reset) is registered again in the
+  // next round.
+  void NewRound() override { registered_ = false; }
+
  private:
-  // Once per handle: a second 403 after it is the adapter's answer.
+  // Once a round: a second 403 after it is the adapter's answer.
   asio::awaitable<Error> enrol() {
     registered_ = true;
     const std::string target = "/common/register_terminal?key=" + key_;

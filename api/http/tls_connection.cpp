@@ -23,7 +23,6 @@
 #include "pkg/error/system_reason.hpp"
 #include "pkg/stream/tls_stream.hpp"
 #include "pkg/text/case.hpp"
-#include "pkg/text/hex.hpp"
 
 namespace daikin::http {
 namespace {
@@ -43,13 +42,9 @@ using Session = std::unique_ptr<SSL_SESSION, SessionFree>;
 // Empty when the peer showed no certificate.
 std::string fingerprintOf(SSL* ssl) {
   X509* certificate = SSL_get1_peer_certificate(ssl);
-  if (certificate == nullptr) return {};
-  std::array<unsigned char, EVP_MAX_MD_SIZE> digest;
-  unsigned size = 0;
-  int made = X509_digest(certificate, EVP_sha256(), digest.data(), &size);
+  std::string fingerprint = FingerprintOf(certificate);
   X509_free(certificate);
-  if (made != 1) return {};
-  return text::HexBytes({reinterpret_cast<const char*>(digest.data()), size});
+  return fingerprint;
 }
 
 // OpenSSL's reason alone ("wrong signature type"), without the library's
@@ -149,7 +144,9 @@ Handshake handshakeOf(SSL* ssl, const HandshakeMessages& seen) {
 class TlsLink final : public detail::Link {
  public:
   TlsLink(CertificateCheck checkCertificate, HandshakeLog onHandshake)
-      : checkCertificate_(std::move(checkCertificate)), onHandshake_(std::move(onHandshake)) {}
+      : onHandshake_(std::move(onHandshake)) {
+    gate_.check = std::move(checkCertificate);
+  }
 
   stream::ByteStream* connection() override { return tls_.get(); }
 
@@ -168,6 +165,9 @@ class TlsLink final : public detail::Link {
 
     SSL* ssl = tls->Native();
     if (session_) SSL_set_session(ssl, session_.get());
+    gate_.refused = Error();
+    gate_.shown = false;
+    AttachGate(ssl, &gate_);
     if (onHandshake_) {
       seen_ = {};
       SSL_set_msg_callback(ssl, noteMessage);
@@ -179,15 +179,23 @@ class TlsLink final : public detail::Link {
       SSL_set_msg_callback(ssl, nullptr);
       if (ec || SSL_session_reused(ssl) != 1) onHandshake_(handshakeOf(ssl, seen_));
     }
+    if (gate_.refused) co_return detail::failure(gate_.refused.Message());
     if (ec) co_return handshakeFailed(ec);
-    // Before the first byte of a request, and so before the UUID or a key.
-    if (checkCertificate_) {
-      if (Error refused = checkCertificate_(fingerprintOf(ssl))) {
+    // A resumed session shows no certificate: the one it was made with is
+    // checked, still before the first byte of a request, and so before the
+    // UUID or a key.
+    if (!gate_.shown && gate_.check) {
+      if (Error refused = gate_.check(fingerprintOf(ssl))) {
         co_return detail::failure(refused.Message());
       }
     }
     tls_ = std::move(tls);
     co_return Outcome{};
+  }
+
+  // A renegotiation that showed a certificate the gate refused.
+  std::string fault() const override {
+    return gate_.refused ? gate_.refused.Message() : std::string();
   }
 
   void close() override {
@@ -213,7 +221,9 @@ class TlsLink final : public detail::Link {
   bool truncated(const error_code& ec) const override { return stream::TlsStream::Truncated(ec); }
 
  private:
-  CertificateCheck checkCertificate_;
+  // Asked of every handshake's certificate (see AttachGate); it stays where
+  // the connection's SSL finds it.
+  CertificateGate gate_;
   HandshakeLog onHandshake_;
   // What the handshake under way has sent and received, for onHandshake_.
   HandshakeMessages seen_;

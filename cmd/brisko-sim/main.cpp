@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <ctime>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <random>
@@ -59,7 +60,7 @@ int run(sim::Options& options) {
   std::unique_ptr<sim::Terminals> terminals;
   std::optional<sim::AdapterDoor> door;
   if (sim::NeedsKey(options.identity.protocol)) {
-    auto [context, err] = sim::AdapterServerContext();
+    auto [context, err] = sim::AdapterServerContext(options.state_dir);
     if (err) {
       fmt::print(stderr, "brisko-sim: {}\n", err);
       return 1;
@@ -68,6 +69,19 @@ int run(sim::Options& options) {
     terminals = std::make_unique<sim::Terminals>(options.key);
     door.emplace(sim::AdapterDoor{*tls, *terminals, options.keep_alive});
   }
+
+  // SIGUSR1 resets the adapter: it forgets the terminals it registered.
+  boost::asio::signal_set reset(io, SIGUSR1);
+  std::function<void(const boost::system::error_code&, int)> onReset =
+      [&](const boost::system::error_code& ec, int) {
+        if (ec) return;
+        if (terminals) {
+          log.Line("reset: forgot {} terminals", terminals->Registered());
+          terminals->Forget();
+        }
+        reset.async_wait(onReset);
+      };
+  reset.async_wait(onReset);
 
   std::string http_address;
   if (auto err = sim::StartHttpServer(io, options.listen_host, options.listen_port, unit,

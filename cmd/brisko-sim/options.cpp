@@ -157,6 +157,9 @@ request needs an X-Daikin-uuid header of 32 lower-case hex digits that
 other request gets 403. Replies are HTTP/1.0 and end the connection unless
 --keep-alive. Its discovery answer and basic_info carry en_secure=1.
 --verbose logs each handshake, full or resumed, with the counts so far.
+With --state-dir the key and certificate are kept across starts; the
+registrations never are: a start, and SIGUSR1 while it runs, forget them
+all, as an adapter that is reset does.
 
 Accepted settings: pow 0 or 1; mode 0, 1, 7 (auto), 2 (dehumidify), 3 (cool),
 4 (heat), 6 (fan); f_rate A (auto), B (silent) or 3 to 7; f_dir 0 to 3;
@@ -363,6 +366,12 @@ Error parseClock(std::string_view text, Options& options) {
   return {};
 }
 
+Error parseStateDir(std::string_view text, Options& options) {
+  if (!text.starts_with('/')) return Error::New("want an absolute path");
+  options.state_dir = text;
+  return {};
+}
+
 Error parsePowerfulLeaf(std::string_view text, Options& options) {
   if (text != "indoor" && text != "outdoor") return Error::New("want indoor or outdoor");
   options.model.powerful_indoor = text == "indoor";
@@ -385,6 +394,9 @@ Error checkProtocol(const Options& options) {
   // No JSON unit's clock is known.
   if (options.identity.protocol == Protocol::kDsiot && options.clock == ClockState::kUnset) {
     return Error::New("--clock unset needs a unit with a clock: classic, secure or airbase");
+  }
+  if (options.identity.protocol != Protocol::kSecure && !options.state_dir.empty()) {
+    return Error::New("--state-dir goes with --protocol secure");
   }
   if (options.identity.protocol != Protocol::kAirBase) {
     if (!options.zones.empty()) return Error::New("--zones needs --protocol airbase");
@@ -471,6 +483,12 @@ cli::Command SimCommand(Options& o, std::function<int()> run) {
                               "as HTTP/1.1 asks (default: answer HTTP/1.0\n"
                               "and close, as the adapters do)",
                               &o.keep_alive),
+              option("state-dir", "DIR",
+                     "--protocol secure: keep the adapter's key\n"
+                     "and certificate in DIR, made at the first\n"
+                     "start, so that a unit started again shows\n"
+                     "the same certificate",
+                     parseStateDir, o),
               option("zones", "NAMES",
                      "with --protocol airbase: the zones of its\n"
                      "zone controller, up to 8 names separated by\n"

@@ -32,6 +32,7 @@ struct Options {
   Faults faults;
   std::string key;          // --protocol secure: the 13 digits of the sticker
   bool keep_alive = false;  // --protocol secure: HTTP/1.1 kept alive, not 1.0
+  std::string state_dir;    // --protocol secure: where the key and certificate are kept
   bool verbose = false;
 };
 

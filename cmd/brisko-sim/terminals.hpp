@@ -26,6 +26,10 @@ class Terminals {
 
   size_t Registered() const { return known_.size(); }
 
+  // Forgets every terminal, as an adapter does when it is reset: each must
+  // register again.
+  void Forget() { known_.clear(); }
+
  private:
   std::string key_;
   std::set<std::string> known_;

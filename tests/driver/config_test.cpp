@@ -127,7 +127,7 @@ TEST_F(ConfigTest, RefusesWhatNamesNoUnitPlainly) {
       {"b: &b {address: 10.0.0.1}\n<<: *b\n",
        "Unmarshal error: line 2, column 1: address under a merge key (<<) is not read: write it "
        "at the top level"},
-      {"b: &b {address: 10.0.0.1}\nname: x\n<<: [{name: y}, *b]\n",
+      {"b: &b {address: 10.0.0.1}\nname: x\n<<: [{other: y}, *b]\n",
        "Unmarshal error: line 3, column 1: address under a merge key (<<) is not read: write it "
        "at the top level"},
       {"<<: {<<: {address: 10.0.0.1}}\n",
@@ -204,7 +204,7 @@ TEST_F(ConfigTest, NamesEachUnknownTopLevelKey) {
         "Ignoring unknown key (a mapping) at line 4, column 1 of ",
         "Ignoring unknown key \"\\x1b\" at line 5, column 1 of ",
         "Ignoring unknown key \"<<\" at line 6, column 1 of "}},
-      {"<<: {name: x}\n", {"Ignoring unknown key \"<<\" at line 1, column 1 of "}},
+      {"<<: {other: x}\n", {"Ignoring unknown key \"<<\" at line 1, column 1 of "}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.content);
@@ -217,7 +217,9 @@ TEST_F(ConfigTest, NamesEachUnknownTopLevelKey) {
   }
 }
 
-// name: as --name: any scalar as written, null for none, nothing else.
+// name: as --name: any scalar as written, null for none, nothing else; an
+// empty name, and a name, key, keys or uuid brought in by a merge key or an
+// alias, would widen the run as a missing address would, and are refused.
 TEST_F(ConfigTest, ReadsTheNameOfTheUnitsToWorkOn) {
   struct Case {
     std::string content;
@@ -229,7 +231,30 @@ TEST_F(ConfigTest, ReadsTheNameOfTheUnitsToWorkOn) {
       {"address: 10.0.0.1\nname: 'Bed room'\n", "Bed room", ""},
       {"name: 42\n", "42", ""},
       {"name:\n", "", ""},
+      {"name: ~\n", "", ""},
       {"name: [Bedroom]\n", "", "Unmarshal error: line 1, column 7: name is a list, not a scalar"},
+      {"name: ''\n", "",
+       "Unmarshal error: line 1, column 7: name is empty (leave it out, or null, to take every "
+       "unit)"},
+      {"name: \"\"\n", "",
+       "Unmarshal error: line 1, column 7: name is empty (leave it out, or null, to take every "
+       "unit)"},
+      {"room: &r Bedroom\nname: *r\n", "",
+       "Unmarshal error: line 2, column 7: name is an alias: write the name itself"},
+      {"<<: {name: Bedroom}\n", "",
+       "Unmarshal error: line 1, column 1: name under a merge key (<<) is not read: write it at "
+       "the top level"},
+      {"<<: {key: '8203917461530'}\n", "",
+       "Unmarshal error: line 1, column 1: key under a merge key (<<) is not read: write it at "
+       "the top level"},
+      {"<<: {keys: {10.0.0.7: '8203917461530'}}\n", "",
+       "Unmarshal error: line 1, column 1: keys under a merge key (<<) is not read: write it at "
+       "the top level"},
+      {"<<: {uuid: 0123456789abcdef0123456789abcdef}\n", "",
+       "Unmarshal error: line 1, column 1: uuid under a merge key (<<) is not read: write it at "
+       "the top level"},
+      {"k: &k {10.0.0.7: '8203917461530'}\nkeys: *k\n", "",
+       "Unmarshal error: line 2, column 7: keys is an alias: write the keys itself"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.content);

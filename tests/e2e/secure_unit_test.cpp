@@ -38,6 +38,7 @@
 #include "tests/support/joined.hpp"
 #include "tests/support/process.hpp"
 #include "tests/support/raw_peer.hpp"
+#include "tests/support/tls_peer.hpp"
 
 namespace e2e {
 namespace {
@@ -125,6 +126,17 @@ TEST_F(SecureUnitTest, ItsClockIsSetAsAClassicUnitsIs) {
   EXPECT_EQ(clock.exit_code, 0) << clock.err;
   EXPECT_EQ(clock.out, "Setting the clock of " + unit.address() + "\n");
   EXPECT_EQ(countWith(unit.Log(), "GET /common/notify_date_time?date="), 1u);
+}
+
+// A later 403 in the same run is the adapter's answer (here with a unit
+// reply, which is read), not a reason to register again.
+TEST_F(SecureUnitTest, ARunRegistersOnceEvenWhenALaterReadIsForbidden) {
+  std::vector<std::string> options = kSecure;
+  options.insert(options.end(), {"--fault", "/aircon/get_sensor_info=status=403"});
+  Sim unit(options);
+  auto status = Run({"status", "-q", "-a", unit.address(), "--key", kKey});
+  EXPECT_EQ(status.exit_code, 0) << status.err;
+  EXPECT_EQ(countWith(unit.Log(), "register_terminal"), 1u);
 }
 
 // Scripts see the kind, and still neither the key nor the UUID.
@@ -247,7 +259,8 @@ TEST_F(SecureUnitTest, ACertificateThatChangedIsRefusedUntilItsLineIsDeleted) {
     EXPECT_EQ(Run({"status", "-q", "-a", address, "--key", kKey}).exit_code, 0);
   }
   const std::filesystem::path known = state() / "brisko" / "known-units";
-  ASSERT_TRUE(support::FileText(known).starts_with(address + " ")) << support::FileText(known);
+  ASSERT_NE(support::FileText(known).find("\n" + address + " - "), std::string::npos)
+      << support::FileText(known);
 
   // Another adapter (another certificate) at the same address.
   Sim replaced(kSecure, {}, address);
@@ -268,7 +281,9 @@ TEST_F(SecureUnitTest, ACertificateThatChangedIsRefusedUntilItsLineIsDeleted) {
   // the second run only, 403, registration, four reads.
   EXPECT_EQ(countWith(log, " HTTP/1.1"), 6u);
   // Nor was the refusal tried again as a refused connection would be: one
-  // handshake for it, then one for each request of the second run.
+  // handshake for it, refused within the handshake, then one for each
+  // request of the second run.
+  EXPECT_EQ(countWith(log, "TLS handshake failed"), 1u);
   EXPECT_EQ(countWith(log, "TLS handshake"), 1u + 6u);
 }
 
@@ -394,6 +409,39 @@ TEST_F(SecureUnitTest, AFailedHandshakeIsOneErrorLineWithOpenSslsReason) {
   }
 }
 
+// A unit that closes its TLS connection (without close_notify) before a
+// byte of its reply says so as a plain unit does, after the same tries.
+TEST_F(SecureUnitTest, AUnitThatClosesBeforeTheReplyIsSaidSoAsForPlainHttp) {
+  support::TlsPeer peer(support::TlsPeer::Act::kCloseBeforeReply);
+  auto status = Run({"status", "-q", "-a", peer.Address(), "--key", kKey});
+  EXPECT_EQ(status.exit_code, 1);
+  EXPECT_EQ(status.err, ErrorLine("Get \"https://" + peer.Address() +
+                                  "/common/basic_info\": connection closed before the reply"));
+  EXPECT_EQ(peer.Requests().size(), 3u);
+}
+
+// Every handshake of a connection shows its certificate to the pin, the
+// renegotiation one too: one that shows another ends the request, and
+// nothing follows it (no registration with the key).
+TEST_F(SecureUnitTest, ARenegotiationThatShowsAnotherCertificateIsRefused) {
+  support::TlsPeer peer(support::TlsPeer::Act::kRenegotiate);
+  auto status = Run({"status", "-q", "-a", peer.Address(), "--key", kKey});
+  EXPECT_EQ(status.exit_code, 1);
+  const std::string known = (state() / "brisko" / "known-units").string();
+  EXPECT_EQ(
+      status.err,
+      ErrorLine("Get \"https://" + peer.Address() +
+                "/common/basic_info\": the unit's certificate is not the one it showed "
+                "before (SHA-256 " +
+                peer.SecondFingerprint() + "); if its adapter was replaced, delete the line of " +
+                peer.Address() + " from \"" + known + "\""));
+  std::vector<std::string> requests = peer.Requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_TRUE(requests[0].starts_with("GET /common/basic_info HTTP/1.1")) << requests[0];
+  EXPECT_EQ(peer.Handshakes(), 1);
+  EXPECT_NE(support::FileText(known).find(peer.Fingerprint()), std::string::npos);
+}
+
 // A classic unit and one that needs a key on the test network, found by one
 // discovery.
 class ClassicAndSecureTest : public SimNetworkTest {
@@ -412,7 +460,9 @@ class ClassicAndSecureTest : public SimNetworkTest {
   }
 };
 
-TEST_F(ClassicAndSecureTest, OneStatusReadsBothWithTheKeyAndNamesTheUnitThatLacksIt) {
+// The first runs of someone with one adapter: the key, then --trust-new
+// once; after that the unit is known by its pin, without either.
+TEST_F(ClassicAndSecureTest, OneStatusReadsBothOnceTheSecureUnitIsTrusted) {
   auto keyless = Status({});
   EXPECT_EQ(keyless.exit_code, 1);
   EXPECT_EQ(keyless.err,
@@ -420,13 +470,20 @@ TEST_F(ClassicAndSecureTest, OneStatusReadsBothWithTheKeyAndNamesTheUnitThatLack
                                 "in the configuration file)"));
   EXPECT_EQ(keyless.out, FixedUnitBlock(Unit(1)));
 
-  auto withKey = Status({"--key", kKey});
-  EXPECT_EQ(withKey.exit_code, 0) << withKey.err;
-  EXPECT_EQ(Count(withKey.out, "Current "), 2u) << withKey.out;
-  EXPECT_EQ(Count(withKey.out, FixedUnitBlock(Unit(1))), 1u) << withKey.out;
+  auto untrusted = Status({"--key", kKey});
+  EXPECT_EQ(untrusted.exit_code, 1);
+  EXPECT_EQ(untrusted.err,
+            ErrorLine(Unit(2) + ": a secure unit met for the first time; run once with "
+                                "--trust-new to trust it (or name it with --address)"));
+  EXPECT_EQ(untrusted.out, FixedUnitBlock(Unit(1)));
+
+  auto trusting = Status({"--key", kKey, "--trust-new"});
+  EXPECT_EQ(trusting.exit_code, 0) << trusting.err;
+  EXPECT_EQ(Count(trusting.out, "Current "), 2u) << trusting.out;
+  EXPECT_EQ(Count(trusting.out, FixedUnitBlock(Unit(1))), 1u) << trusting.out;
 
   // keys: by MAC, written as people write MACs; the wrong fallback key is
-  // not needed.
+  // not needed, nor --trust-new any more.
   const std::string config = dir().Write(
       "keys.yaml", "key: '" + kOtherKey + "'\nkeys:\n  0a:1b:2c:3d:4e:5f: '" + kKey + "'\n");
   auto byMac = Status({"-c", config});

@@ -21,21 +21,31 @@ class SimNetworkTest : public ::testing::Test {
   static bool CanBuildNetworks() { return geteuid() == 0; }
 
   // Brings the network up on subnet ("10.214.0"), its namespaces named after
-  // tag, with one unit for each list of brisko-sim options.
+  // tag, with one unit for each list of brisko-sim options, and after them
+  // `bare` members where nothing runs until the test starts something there.
   void StartUnits(const std::string& tag, const std::string& subnet,
-                  const std::vector<std::vector<std::string>>& units) {
+                  const std::vector<std::vector<std::string>>& units, int bare = 0) {
     prefix_ = tag + std::to_string(getpid());
     subnet_ = subnet;
-    auto up = testnet({"up", std::to_string(units.size())});
+    auto up = testnet({"up", std::to_string(units.size() + static_cast<size_t>(bare))});
     ASSERT_EQ(up.exit_code, 0) << up.err;
     up_ = true;
     for (size_t k = 1; k <= units.size(); ++k) {
-      std::vector<std::string> options = units[k - 1];
-      options.push_back("--udp");
-      // Broadcasts reach only a socket bound to the wildcard address.
-      sims_.push_back(
-          std::make_unique<Sim>(options, member("unit" + std::to_string(k)), "0.0.0.0:80"));
+      sims_.push_back(SimIn(static_cast<int>(k), units[k - 1]));
     }
+  }
+
+  // A simulator with options started in unit k's namespace, answering
+  // discovery.
+  std::unique_ptr<Sim> SimIn(int k, std::vector<std::string> options) {
+    options.push_back("--udp");
+    // Broadcasts reach only a socket bound to the wildcard address.
+    return std::make_unique<Sim>(options, member("unit" + std::to_string(k)), "0.0.0.0:80");
+  }
+
+  // The file of unit k's network namespace, for support::RunInNamespace.
+  std::string Namespace(int k) const {
+    return "/run/netns/" + prefix_ + "-unit" + std::to_string(k);
   }
 
   void TearDown() override {

@@ -320,12 +320,14 @@ class ConfigDecoder : public YAML::EventHandler {
 
   // A top-level key's value, in the shape its key asks for.
   void value(const FileKey& key, const YAML::Mark& mark, const Node& n) {
+    if (n.alias) refuseAlias(mark, key.name);
+    const bool null = n.kind == NodeKind::Null;
     switch (key.shape) {
       case FileShape::kText:
-        return take(key, mark, plainText(mark, n, key.name));
+        return take(key, mark, plainText(mark, n, key.name), {}, {}, null);
       case FileShape::kScalar:
         // Any scalar is taken as written.
-        if (n.kind == NodeKind::Null) return take(key, mark, "");
+        if (null) return take(key, mark, "", {}, {}, true);
         if (n.kind == NodeKind::Scalar) return take(key, mark, n.text);
         refuse(mark, std::string(key.name) + " is " + kindName(n.kind) + ", not a scalar");
       case FileShape::kTextPairs:
@@ -356,9 +358,10 @@ class ConfigDecoder : public YAML::EventHandler {
   // Hands a value to its key: a refusal at the value, or a failed check
   // kept for when the document is read whole.
   void take(const FileKey& key, const YAML::Mark& mark, const std::string& text,
-            std::string_view name = {}, std::string_view nameWhere = {}) {
+            std::string_view name = {}, std::string_view nameWhere = {}, bool null = false) {
     std::string where = position(mark);
-    FileValue value{.text = text, .where = where, .name = name, .nameWhere = nameWhere};
+    FileValue value{
+        .text = text, .where = where, .name = name, .nameWhere = nameWhere, .null = null};
     if (auto err = key.take(value)) refuse(mark, err.Message());
     std::optional<brisko::Error>& failed = failedChecks_[static_cast<size_t>(&key - keys_.data())];
     if (!key.check || failed) return;
@@ -368,8 +371,7 @@ class ConfigDecoder : public YAML::EventHandler {
   // The text of a node the tool reads: written out, plain text, or null
   // (empty).
   static std::string plainText(const YAML::Mark& mark, const Node& n, std::string_view name) {
-    if (n.alias)
-      refuse(mark, std::string(name) + " is an alias: write the " + std::string(name) + " itself");
+    if (n.alias) refuseAlias(mark, name);
     switch (n.kind) {
       case NodeKind::Null:
         return {};
@@ -381,6 +383,10 @@ class ConfigDecoder : public YAML::EventHandler {
       default:
         refuse(mark, std::string(name) + " is " + kindName(n.kind) + ", not a scalar");
     }
+  }
+
+  [[noreturn]] static void refuseAlias(const YAML::Mark& mark, std::string_view name) {
+    refuse(mark, std::string(name) + " is an alias: write the " + std::string(name) + " itself");
   }
 
   void unknownKey(std::string name, const YAML::Mark& mark) {

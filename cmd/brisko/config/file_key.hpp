@@ -12,11 +12,13 @@
 namespace config {
 
 // How a key's value is written.
+// No shape takes an alias: what it stands for is not read (a mapping's
+// pairs), or not what the reader of the file sees.
 enum class FileShape {
-  // Plain text: a scalar written out (no alias), untagged or tagged !!str;
-  // or null, which is empty text.
+  // Plain text: a scalar written out, untagged or tagged !!str; or null,
+  // which is empty text.
   kText,
-  // Any scalar, as written; or null, which is empty text.
+  // Any scalar written out, as written; or null, which is empty text.
   kScalar,
   // A mapping of plain-text names to plain-text values, or null for none.
   kTextPairs,
@@ -29,6 +31,9 @@ struct FileValue {
   std::string_view where;
   std::string_view name{};
   std::string_view nameWhere{};
+  // Written as null (nothing, ~ or null), rather than as text that may be
+  // empty ("").
+  bool null = false;
 };
 
 struct FileKey {
@@ -47,8 +52,9 @@ struct FileKey {
   // file's whole error. Empty: no such check.
   std::function<brisko::Error(const FileValue&)> check{};
   // A key a merge key (<<) may not bring in, since it would not be read
-  // there and its absence widens what a run does (no address: every unit).
-  bool refusedUnderMerge = false;
+  // there and its absence widens what a run does (no address or name: every
+  // unit; no key: another unit's).
+  bool refusedUnderMerge = true;
 };
 
 }  // namespace config

@@ -32,19 +32,25 @@ std::string timeNow() {
 }
 
 // DEL and the C1 controls are valid in JSON strings as they are, but would
-// drive a terminal; written as \u escapes, the line shows as it is and
-// reads back the same. They can stand only inside strings.
+// drive a terminal; U+2028 and U+2029 are valid too, but readers that split
+// lines on every Unicode line end (Python's splitlines, JavaScript before
+// ES2019) would cut the line there. Written as \u escapes, the line shows
+// as it is and reads back the same. They can stand only inside strings.
 std::string escapeControls(const std::string& dumped) {
   std::string out;
   out.reserve(dumped.size());
   for (std::size_t i = 0; i < dumped.size(); ++i) {
     auto b = static_cast<unsigned char>(dumped[i]);
     auto next = i + 1 < dumped.size() ? static_cast<unsigned char>(dumped[i + 1]) : 0;
+    auto third = i + 2 < dumped.size() ? static_cast<unsigned char>(dumped[i + 2]) : 0;
     if (b == 0x7F) {
       out += "\\u007f";
     } else if (b == 0xC2 && next >= 0x80 && next <= 0x9F) {
       out += fmt::format("\\u{:04x}", next);
       ++i;
+    } else if (b == 0xE2 && next == 0x80 && (third == 0xA8 || third == 0xA9)) {
+      out += third == 0xA8 ? "\\u2028" : "\\u2029";
+      i += 2;
     } else {
       out += dumped[i];
     }

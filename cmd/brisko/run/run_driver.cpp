@@ -170,6 +170,7 @@ class UnitRun {
     if (switchFailed_) return;
     daikin::Daikin& unit = keep(found);
     unit.Keys = &secure_;
+    unit.NewRound();
     if (settings_.Verbose) {
       unit.Retries.onRetry = [address = unit.Address](const daikin::Error& failure,
                                                       std::chrono::milliseconds pause) {
@@ -268,7 +269,7 @@ int runBriskoCmd(Action action, const Settings& given) {
   noteRoundedTarget(action, s);
 
   StartSignalWatcher(s.Quiet);
-  SecureUnits secure(
-      KeySettings{.key = s.key, .keys = s.keys, .uuid = s.uuid, .verbose = s.Verbose});
+  SecureUnits secure(KeySettings{
+      .key = s.key, .keys = s.keys, .uuid = s.uuid, .trustNew = s.trustNew, .verbose = s.Verbose});
   return runUnits(action, s, secure);
 }

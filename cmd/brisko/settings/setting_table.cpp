@@ -63,8 +63,7 @@ FileKey addressKey(Settings& file) {
                   return Error::New("address " + text::Quote(value.text) + " is " + err.Message());
                 }
                 return Error();
-              },
-          .refusedUnderMerge = true};
+              }};
 }
 
 // --config: `-c "$CFG"` with CFG unset must not fall back to "no file":
@@ -142,13 +141,24 @@ FileKey keysKey(Settings& file) {
 }
 
 // --name and name: only compared with the units' names, never sent
-// anywhere: any text, any scalar of the file, is taken as written.
+// anywhere: any text, any scalar of the file, is taken as written. An empty
+// one (`--name "$ROOM"` with ROOM unset) names no unit, and must not turn
+// into every unit: it is refused as an empty --address is.
 cli::Option nameOption(Settings& s) {
-  return FreeTextFlag("name", '\0', "only the units with this name", &s.name);
+  cli::Option option = FreeTextFlag("name", '\0', "only the units with this name", &s.name);
+  option.take = [&s](std::string_view name) {
+    if (name.empty()) return Error::New("empty name (leave out --name to take every unit)");
+    s.name = name;
+    return Error();
+  };
+  return option;
 }
 
 FileKey nameKey(Settings& file) {
   return {.name = "name", .shape = FileShape::kScalar, .take = [&file](const FileValue& value) {
+            if (value.text.empty() && !value.null) {
+              return Error::New("name is empty (leave it out, or null, to take every unit)");
+            }
             file.name = value.text;
             return Error();
           }};
@@ -176,6 +186,14 @@ cli::Option outputOption(Settings& s) {
 
 cli::Option quietOption(Settings& s) {
   return cli::BoolOption("quiet", 'q', "don't print any informative messages", &s.Quiet);
+}
+
+// --trust-new: a secure unit met for the first time through discovery is
+// trusted, and pinned; without it such a unit gets nothing.
+cli::Option trustNewOption(Settings& s) {
+  return cli::BoolOption("trust-new", '\0',
+                         "trust secure units met for the first time, and remember them",
+                         &s.trustNew);
 }
 
 cli::Option verboseOption(Settings& s) {
@@ -351,6 +369,7 @@ constexpr std::array kTable = {
         .option = nameOption, .fileKey = nameKey, .precedence = optionFirst<&Settings::name>},
     SettingEntry{.option = outputOption},
     SettingEntry{.option = quietOption},
+    SettingEntry{.option = trustNewOption},
     SettingEntry{.option = verboseOption},
     SettingEntry{.fileKey = uuidKey, .precedence = optionFirst<&Settings::uuid>},
     // Of some commands.

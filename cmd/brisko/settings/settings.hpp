@@ -26,6 +26,8 @@ struct Settings {
   bool configFileGiven = false;  // by --config: then the file must exist
   std::string key;               // the 13 digits of an adapter's sticker
   bool Quiet = false;
+  // --trust-new: secure units met for the first time are trusted.
+  bool trustNew = false;
   bool Verbose = false;
   std::string newTemperature;
   std::string newMode;
