@@ -19,10 +19,10 @@ namespace {
 
 using Words = std::vector<std::string>;
 
-const Words kOptionWords = {"--address", "--config", "--help",      "--key",     "--name",
-                            "--output",  "--quiet",  "--trust-new", "--verbose", "--version",
-                            "-a",        "-c",       "-h",          "-k",        "-o",
-                            "-q",        "-v"};
+const Words kOptionWords = {"--address", "--config", "--help",   "--key",       "--name",
+                            "--output",  "--quiet",  "--subnet", "--trust-new", "--verbose",
+                            "--version", "-a",       "-c",       "-h",          "-k",
+                            "-o",        "-q",       "-v"};
 
 // The lines to complete and the candidates each must give, in any order.
 struct Expected {
@@ -55,6 +55,7 @@ const Expected kCases[] = {
     {"brisko --key ", {}},
     {"brisko on --temperature ", {}},
     {"brisko --name ", {}},
+    {"brisko status --subnet ", {}},
     {"brisko status --watch ", {}},
 };
 

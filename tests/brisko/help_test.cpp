@@ -28,10 +28,13 @@ std::string GoldenUsage(const std::string& name) {
   return help.substr(help.find("\n\nUsage:\n") + 2);
 }
 
+// In a network namespace of its own: a command line that should be refused
+// and is not would discover, or sweep the ranges it names.
 support::ProcessResult Brisko(const Words& words) {
   support::ProcessOptions options;
   options.argv = {support::BriskoPath()};
   options.argv.insert(options.argv.end(), words.begin(), words.end());
+  options.new_netns = true;
   return support::Run(options);
 }
 
@@ -202,6 +205,24 @@ TEST(BriskoHelp, CommandLineErrors) {
        "--powerful on and --econo on: a unit runs one of them at a time",
        "on"},
       {{"off", "--swing", "both"}, "unknown flag: --swing", "off"},
+      // Only private ranges of at most a /20, and at most 4096 addresses in
+      // all; never beside an address.
+      {{"status", "--subnet", "192.168.1"},
+       R"(invalid argument "192.168.1" for "--subnet" flag: not an IPv4 network written A.B.C.D/N)",
+       "status"},
+      {{"--subnet=8.8.8.0/24", "off"},
+       R"(invalid argument "8.8.8.0/24" for "--subnet" flag: not a private range: only private ranges are swept (10.0.0.0/8, 172.16.0.0/12, 192.168.0.0/16, 100.64.0.0/10, 169.254.0.0/16))",
+       "off"},
+      {{"on", "--subnet", "10.0.0.0/19"},
+       R"(invalid argument "10.0.0.0/19" for "--subnet" flag: a /19 holds 8192 addresses: a range holds at most 4096 (a /20))",
+       "on"},
+      {{"status", "--subnet", "10.1.0.0/20", "--subnet", "10.1.0.0/24", "--subnet", "10.2.0.0/32"},
+       "--subnet: the ranges hold 4097 addresses together: at most 4096 are swept in all",
+       "status"},
+      {{"off", "--subnet", "10.1.0.0/24", "-a", "10.1.0.7"},
+       "--subnet with --address: an address names the one unit to work on, and nothing is "
+       "discovered",
+       "off"},
       // A clock has no readings either.
       {{"clock", "-o", "prometheus"},
        R"(invalid argument "prometheus" for "-o, --output" flag: the prometheus output is for status and energy)",

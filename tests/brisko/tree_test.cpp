@@ -139,6 +139,18 @@ TEST(BriskoTree, HandlersGetTheirActionAndTheSettings) {
   }
 }
 
+// --subnet adds a range each time, before or after the command word, as
+// the library takes it.
+TEST(BriskoTree, EveryRangeGivenIsKeptInOrder) {
+  Outcome outcome = RunBrisko(
+      {"--subnet", "10.0.1.7/24", "off", "--subnet=192.168.5.0/32", "--subnet", "10.0.1.0/24"});
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  ASSERT_EQ(actionsOf(outcome), std::vector<Action>{Action::kPowerOff});
+  std::vector<std::string> ranges;
+  for (const auto& range : outcome.ran[0].settings.subnets) ranges.push_back(range.Text());
+  EXPECT_EQ(ranges, (std::vector<std::string>{"10.0.1.0/24", "192.168.5.0/32", "10.0.1.0/24"}));
+}
+
 TEST(BriskoTree, OptionsOfOnBelongToOnAlone) {
   for (const Words& words : {Words{"off", "--mode", "3"}, Words{"-m3", "status"}}) {
     SCOPED_TRACE(Joined(words));

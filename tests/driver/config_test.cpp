@@ -191,7 +191,7 @@ TEST_F(ConfigTest, NamesEachUnknownTopLevelKey) {
     std::string content;
     std::vector<std::string> warnings;
   };
-  const std::string known = "; the keys brisko reads: address, key, keys, name, uuid";
+  const std::string known = "; the keys brisko reads: address, key, keys, name, subnets, uuid";
   const Case cases[] = {
       {"address: 10.0.0.1\n", {}},
       {"adress: 10.0.0.1\nx: {a: 1, b: 2}\n",
@@ -263,6 +263,95 @@ TEST_F(ConfigTest, ReadsTheNameOfTheUnitsToWorkOn) {
     EXPECT_EQ(loaded.config.name, c.name);
     EXPECT_TRUE(loaded.warnings.empty());
   }
+}
+
+// subnets: adds ranges to sweep, as --subnet does: a list of ranges each
+// written out, in any YAML form of a list.
+TEST_F(ConfigTest, ReadsTheRangesToSweep) {
+  struct Case {
+    std::string content;
+    std::vector<std::string> ranges;
+  };
+  const Case cases[] = {
+      {"name: x\n", {}},
+      {"subnets:\n  - 192.168.20.0/24\n  - '10.0.0.0/21'\n", {"192.168.20.0/24", "10.0.0.0/21"}},
+      {"subnets: [172.16.5.9/24, 172.16.5.0/25]\n", {"172.16.5.0/24", "172.16.5.0/25"}},
+      {"subnets:\n- !!str 10.1.1.1/32\n", {"10.1.1.1/32"}},
+      {"subnets: [10.0.0.0/20, 10.0.15.0/24, 10.0.0.0/20]\n",
+       {"10.0.0.0/20", "10.0.15.0/24", "10.0.0.0/20"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.content);
+    auto [loaded, err] = Load(c.content);
+    EXPECT_FALSE(err) << err.Message();
+    std::vector<std::string> ranges;
+    for (const auto& range : loaded.config.subnets) ranges.push_back(range.Text());
+    EXPECT_EQ(ranges, c.ranges);
+  }
+}
+
+TEST_F(ConfigTest, RefusesRangesThatAreNoListOfPrivateNetworks) {
+  const std::string kMalformed = "not an IPv4 network written A.B.C.D/N";
+  struct Case {
+    std::string content;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"subnets: []\n",
+       "Unmarshal error: line 1, column 10: subnets is an empty list: list the ranges to sweep, "
+       "or leave it out"},
+      {"subnets:\n",
+       "Unmarshal error: line 2, column 1: subnets is empty: list the ranges to sweep, or leave "
+       "it out"},
+      {"subnets: 10.0.0.0/24\n",
+       "Unmarshal error: line 1, column 10: subnets is a scalar, not a list of ranges"},
+      {"subnets: {a: 10.0.0.0/24}\n",
+       "Unmarshal error: line 1, column 10: subnets is a mapping, not a list of ranges"},
+      {"l: &l [10.0.0.0/24]\nsubnets: *l\n",
+       "Unmarshal error: line 2, column 10: subnets is an alias: write the list itself"},
+      {"subnets: [[10.0.0.0/24]]\n",
+       "Unmarshal error: line 1, column 11: a range under subnets: is a list, not a scalar"},
+      {"r: &r 10.0.0.0/24\nsubnets: [*r]\n",
+       "Unmarshal error: line 2, column 11: a range under subnets: is an alias: write it "
+       "itself"},
+      {"subnets: [!!int 10]\n",
+       "Unmarshal error: line 1, column 11: a range under subnets: is tagged !!int, not !!str"},
+      {"subnets: [10.0.0.0/24]\nsubnets: [10.0.1.0/24]\n",
+       "Unmarshal error: line 2, column 1: duplicate key \"subnets\", first at line 1, column 1"},
+      {"subnets:\n  - 10.0.0.0/24\n  - 10.1/16\n",
+       "subnets: \"10.1/16\" at line 3, column 5: " + kMalformed},
+      {"subnets: [~]\n", "subnets: \"\" at line 1, column 11: " + kMalformed},
+      {"subnets: [8.8.8.0/24]\n",
+       "subnets: \"8.8.8.0/24\" at line 1, column 11: not a private range: only private ranges "
+       "are swept (10.0.0.0/8, 172.16.0.0/12, 192.168.0.0/16, 100.64.0.0/10, 169.254.0.0/16)"},
+      {"subnets: [10.0.0.0/19]\n",
+       "subnets: \"10.0.0.0/19\" at line 1, column 11: a /19 holds 8192 addresses: a range "
+       "holds at most 4096 (a /20)"},
+      {"subnets: [10.0.0.0/20, 10.1.0.0/32]\n",
+       "subnets: the ranges hold 4097 addresses together: at most 4096 are swept in all"},
+      {"address: 10.0.0.7\nsubnets: [10.0.0.0/24]\n",
+       "address and subnets: an address names the one unit to work on, and nothing is "
+       "discovered"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.content);
+    auto [loaded, err] = Load(c.content);
+    EXPECT_EQ(err.Message(), c.error);
+    EXPECT_TRUE(loaded.config.subnets.empty());
+  }
+}
+
+// A list longer than any house needs, such as a file of one range a line
+// by mistake, is refused at the range past the bound.
+TEST_F(ConfigTest, ListsAtMost4096Ranges) {
+  std::string list = "subnets:\n";
+  for (int i = 0; i < 4096; ++i) list += "- 10.0.0.1/32\n";
+  auto [loaded, err] = Load(list);
+  EXPECT_FALSE(err) << err.Message();
+  EXPECT_EQ(loaded.config.subnets.size(), 4096u);
+  auto [longer, refused] = Load(list + "- 10.0.0.1/32\n");
+  EXPECT_EQ(refused.Message(),
+            "Unmarshal error: line 4098, column 3: subnets lists more than 4096 items");
 }
 
 TEST_F(ConfigTest, DeepNestingIsRefusedWhereItGoesTooDeep) {

@@ -53,7 +53,7 @@ class ImpostorTest : public SimNetworkTest {
  protected:
   void SetUp() override {
     if (!CanBuildNetworks()) GTEST_SKIP() << "needs root to build the test network's namespaces";
-    ASSERT_NO_FATAL_FAILURE(StartUnits("im", "10.217.0", {realUnit()}, 2));
+    ASSERT_NO_FATAL_FAILURE(StartUnits("im", "10.217.0", {realUnit()}, {}, 2));
   }
 
   std::vector<std::string> realUnit() const {

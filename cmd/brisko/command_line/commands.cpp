@@ -42,6 +42,26 @@ cli::ArgumentRule powerOnArgs(const Settings& s) {
   };
 }
 
+// Every command works on units: an address names the one unit and
+// discovers nothing, so ranges to sweep beside it contradict it; and the
+// ranges together stay within what is swept.
+cli::ArgumentRule unitArgs(cli::ArgumentRule words, const Settings& s) {
+  return [words = std::move(words), &s](const cli::Command& command,
+                                        const std::vector<std::string>& given) {
+    if (auto err = words(command, given)) return err;
+    if (s.subnets.empty()) return brisko::Error();
+    if (!s.address.empty()) {
+      return brisko::Error::New(
+          "--subnet with --address: an address names the one unit to work on, and nothing is "
+          "discovered");
+    }
+    if (auto err = daikin::CheckSweepRanges(s.subnets)) {
+      return brisko::Error::New("--subnet: " + err.Message());
+    }
+    return brisko::Error();
+  };
+}
+
 // The subcommands, one for each action, in the order help lists them; their
 // options come from the setting table.
 struct CommandEntry {
@@ -62,7 +82,7 @@ cli::Command commandOf(const CommandEntry& entry, Settings& s, const RunCommand&
   return cli::Command{
       .use = std::string(CommandName(entry.action)),
       .summary = std::string(entry.summary),
-      .args = entry.args(s),
+      .args = unitArgs(entry.args(s), s),
       .run = [action = entry.action, &s, run](
                  const cli::Command&, const std::vector<std::string>&) { return run(action, s); },
       .options = OptionsOf(entry.action, s),

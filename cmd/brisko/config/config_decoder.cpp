@@ -202,6 +202,11 @@ class ConfigDecoder : public YAML::EventHandler {
     // The mapping of a top-level key whose value is pairs; null for any
     // other.
     const FileKey* pairs = nullptr;
+    // The list of a top-level key whose value is a list, where it starts,
+    // and its items so far; null for any other.
+    const FileKey* items = nullptr;
+    YAML::Mark start;
+    size_t count = 0;
   };
 
   void remember(YAML::anchor_t anchor, const Node& n) {
@@ -224,16 +229,26 @@ class ConfigDecoder : public YAML::EventHandler {
     c.kind = kind;
     c.anchor = anchor;
     c.top = stack_.empty();
-    if (kind == NodeKind::Mapping && stack_.size() == 1 && !stack_.back().expect_key) {
+    if (stack_.size() == 1 && !stack_.back().expect_key) {
       const FileKey* key = keyOf(stack_.back());
-      if (key != nullptr && key->shape == FileShape::kTextPairs) c.pairs = key;
+      if (key != nullptr && kind == NodeKind::Mapping && key->shape == FileShape::kTextPairs) {
+        c.pairs = key;
+      }
+      if (key != nullptr && kind == NodeKind::List && key->shape == FileShape::kTextList) {
+        c.items = key;
+      }
     }
+    c.start = mark;
     stack_.push_back(std::move(c));
   }
 
   void close() {
     Collection done = std::move(stack_.back());
     stack_.pop_back();
+    if (done.items != nullptr && done.count == 0) {
+      refuse(done.start, std::string(done.items->name) +
+                             " is an empty list: " + std::string(done.items->whenEmpty));
+    }
     // An alias of this collection carries what it carries.
     if (done.anchor != YAML::NullAnchor) anchors_[done.anchor].carries = done.carries;
     end(done.carries);
@@ -242,6 +257,7 @@ class ConfigDecoder : public YAML::EventHandler {
   void begin(const YAML::Mark& mark, const Node& n) {
     if (stack_.empty()) return topLevel(mark, n);
     Collection& parent = stack_.back();
+    if (parent.items != nullptr) return item(parent, mark, n);
     if (parent.kind != NodeKind::Mapping) return;
     if (parent.pairs != nullptr) return pair(parent, mark, n);
     if (parent.expect_key) return key(parent, mark, n);
@@ -320,7 +336,8 @@ class ConfigDecoder : public YAML::EventHandler {
 
   // A top-level key's value, in the shape its key asks for.
   void value(const FileKey& key, const YAML::Mark& mark, const Node& n) {
-    if (n.alias) refuseAlias(mark, key.name);
+    // A list says so itself.
+    if (n.alias && key.shape != FileShape::kTextList) refuseAlias(mark, key.name);
     const bool null = n.kind == NodeKind::Null;
     switch (key.shape) {
       case FileShape::kText:
@@ -336,7 +353,31 @@ class ConfigDecoder : public YAML::EventHandler {
                            std::string(key.pairs));
         }
         return;
+      case FileShape::kTextList:
+        if (n.alias) {
+          refuse(mark, std::string(key.name) + " is an alias: write the list itself");
+        }
+        if (n.kind == NodeKind::Null) {
+          refuse(mark, std::string(key.name) + " is empty: " + std::string(key.whenEmpty));
+        }
+        if (n.kind != NodeKind::List) {
+          refuse(mark, std::string(key.name) + " is " + kindName(n.kind) + ", not " +
+                           std::string(key.list));
+        }
+        return;
     }
+  }
+
+  // One item of a key whose value is a list, plain text.
+  void item(Collection& list, const YAML::Mark& mark, const Node& n) {
+    const FileKey& key = *list.items;
+    if (++list.count > key.maxItems) {
+      refuse(mark,
+             std::string(key.name) + " lists more than " + std::to_string(key.maxItems) + " items");
+    }
+    std::string name(key.itemName);
+    if (n.alias) refuse(mark, name + " is an alias: write it itself");
+    take(key, mark, plainText(mark, n, name));
   }
 
   // One pair of a key whose value is pairs: its name, then its value, both

@@ -4,6 +4,7 @@
 // shape its value must have, and what takes and checks each value. The
 // settings declare theirs; the decoder knows no key by name.
 
+#include <cstddef>
 #include <functional>
 #include <string_view>
 
@@ -22,6 +23,9 @@ enum class FileShape {
   kScalar,
   // A mapping of plain-text names to plain-text values, or null for none.
   kTextPairs,
+  // A list of one to maxItems plain texts; null and an empty list are
+  // refused, as a list whose items were left out.
+  kTextList,
 };
 
 // One value as a key takes it, with where it stands ("line L, column C");
@@ -45,6 +49,13 @@ struct FileKey {
   std::string_view pairs{};
   std::string_view pairName{};
   std::string_view unnamed{};
+  // For kTextList, the words of the refusals: what the value is when it is
+  // no list ("subnets is a scalar, not " + list), what an item is called,
+  // and what to do about an empty list; and how many items it may hold.
+  std::string_view list{};
+  std::string_view itemName{};
+  std::string_view whenEmpty{};
+  std::size_t maxItems = 0;
   // Takes one value (of kTextPairs, one pair) as the file gives it; its
   // error's text refuses the file at the value, as "line L, column C: text".
   std::function<brisko::Error(const FileValue&)> take;

@@ -31,6 +31,7 @@
 #include "cmd/brisko/settings/setting_table.hpp"
 #include "cmd/brisko/settings/settings.hpp"
 #include "cmd/brisko/settings/settings_file.hpp"
+#include "pkg/io/open_file_limit.hpp"
 #include "pkg/logger/logger.hpp"
 #include "pkg/loop/task_group.hpp"
 #include "pkg/text/quote.hpp"
@@ -39,6 +40,10 @@ namespace {
 
 namespace asio = boost::asio;
 using Clock = std::chrono::steady_clock;
+
+// What a run opens besides its units' connections: the standard streams, the
+// event loop's descriptors, the discovery socket, the state files.
+constexpr std::size_t kFilesBesideUnits = 64;
 
 // The runs over the units, on the event loop: one, or with --watch one a
 // round until a signal. In a round every unit's turn starts as soon as the
@@ -76,7 +81,8 @@ class UnitRun {
   asio::awaitable<void> round() {
     auto [network, netErr] = daikin::NewNetwork(
         {daikin::DebugOption(settings_.Verbose),
-         daikin::AddressOption(settings_.address, {.Remembered = rememberedKind()})});
+         daikin::AddressOption(settings_.address, {.Remembered = rememberedKind()}),
+         daikin::SubnetOption(settings_.subnets)});
     if (netErr) logger::Fatalf("Error: {}", netErr);
     named_ = 0;
     seen_.clear();
@@ -96,7 +102,7 @@ class UnitRun {
     noneNamed(network->Devices.empty());
     noZoneNamed(network->Devices.empty());
     if (!report_.EndRound()) failed_ = true;
-    rememberKind();
+    rememberKind(*network);
     forgetGone();
   }
 
@@ -113,10 +119,10 @@ class UnitRun {
 
   // Kept for the next run where the unit of --address was found to speak
   // another kind.
-  void rememberKind() {
-    auto unit = kept_.find(settings_.address);
-    if (unit == kept_.end() || unit->second.Kind() == remembered_) return;
-    remembered_ = unit->second.Kind();
+  void rememberKind(const daikin::DaikinNetwork& network) {
+    const daikin::Daikin* unit = handleOf(settings_.address, network);
+    if (unit == nullptr || unit->Kind() == remembered_) return;
+    remembered_ = unit->Kind();
     if (auto err = kinds_.Remember(settings_.address, *remembered_); err && settings_.Verbose) {
       logger::Debugf("Kind not remembered: {}", err);
     }
@@ -151,12 +157,24 @@ class UnitRun {
 
   // The handle that a unit keeps from round to round, and its connection
   // with it, where the unit keeps that alive. A unit new to the run brings
-  // its handle over as discovery made it, with all it set there.
+  // its handle over as discovery made it, with all it set there. A run of
+  // one round works on the handle where discovery put it, which outlives
+  // the round: a second handle per unit would cost 2 KiB each.
   daikin::Daikin& keep(daikin::Daikin& found) {
+    if (!settings_.watch) return found;
     seen_.insert(found.Address);
     if (auto it = kept_.find(found.Address); it != kept_.end()) return it->second;
     std::string address = found.Address;
     return kept_.try_emplace(std::move(address), std::move(found)).first->second;
+  }
+
+  // The handle a unit of this round works on: the watch's, or the one in
+  // the round's table (see keep); null for an address of no unit.
+  const daikin::Daikin* handleOf(const std::string& address,
+                                 const daikin::DaikinNetwork& network) const {
+    if (auto it = kept_.find(address); it != kept_.end()) return &it->second;
+    if (auto it = network.Devices.find(address); it != network.Devices.end()) return &it->second;
+    return nullptr;
   }
 
   // Units that did not answer this round are forgotten, so that a watch of
@@ -256,6 +274,8 @@ int runUnits(Action action, const Settings& s, SecureUnits& secure) {
 }  // namespace
 
 int runBriskoCmd(Action action, const Settings& given) {
+  // A connection per unit, all at once.
+  io::RaiseOpenFileLimit(daikin::kMaxUnits + kFilesBesideUnits);
   Settings s = given;
   // Standard output carries the units alone; the log goes beside it.
   if (!s.output->forPeople) logger::MoveOutputLinesToStandardError();
@@ -264,6 +284,10 @@ int runBriskoCmd(Action action, const Settings& given) {
       s.configFile, s.configFileGiven ? ConfigPresence::kRequired : ConfigPresence::kOptional);
   if (configErr) logger::Fatalf("Could not load config: {}", configErr);
   TakeFromFile(s, file);
+  // The ranges of the file and of --subnet together.
+  if (auto err = daikin::CheckSweepRanges(s.subnets)) {
+    logger::Fatalf("Could not load config: subnets: with those of --subnet, {}", err);
+  }
   if (!s.Quiet) logger::Infof("Brisko {}\n", kVersion);
 
   noteRoundedTarget(action, s);

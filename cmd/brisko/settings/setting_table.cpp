@@ -10,6 +10,7 @@
 #include <string_view>
 #include <utility>
 
+#include "api/discovery/sweep_range.hpp"
 #include "api/values/fan.hpp"
 #include "api/values/mode.hpp"
 #include "cmd/brisko/config/adapter_key.hpp"
@@ -188,6 +189,59 @@ cli::Option quietOption(Settings& s) {
   return cli::BoolOption("quiet", 'q', "don't print any informative messages", &s.Quiet);
 }
 
+// --subnet and subnets: ranges to sweep beside the broadcast, both adding to
+// discovery. Each range is checked as it is given, their total once all are
+// (by the commands, and by the run for the file's and the option's
+// together).
+cli::Option subnetOption(Settings& s) {
+  cli::Option option =
+      cli::TakingOption("subnet", "CIDR", "also look for units in this range (unicast discovery)",
+                        [&s](std::string_view text) {
+                          auto [range, err] = daikin::ParseSweepRange(text);
+                          if (err) return err;
+                          s.subnets.push_back(range);
+                          return Error();
+                        });
+  option.completes = cli::ValueCompletion::kNothing;
+  return option;
+}
+
+FileKey subnetsKey(Settings& file) {
+  return {.name = "subnets",
+          .shape = FileShape::kTextList,
+          .list = "a list of ranges",
+          .itemName = "a range under subnets:",
+          .whenEmpty = "list the ranges to sweep, or leave it out",
+          .maxItems = daikin::kMaxSweptAddresses,
+          .take =
+              [&file](const FileValue& value) {
+                // A range refused is the check's, with where it stands.
+                auto [range, err] = daikin::ParseSweepRange(value.text);
+                if (!err) file.subnets.push_back(range);
+                return Error();
+              },
+          .check =
+              [](const FileValue& value) {
+                auto [range, err] = daikin::ParseSweepRange(value.text);
+                if (!err) return Error();
+                return Error::New("subnets: " + text::Quote(value.text) + " at " +
+                                  std::string(value.where) + ": " + err.Message());
+              }};
+}
+
+// The file's ranges add to the option's; beside --address there is nothing
+// to sweep.
+void addRanges(Settings& run, const Settings& file) {
+  if (!run.address.empty()) return;
+  run.subnets.insert(run.subnets.end(), file.subnets.begin(), file.subnets.end());
+}
+
+// --subnet, which means discovery, wins over the file's address as
+// --address does.
+void addressFromFile(Settings& run, const Settings& file) {
+  if (run.address.empty() && run.subnets.empty()) run.address = file.address;
+}
+
 // --trust-new: a secure unit met for the first time through discovery is
 // trusted, and pinned; without it such a unit gets nothing.
 cli::Option trustNewOption(Settings& s) {
@@ -359,9 +413,7 @@ constexpr CommandSet kOn = CommandsOf(Action::kPowerOn);
 
 constexpr std::array kTable = {
     // Of every command, and of the file.
-    SettingEntry{.option = addressOption,
-                 .fileKey = addressKey,
-                 .precedence = optionFirst<&Settings::address>},
+    SettingEntry{.option = addressOption, .fileKey = addressKey, .precedence = addressFromFile},
     SettingEntry{.option = configOption},
     SettingEntry{.option = keyOption, .fileKey = keyKey, .precedence = optionFirst<&Settings::key>},
     SettingEntry{.fileKey = keysKey, .precedence = optionFirst<&Settings::keys>},
@@ -369,6 +421,7 @@ constexpr std::array kTable = {
         .option = nameOption, .fileKey = nameKey, .precedence = optionFirst<&Settings::name>},
     SettingEntry{.option = outputOption},
     SettingEntry{.option = quietOption},
+    SettingEntry{.option = subnetOption, .fileKey = subnetsKey, .precedence = addRanges},
     SettingEntry{.option = trustNewOption},
     SettingEntry{.option = verboseOption},
     SettingEntry{.fileKey = uuidKey, .precedence = optionFirst<&Settings::uuid>},

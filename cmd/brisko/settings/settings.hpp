@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "api/discovery/sweep_range.hpp"
 #include "api/features.hpp"
 #include "cmd/brisko/output/output_format.hpp"
 
@@ -48,4 +49,7 @@ struct Settings {
   std::vector<std::pair<std::string, std::string>> keys;
   // uuid: the terminal UUID as 32 lower-case hex digits; empty: none given.
   std::string uuid;
+  // --subnet and subnets: ranges to sweep beside the broadcast, in the order
+  // given, the command line's first.
+  std::vector<daikin::SweepRange> subnets;
 };
