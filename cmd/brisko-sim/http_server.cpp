@@ -213,9 +213,8 @@ asio::awaitable<void> serve(ByteStream& stream, ConnectionTurns::Seat& seat, Con
                      request.version() % 10);
 
     FaultSet faults = context.faults.For(target.substr(0, target.find('?')));
-    context.unit.SetClock(LocalTimeOf(std::time(nullptr)));
     context.unit.AdvanceTo(
-        std::chrono::duration_cast<std::chrono::minutes>(Clock::now() - context.start).count());
+        std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - context.start));
     Answer answer = context.door ? admitted(*context.door, request, context)
                                  : Handle(context.unit, method, target, request.body());
     for (const std::string& note : answer.notes) context.log.Line("{}", note);

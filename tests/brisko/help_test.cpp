@@ -60,6 +60,10 @@ TEST(BriskoHelp, EveryCommandPrintsItsGoldenHelp) {
       {{"help", "on"}, "on"},
       {{"off", "-h"}, "off"},
       {{"help", "off"}, "off"},
+      {{"clock", "--help"}, "clock"},
+      {{"help", "clock"}, "clock"},
+      {{"energy", "--help"}, "energy"},
+      {{"help", "energy"}, "energy"},
       {{"help", "--help"}, "help"},
       {{"help", "help"}, "help"},
       {{"completion"}, "completion"},
@@ -221,6 +225,14 @@ TEST(BriskoHelp, CommandLineErrors) {
        "--subnet with --address: an address names the one unit to work on, and nothing is "
        "discovered",
        "off"},
+      // A clock has no readings either.
+      {{"clock", "-o", "prometheus"},
+       R"(invalid argument "prometheus" for "-o, --output" flag: the prometheus output is for status and energy)",
+       "clock"},
+      {{"clock", "extra"}, "accepts 0 arg(s), received 1", "clock"},
+      {{"status", "--force"}, "unknown flag: --force", "status"},
+      {{"energy", "--watch", "1m"}, "unknown flag: --watch", "energy"},
+      {{"energy", "week"}, "accepts 0 arg(s), received 1", "energy"},
       {{"--help", "-x"}, "unknown shorthand flag: 'x' in -x", "root"},
       // Units reset when polled too often; discovery at most as often.
       {{"serve", "--interval", "5s"},

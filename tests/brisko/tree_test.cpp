@@ -27,6 +27,7 @@ struct Want {
   std::string newMode{};
   std::string newFan{};
   daikin::FeatureSettings features{};
+  bool forceClock = false;
 };
 
 // What the tree handed to its run: the run driver's seam.
@@ -87,6 +88,13 @@ TEST(BriskoTree, HandlersGetTheirActionAndTheSettings) {
       {{"on", "--powerful", "on", "--econo", "off", "--streamer=on"},
        Action::kPowerOn,
        {.features = {.Powerful = true, .Econo = false, .Streamer = true}}},
+      {{"clock"}, Action::kClock, {}},
+      {{"clock", "--force", "-a", "192.168.1.20"},
+       Action::kClock,
+       {.address = "192.168.1.20", .forceClock = true}},
+      {{"energy", "-o", "prometheus", "-a", "192.168.1.20"},
+       Action::kEnergy,
+       {.address = "192.168.1.20"}},
       {{"-q", "status"}, Action::kStatus, {.Quiet = true}},
       {{"off", "-qv"}, Action::kPowerOff, {.Quiet = true, .Verbose = true}},
       {{"status", "--quiet=false", "-v=true"}, Action::kStatus, {.Verbose = true}},
@@ -128,6 +136,7 @@ TEST(BriskoTree, HandlersGetTheirActionAndTheSettings) {
     EXPECT_EQ(got.features.Econo, c.want.features.Econo);
     EXPECT_EQ(got.features.Streamer, c.want.features.Streamer);
     EXPECT_EQ(got.features.DemandCap, c.want.features.DemandCap);
+    EXPECT_EQ(got.forceClock, c.want.forceClock);
   }
 }
 
@@ -200,6 +209,7 @@ TEST(BriskoTree, OptionsOfOnBelongToOnAlone) {
   EXPECT_TRUE(RunBrisko({"off", "--fan", "A"}).err.starts_with("Error: unknown flag: --fan\n"));
   EXPECT_TRUE(
       RunBrisko({"status", "--demand", "50"}).err.starts_with("Error: unknown flag: --demand\n"));
+  EXPECT_TRUE(RunBrisko({"on", "--force"}).err.starts_with("Error: unknown flag: --force\n"));
 }
 
 }  // namespace

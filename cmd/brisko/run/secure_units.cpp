@@ -53,6 +53,9 @@ brisko::Error SecureUnits::AccessFor(std::string_view address, const daikin::Uni
     out.onRegistered = [unit = std::string(address)] {
       logger::Debugf("{}: registered with the key of its adapter", unit);
     };
+    out.onHandshake = [unit = std::string(address)](const daikin::http::Handshake& made) {
+      logger::Debugf("{}: TLS handshake {}", unit, made.String());
+    };
   }
   return {};
 }

@@ -22,6 +22,10 @@ namespace {
 
 namespace asio = boost::asio;
 
+// Energy changes slowly and the units are slow: this year's history is
+// read at most this often, not every interval.
+constexpr std::chrono::minutes kHistoryEvery{15};
+
 // Where in the interval a unit's reads fall: the same for an address from
 // run to run, and spread over the interval for many units.
 std::uint64_t phaseOf(std::string_view address) {
@@ -273,6 +277,19 @@ asio::awaitable<void> Scheduler::unitTurns(KnownUnit& unit) {
   erase(unit.handle.Address);
 }
 
+// Read apart from the state, as status does, so that a unit whose year
+// reply fails is read all the same; between two history reads the handle
+// keeps the last one's.
+asio::awaitable<void> Scheduler::readThisYear(KnownUnit& unit) {
+  const auto now = SteadyClock::now();
+  if (unit.lastHistoryRead && now - *unit.lastHistoryRead < kHistoryEvery) co_return;
+  unit.lastHistoryRead = now;
+  if (auto err = co_await unit.handle.Read({.History = daikin::HistorySpan::kYear})) {
+    unit.handle.EnergyHistory.reset();
+    logger::Warnf("{} (this year's energy left out)", UnitError(unit.handle.Address, err));
+  }
+}
+
 asio::awaitable<void> Scheduler::read(KnownUnit& unit) {
   unit.lastStart = SteadyClock::now();
   // Each read is a round, as a watch's: an adapter that was reset and so
@@ -290,6 +307,7 @@ asio::awaitable<void> Scheduler::read(KnownUnit& unit) {
     }
     err = daikin::Error::New(other);
   }
+  if (!err) co_await readThisYear(unit);
   unit.lastDuration = SteadyClock::now() - unit.lastStart;
   if (err) {
     ++unit.readsFailed;

@@ -488,6 +488,11 @@ void serveFirst(Settings& run, const Settings& file) {
   }
 }
 
+cli::Option forceOption(Settings& s) {
+  return cli::BoolOption("force", '\0', "set the clock even where the unit says it is set",
+                         &s.forceClock);
+}
+
 constexpr CommandSet kOn = CommandsOf(Action::kPowerOn);
 constexpr CommandSet kServe = CommandsOf(Action::kServe);
 
@@ -517,6 +522,7 @@ constexpr std::array kTable = {
     SettingEntry{.option = demandOption, .commands = kOn},
     SettingEntry{.option = zoneOption, .commands = CommandsOf(Action::kPowerOn, Action::kPowerOff)},
     SettingEntry{.option = watchOption, .commands = CommandsOf(Action::kStatus)},
+    SettingEntry{.option = forceOption, .commands = CommandsOf(Action::kClock)},
     SettingEntry{.option = listenOption, .commands = kServe},
     SettingEntry{.option = intervalOption, .commands = kServe},
     SettingEntry{.option = rediscoverOption, .commands = kServe},

@@ -43,6 +43,9 @@ struct Settings {
   daikin::FeatureSettings features;
   // --zone, as given, in the order given.
   std::vector<std::string> zones;
+  // clock --force: set every unit's clock, also where the unit says it is
+  // set.
+  bool forceClock = false;
   // keys: a unit's address or MAC, as written, to its key, in file order.
   std::vector<std::pair<std::string, std::string>> keys;
   // uuid: the terminal UUID as 32 lower-case hex digits; empty: none given.
