@@ -44,6 +44,16 @@ asio::awaitable<Error> Daikin::SetDemandControl(int cap) {
   co_return co_await protocol().WriteDemandControl(*this, cap);
 }
 
+bool Daikin::HasClock() { return protocol().HasClock(); }
+
+asio::awaitable<Error> Daikin::GetClock(ClockInfo& out) {
+  co_return co_await protocol().ReadClock(out);
+}
+
+asio::awaitable<Error> Daikin::SetClock(std::chrono::system_clock::time_point utc) {
+  co_return co_await protocol().WriteClock(utc);
+}
+
 asio::awaitable<Error> Daikin::SetZones() {
   if (!Zones) co_return Error::New("no zones read from " + Address + " to write back");
   co_return co_await protocol().WriteZones(*this);

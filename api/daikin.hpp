@@ -8,6 +8,7 @@
 
 #include <boost/asio/awaitable.hpp>
 
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -59,8 +60,9 @@ class Daikin : public Records {
   UnitKind Kind() const { return kind_; }
 
   // Reads the wanted records, in the order identity, control settings,
-  // sensors, energy, as few requests as the unit's interface allows; see
-  // Protocol::Read for what a failed read leaves in the records.
+  // sensors, energy, zones, energy history, as few requests as the unit's
+  // interface allows; see Protocol::Read for what a failed read leaves in
+  // the records.
   boost::asio::awaitable<Error> Read(RecordSet wanted);
   // Reads /common/basic_info into BasicInfo (a JSON unit: its adapter's,
   // its own and its device's information).
@@ -93,6 +95,16 @@ class Daikin : public Records {
   // Caps the power the unit draws at `cap` percent, or ends the cap (0); the
   // unit must confirm it.
   boost::asio::awaitable<Error> SetDemandControl(int cap);
+
+  // Whether the unit's kind keeps a clock brisko can read and set (classic,
+  // secure and AirBase units do; JSON units have none that is known);
+  // false while the kind is not known.
+  bool HasClock();
+  // Reads the unit's clock (/common/get_datetime) into out.
+  boost::asio::awaitable<Error> GetClock(ClockInfo& out);
+  // Sets the unit's clock to the moment utc (/common/notify_date_time); the
+  // unit must answer ret=OK.
+  boost::asio::awaitable<Error> SetClock(std::chrono::system_clock::time_point utc);
 
   // Closes the unit's connection, so that nothing stays open between units;
   // the next request opens a new one.

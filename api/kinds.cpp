@@ -84,6 +84,13 @@ class FindingKind final : public Protocol {
   asio::awaitable<Error> WriteZones(const Records& records) override {
     return foundOrClassic().WriteZones(records);
   }
+  bool HasClock() const override { return found_ && found_->HasClock(); }
+  asio::awaitable<Error> ReadClock(ClockInfo& out) override {
+    return foundOrClassic().ReadClock(out);
+  }
+  asio::awaitable<Error> WriteClock(std::chrono::system_clock::time_point utc) override {
+    return foundOrClassic().WriteClock(utc);
+  }
 
   void Close() override { transport_->Close(); }
   void NewRound() override { transport_->NewRound(); }
@@ -144,6 +151,12 @@ class Unreachable final : public Protocol {
   }
   asio::awaitable<Error> WriteDemandControl(const Records&, int) override { co_return why_; }
   asio::awaitable<Error> WriteZones(const Records&) override { co_return why_; }
+  // Whatever the kind has, asking fails with why.
+  bool HasClock() const override { return true; }
+  asio::awaitable<Error> ReadClock(ClockInfo&) override { co_return why_; }
+  asio::awaitable<Error> WriteClock(std::chrono::system_clock::time_point) override {
+    co_return why_;
+  }
   void Close() override {}
 
  private:

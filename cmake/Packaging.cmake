@@ -18,7 +18,10 @@ broadcast, or works on the one unit it is given, and reads or switches them
 through the units' own local HTTP interface. It is a single command for the
 shell, cron and home-automation scripts: status prints each unit's identity,
 settings, sensor readings and today's energy use; on and off switch units,
-optionally with a new temperature, mode and fan rate.
+optionally with a new temperature, mode and fan rate; serve reads every unit
+on its own timer and answers Prometheus, with a status page, and runs as
+the systemd service brisko.service, which the package neither enables nor
+starts.
 
 The package also holds brisko-sim, a simulated unit to try brisko on.")
 set(CPACK_STRIP_FILES ON)
@@ -155,6 +158,16 @@ install(FILES ${_brisko_doc}/changelog.Debian.gz DESTINATION ${CMAKE_INSTALL_DOC
         COMPONENT debian)
 install(FILES ${PROJECT_SOURCE_DIR}/cmake/deb/lintian-overrides
         DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME brisko COMPONENT debian)
+
+# brisko serve as a systemd service: the unit, neither enabled nor started by
+# the package, and the configuration it hands to the service, root's alone
+# (it holds the keys), a conffile that an upgrade leaves as the user made it.
+install(FILES ${PROJECT_SOURCE_DIR}/cmake/systemd/brisko.service
+        DESTINATION lib/systemd/system COMPONENT debian)
+install(FILES ${PROJECT_SOURCE_DIR}/cmake/systemd/config.yaml DESTINATION /etc/brisko
+        PERMISSIONS OWNER_READ OWNER_WRITE COMPONENT debian)
+file(WRITE ${_brisko_doc}/conffiles "/etc/brisko/config.yaml\n")
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${_brisko_doc}/conffiles)
 
 # The tarball, brisko-VERSION-linux-ARCH.tar.gz (ARCH as Debian names it),
 # holds one folder of that name with bin/ and share/, to unpack under

@@ -65,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!first.actions.empty()) {
       FUZZ_CHECK(first.out.empty());
       FUZZ_CHECK(first.actions[0] == Action::kStatus || first.actions[0] == Action::kPowerOn ||
-                 first.actions[0] == Action::kPowerOff);
+                 first.actions[0] == Action::kPowerOff || first.actions[0] == Action::kServe);
       FUZZ_CHECK(first.rangesTaken);
     }
   }

@@ -237,7 +237,7 @@ std::span<const std::string> readLeaves() {
         std::string(kInsideHumidity), std::string(kOutsideTemperature), std::string(kCompressorHz),
         std::string(kEconoLeaf), std::string(kPowerfulLeaf), std::string(kOutdoorPowerfulLeaf),
         // The identity's and the energy's, at the top of their trees.
-        "ver", "rev", "mac", "name", "type", "datas", "datas2"};
+        "ver", "rev", "mac", "name", "type", "datas", "datas2", "this_year", "previous_year"};
     for (const ModeSettings& mode : allModes()) {
       for (std::string_view name : {mode.temperature, mode.fan, mode.vertical, mode.horizontal}) {
         if (!name.empty()) leaves.push_back(settingOf(name));

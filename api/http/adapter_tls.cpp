@@ -7,10 +7,9 @@
 #include <boost/asio/ssl/context.hpp>
 
 #include <array>
-#include <cstdint>
 #include <exception>
 #include <memory>
-#include <optional>
+#include <string>
 
 #include "pkg/text/hex.hpp"
 
@@ -23,19 +22,6 @@ struct Made {
   std::unique_ptr<ssl::context> context;
   Error err;
 };
-
-// Everything the handshake offers is set here, so that no system policy
-// (openssl.cnf's system_default, OPENSSL_CONF, a crypto policy) changes what
-// a unit is offered: the adapters sign with RSA+SHA1 only, which strict
-// policies leave out.
-constexpr const char* kCipherList = "DEFAULT:@SECLEVEL=0";
-constexpr const char* kCipherSuites =
-    "TLS_AES_128_GCM_SHA256:TLS_AES_256_GCM_SHA384:TLS_CHACHA20_POLY1305_SHA256";
-constexpr const char* kSignatureAlgorithms =
-    "RSA+SHA256:RSA+SHA384:RSA+SHA512:RSA-PSS+SHA256:RSA-PSS+SHA384:RSA-PSS+SHA512:"
-    "ECDSA+SHA256:ECDSA+SHA384:ECDSA+SHA512:ed25519:RSA+SHA1:ECDSA+SHA1";
-constexpr const char* kGroups = "X25519:P-256:P-384:P-521:ffdhe2048:ffdhe3072";
-constexpr uint64_t kOptions = SSL_OP_LEGACY_SERVER_CONNECT | SSL_OP_NO_COMPRESSION | SSL_OP_ALL;
 
 // Where a connection keeps its gate.
 int gateIndex() {
@@ -63,36 +49,12 @@ int checkByGate(X509_STORE_CTX* store, void*) {
   return 0;
 }
 
-Error settle(SSL_CTX* native) {
-  if (SSL_CTX_set_min_proto_version(native, TLS1_2_VERSION) != 1 ||
-      SSL_CTX_set_max_proto_version(native, TLS1_3_VERSION) != 1) {
-    return Error::New("TLS settings: cannot set the protocol range");
-  }
-  SSL_CTX_clear_options(native, SSL_CTX_get_options(native));
-  SSL_CTX_set_options(native, kOptions);
-  // Level 0 lets the SHA-1 handshake signature and small keys through; it is
-  // also set by the cipher list, and set again here so that the order of the
-  // two cannot matter.
-  if (SSL_CTX_set_cipher_list(native, kCipherList) != 1) {
-    return Error::New("TLS settings: cannot set the cipher list");
-  }
-  SSL_CTX_set_security_level(native, 0);
-  if (SSL_CTX_set_ciphersuites(native, kCipherSuites) != 1) {
-    return Error::New("TLS settings: cannot set the TLS 1.3 cipher suites");
-  }
-  if (SSL_CTX_set1_sigalgs_list(native, kSignatureAlgorithms) != 1) {
-    return Error::New("TLS settings: cannot set the signature algorithms");
-  }
-  if (SSL_CTX_set1_groups_list(native, kGroups) != 1) {
-    return Error::New("TLS settings: cannot set the groups");
-  }
-  return {};
-}
-
 Made make() {
   try {
     auto context = std::make_unique<ssl::context>(ssl::context::tls_client);
-    if (Error err = settle(context->native_handle())) return {nullptr, err};
+    if (Error err = tls::Apply(context->native_handle(), AdapterSettings())) {
+      return {nullptr, err};
+    }
     // Verification on, so that its outcome counts, but by the gate alone.
     context->set_verify_mode(ssl::verify_peer);
     SSL_CTX_set_cert_verify_callback(context->native_handle(), checkByGate, nullptr);
@@ -103,6 +65,29 @@ Made make() {
 }
 
 }  // namespace
+
+const tls::ContextSettings& AdapterSettings() {
+  static const tls::ContextSettings kSettings = {
+      .minVersion = TLS1_2_VERSION,
+      .maxVersion = TLS1_3_VERSION,
+      // OpenSSL 3's own defaults, and legacy server connect: the adapters
+      // answer without the renegotiation extension. The workarounds of
+      // SSL_OP_ALL are for old servers such as these.
+      .options = SSL_OP_NO_COMPRESSION | SSL_OP_ENABLE_MIDDLEBOX_COMPAT |
+                 SSL_OP_LEGACY_SERVER_CONNECT | SSL_OP_ALL,
+      // DEFAULT is OpenSSL's built-in list, which no configuration changes.
+      .cipherList = "DEFAULT:@SECLEVEL=0",
+      .cipherSuites = "TLS_AES_256_GCM_SHA384:TLS_CHACHA20_POLY1305_SHA256:TLS_AES_128_GCM_SHA256",
+      .signatureAlgorithms =
+          "ECDSA+SHA256:ECDSA+SHA384:ECDSA+SHA512:ed25519:ed448:RSA-PSS+SHA256:RSA-PSS+SHA384:"
+          "RSA-PSS+SHA512:rsa_pss_pss_sha256:rsa_pss_pss_sha384:rsa_pss_pss_sha512:"
+          "RSA+SHA256:RSA+SHA384:RSA+SHA512:RSA+SHA1:ECDSA+SHA1",
+      .groups = "X25519:P-256:X448:P-521:P-384:ffdhe2048:ffdhe3072:ffdhe4096",
+      // Level 0 lets the SHA-1 handshake signature and small keys through.
+      .securityLevel = 0,
+  };
+  return kSettings;
+}
 
 void AttachGate(SSL* ssl, CertificateGate* gate) { SSL_set_ex_data(ssl, gateIndex(), gate); }
 

@@ -23,7 +23,8 @@ class KeyedTransport final : public Transport {
         onRegistered_(std::move(access.onRegistered)),
         connection_(std::move(address), limits, std::move(retries),
                     TlsOptions{{{"X-Daikin-uuid", std::move(access.uuid)}},
-                               std::move(access.checkCertificate)}) {}
+                               std::move(access.checkCertificate),
+                               std::move(access.onHandshake)}) {}
 
   asio::awaitable<Error> Get(std::string_view target, Response& out) override {
     if (auto err = co_await connection_.Get(target, out)) co_return err;

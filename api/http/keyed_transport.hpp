@@ -25,6 +25,8 @@ struct KeyAccess {
   CertificateCheck checkCertificate;
   // Called once the adapter has confirmed the registration; may be empty.
   std::function<void()> onRegistered;
+  // Told of each full handshake; may be empty.
+  HandshakeLog onHandshake;
 };
 
 // Requests over TlsConnection, each with `X-Daikin-uuid: UUID`. A request

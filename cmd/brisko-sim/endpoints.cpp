@@ -6,6 +6,7 @@
 #include <string>
 
 #include "cmd/brisko-sim/classic_energy.hpp"
+#include "cmd/brisko-sim/clock_endpoints.hpp"
 #include "cmd/brisko-sim/query.hpp"
 
 namespace sim {
@@ -197,24 +198,6 @@ Reply modelInfo(const Unit& unit) {
   return reply;
 }
 
-// The unit's clock, which some clients read and set at start.
-Reply dateTime(const Unit& unit) {
-  const LocalTime& now = unit.clock();
-  // Units write the parts without leading zeros: 2023/8/27 21:54:1.
-  std::string cur =
-      fmt::format("{}/{}/{} {}:{}:{}", static_cast<int>(now.date.year()),
-                  static_cast<unsigned>(now.date.month()), static_cast<unsigned>(now.date.day()),
-                  now.hour, now.minute, now.second);
-  Reply reply;
-  reply.Add("ret", "OK")
-      .Add("sta", "2")
-      .Add("cur", cur)
-      .Add("reg", "eu")
-      .Add("dst", "1")
-      .Add("zone", "313");
-  return reply;
-}
-
 // Demand control, a cap on the power drawn; the model reply's dmnd says
 // whether the unit has it.
 Reply demandControl(const Unit& unit) {
@@ -321,7 +304,8 @@ Answer HandleClassic(Unit& unit, std::string_view method, std::string_view targe
   // method under /common, daikin-controller under /aircon: both are served.
   static constexpr Route kRoutes[] = {
       {"/common/basic_info", reading<BasicInfoReply>},
-      {"/common/get_datetime", reading<dateTime>},
+      {"/common/get_datetime", reading<DateTimeReply>},
+      {"/common/notify_date_time", NotifyDateTimeReply},
       {"/common/get_holiday", reading<holiday>},
       {"/common/set_holiday", setHoliday},
       {"/common/get_remote_method", reading<remoteMethod>},

@@ -32,13 +32,6 @@
 
 namespace {
 
-int localMinuteOfDay() {
-  std::time_t now = std::time(nullptr);
-  std::tm local{};
-  if (localtime_r(&now, &local) == nullptr) return 12 * 60;
-  return local.tm_hour * 60 + local.tm_min;
-}
-
 std::string macFromSeed(uint64_t seed) {
   sim::Random random(seed ^ 0x6d61636d61636d61);
   return fmt::format("{:012X}", random.Next() & 0xFFFFFFFFFFFF);
@@ -49,9 +42,13 @@ int run(sim::Options& options) {
   uint64_t seed = options.seed ? *options.seed : std::random_device{}();
   log.Line("seed {}", seed);
   if (options.identity.mac.empty()) options.identity.mac = macFromSeed(seed);
-  sim::Unit unit(options.identity, options.settings, seed, localMinuteOfDay(),
+  // The host's local time unless --clock names one; it moves on from there.
+  sim::LocalTime start = options.clock_start.value_or(sim::LocalTimeOf(std::time(nullptr)));
+  sim::Unit unit(options.identity, options.settings, seed, start.MinuteOfDay(),
                  options.placeholders);
+  unit.SetClock(start);
   unit.SetModel(options.model);
+  unit.SetClockState(options.clock);
   unit.airbase().zones = options.zones;
 
   boost::asio::io_context io;

@@ -23,8 +23,11 @@ struct Options {
   bool firmware_given = false;  // else the protocol's default firmware
   std::optional<uint64_t> seed;
   bool placeholders = true;
-  ControlSettings settings;        // the defaults with --state applied
-  Model model;                     // --caps and --louvre
+  ControlSettings settings;             // the defaults with --state applied
+  Model model;                          // --caps and --louvre
+  ClockState clock = ClockState::kSet;  // --clock
+  // --clock's local time to start at; none: the host's.
+  std::optional<LocalTime> clock_start;
   std::vector<std::string> zones;  // --zones, for --protocol airbase
   Faults faults;
   std::string key;          // --protocol secure: the 13 digits of the sticker

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "pkg/io/disk.hpp"
+#include "pkg/tls/context_settings.hpp"
 
 namespace sim {
 namespace {
@@ -53,6 +54,18 @@ std::unique_ptr<X509, CertificateFree> makeCertificate(EVP_PKEY* key) {
   if (X509_sign(c, key, EVP_sha1()) == 0) return nullptr;
   return certificate;
 }
+
+// The adapters' side of the handshake, all of it set here as brisko sets its
+// own, so that no system configuration changes what the unit takes.
+const tls::ContextSettings kAdapterSettings = {
+    .minVersion = TLS1_2_VERSION,
+    .maxVersion = TLS1_2_VERSION,
+    .cipherList = "ECDHE-RSA-AES128-GCM-SHA256:@SECLEVEL=0",
+    .signatureAlgorithms = "RSA+SHA1",
+    // The captures name the suite, not the curve: the one every TLS stack has.
+    .groups = "P-256",
+    .securityLevel = 0,
+};
 
 struct BioFree {
   void operator()(BIO* bio) const { BIO_free(bio); }
@@ -115,7 +128,7 @@ std::pair<std::unique_ptr<ssl::context>, Error> AdapterServerContext(const std::
   try {
     auto context = std::make_unique<ssl::context>(ssl::context::tls_server);
     SSL_CTX* native = context->native_handle();
-    SSL_CTX_set_security_level(native, 0);
+    if (auto err = tls::Apply(native, kAdapterSettings)) return {nullptr, err};
     std::unique_ptr<EVP_PKEY, KeyFree> key;
     std::unique_ptr<X509, CertificateFree> certificate;
     if (stateDir.empty()) {
@@ -126,13 +139,10 @@ std::pair<std::unique_ptr<ssl::context>, Error> AdapterServerContext(const std::
     } else if (auto err = keptOrMade(stateDir, key, certificate)) {
       return {nullptr, err};
     }
-    bool ok = SSL_CTX_use_certificate(native, certificate.get()) == 1 &&
-              SSL_CTX_use_PrivateKey(native, key.get()) == 1 &&
-              SSL_CTX_set_min_proto_version(native, TLS1_2_VERSION) == 1 &&
-              SSL_CTX_set_max_proto_version(native, TLS1_2_VERSION) == 1 &&
-              SSL_CTX_set_cipher_list(native, "ECDHE-RSA-AES128-GCM-SHA256:@SECLEVEL=0") == 1 &&
-              SSL_CTX_set1_sigalgs_list(native, "RSA+SHA1") == 1;
-    if (!ok) return {nullptr, Error::New("cannot set the adapter's TLS settings")};
+    if (SSL_CTX_use_certificate(native, certificate.get()) != 1 ||
+        SSL_CTX_use_PrivateKey(native, key.get()) != 1) {
+      return {nullptr, Error::New("cannot take the certificate")};
+    }
     static const unsigned char kSessionContext[] = "brisko-sim";
     SSL_CTX_set_session_id_context(native, kSessionContext, sizeof kSessionContext - 1);
     return {std::move(context), Error()};

@@ -31,6 +31,9 @@ struct Expected {
 };
 const Expected kCases[] = {
     {"brisko st", {"status"}},
+    {"brisko cl", {"clock"}},
+    {"brisko en", {"energy"}},
+    {"brisko clock --f", {"--force"}},
     {"brisko on --te", {"--temperature"}},
     {"brisko -", kOptionWords},
     {"brisko on --mode ", {"0", "2", "3", "4", "6"}},

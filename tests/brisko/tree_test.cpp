@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -26,6 +27,7 @@ struct Want {
   std::string newMode{};
   std::string newFan{};
   daikin::FeatureSettings features{};
+  bool forceClock = false;
 };
 
 // What the tree handed to its run: the run driver's seam.
@@ -86,6 +88,13 @@ TEST(BriskoTree, HandlersGetTheirActionAndTheSettings) {
       {{"on", "--powerful", "on", "--econo", "off", "--streamer=on"},
        Action::kPowerOn,
        {.features = {.Powerful = true, .Econo = false, .Streamer = true}}},
+      {{"clock"}, Action::kClock, {}},
+      {{"clock", "--force", "-a", "192.168.1.20"},
+       Action::kClock,
+       {.address = "192.168.1.20", .forceClock = true}},
+      {{"energy", "-o", "prometheus", "-a", "192.168.1.20"},
+       Action::kEnergy,
+       {.address = "192.168.1.20"}},
       {{"-q", "status"}, Action::kStatus, {.Quiet = true}},
       {{"off", "-qv"}, Action::kPowerOff, {.Quiet = true, .Verbose = true}},
       {{"status", "--quiet=false", "-v=true"}, Action::kStatus, {.Verbose = true}},
@@ -127,6 +136,7 @@ TEST(BriskoTree, HandlersGetTheirActionAndTheSettings) {
     EXPECT_EQ(got.features.Econo, c.want.features.Econo);
     EXPECT_EQ(got.features.Streamer, c.want.features.Streamer);
     EXPECT_EQ(got.features.DemandCap, c.want.features.DemandCap);
+    EXPECT_EQ(got.forceClock, c.want.forceClock);
   }
 }
 
@@ -142,6 +152,51 @@ TEST(BriskoTree, EveryRangeGivenIsKeptInOrder) {
   EXPECT_EQ(ranges, (std::vector<std::string>{"10.0.1.0/24", "192.168.5.0/32", "10.0.1.0/24"}));
 }
 
+// serve's options, each marked given so that it wins over the file.
+TEST(BriskoTree, ServeTakesWhereAndHowOften) {
+  using std::chrono::milliseconds;
+  struct Case {
+    Words words;
+    std::string listen;  // as ListenText writes it, or "off"
+    milliseconds interval;
+    milliseconds rediscover;
+    ServeGiven given;
+  };
+  const milliseconds minute(60000);
+  const milliseconds fiveMinutes(300000);
+  const Case cases[] = {
+      {{"serve"}, ":19930", minute, fiveMinutes, {}},
+      {{"serve", "--listen", "127.0.0.1:0"}, "127.0.0.1:0", minute, fiveMinutes, {.listen = true}},
+      {{"serve", "--listen=[::1]:9000", "--interval", "2m30s"},
+       "[::1]:9000",
+       milliseconds(150000),
+       fiveMinutes,
+       {.listen = true, .interval = true}},
+      {{"serve", "--listen", "off", "--rediscover", "1h"},
+       "off",
+       minute,
+       milliseconds(3600000),
+       {.listen = true, .rediscover = true}},
+      {{"-a", "192.168.1.20", "serve", "--listen", ":80"},
+       ":80",
+       minute,
+       fiveMinutes,
+       {.listen = true}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(Joined(c.words));
+    Outcome outcome = RunBrisko(c.words);
+    ASSERT_EQ(actionsOf(outcome), std::vector<Action>{Action::kServe});
+    const Settings& got = outcome.ran[0].settings;
+    EXPECT_EQ(got.serve.listen ? ListenText(*got.serve.listen) : "off", c.listen);
+    EXPECT_EQ(got.serve.interval, c.interval);
+    EXPECT_EQ(got.serve.rediscover, c.rediscover);
+    EXPECT_EQ(got.serveGiven.listen, c.given.listen);
+    EXPECT_EQ(got.serveGiven.interval, c.given.interval);
+    EXPECT_EQ(got.serveGiven.rediscover, c.given.rediscover);
+  }
+}
+
 TEST(BriskoTree, OptionsOfOnBelongToOnAlone) {
   for (const Words& words : {Words{"off", "--mode", "3"}, Words{"-m3", "status"}}) {
     SCOPED_TRACE(Joined(words));
@@ -154,6 +209,7 @@ TEST(BriskoTree, OptionsOfOnBelongToOnAlone) {
   EXPECT_TRUE(RunBrisko({"off", "--fan", "A"}).err.starts_with("Error: unknown flag: --fan\n"));
   EXPECT_TRUE(
       RunBrisko({"status", "--demand", "50"}).err.starts_with("Error: unknown flag: --demand\n"));
+  EXPECT_TRUE(RunBrisko({"on", "--force"}).err.starts_with("Error: unknown flag: --force\n"));
 }
 
 }  // namespace

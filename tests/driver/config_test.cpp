@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -191,7 +192,8 @@ TEST_F(ConfigTest, NamesEachUnknownTopLevelKey) {
     std::string content;
     std::vector<std::string> warnings;
   };
-  const std::string known = "; the keys brisko reads: address, key, keys, name, subnets, uuid";
+  const std::string known =
+      "; the keys brisko reads: address, key, keys, name, serve, subnets, uuid";
   const Case cases[] = {
       {"address: 10.0.0.1\n", {}},
       {"adress: 10.0.0.1\nx: {a: 1, b: 2}\n",
@@ -454,6 +456,95 @@ TEST_F(ConfigTest, AnUnreadableFileIsAnError) {
   ASSERT_EQ(waitpid(pid, &status, 0), pid);
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   EXPECT_EQ(message, "Cannot read \"" + path + "\": permission denied");
+}
+
+}  // namespace
+
+namespace {
+
+// serve: its three keys, read as their options read them, each fault named
+// with where it stands; a key of another name refuses the file.
+TEST_F(ConfigTest, ReadsWhereAndHowOftenToServe) {
+  using std::chrono::milliseconds;
+  struct Case {
+    std::string content;
+    ServeGiven given;
+    std::string listen;  // as ListenText writes it, or "off"
+    milliseconds interval;
+    milliseconds rediscover;
+    std::string error;
+  };
+  const milliseconds minute(60000);
+  const milliseconds fiveMinutes(300000);
+  const Case cases[] = {
+      {"serve:\n", {}, ":19930", minute, fiveMinutes, ""},
+      {"serve: {listen: \"127.0.0.1:9000\", interval: 30s, rediscover: 1h}\n",
+       {.listen = true, .interval = true, .rediscover = true},
+       "127.0.0.1:9000",
+       milliseconds(30000),
+       milliseconds(3600000),
+       ""},
+      {"serve:\n  listen: \"off\"\n", {.listen = true}, "off", minute, fiveMinutes, ""},
+      {"serve:\n  listen: ~\n  interval: 2m\n",
+       {.interval = true},
+       ":19930",
+       milliseconds(120000),
+       fiveMinutes,
+       ""},
+      {"serve:\n  interval: 5s\n",
+       {},
+       ":19930",
+       minute,
+       fiveMinutes,
+       "Unmarshal error: line 2, column 13: serve: interval \"5s\": at least 10s"},
+      {"serve:\n  rediscover: often\n",
+       {},
+       ":19930",
+       minute,
+       fiveMinutes,
+       "Unmarshal error: line 2, column 15: serve: rediscover \"often\": not a duration such as "
+       "30s, 5m or 1h30m"},
+      {"serve:\n  listen: 9000\n",
+       {},
+       ":19930",
+       minute,
+       fiveMinutes,
+       "Unmarshal error: line 2, column 11: serve: listen \"9000\": not HOST:PORT (an IP "
+       "address, or none for every interface) or off"},
+      {"serve:\n  intervall: 1m\n",
+       {},
+       ":19930",
+       minute,
+       fiveMinutes,
+       "Unmarshal error: line 2, column 14: serve: no key \"intervall\" (serve: takes listen, "
+       "interval and rediscover)"},
+      {"serve: [listen]\n",
+       {},
+       ":19930",
+       minute,
+       fiveMinutes,
+       "Unmarshal error: line 1, column 8: serve is a list, not a mapping of listen, interval "
+       "and rediscover"},
+      {"serve:\n  interval: !!int 60\n",
+       {},
+       ":19930",
+       minute,
+       fiveMinutes,
+       "Unmarshal error: line 2, column 13: serve is tagged !!int, not !!str"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.content);
+    auto [loaded, err] = Load(c.content);
+    EXPECT_EQ(err ? err.Message() : "", c.error);
+    if (err) continue;
+    const Settings& file = loaded.config;
+    EXPECT_EQ(file.serveGiven.listen, c.given.listen);
+    EXPECT_EQ(file.serveGiven.interval, c.given.interval);
+    EXPECT_EQ(file.serveGiven.rediscover, c.given.rediscover);
+    EXPECT_EQ(file.serve.listen ? ListenText(*file.serve.listen) : "off", c.listen);
+    EXPECT_EQ(file.serve.interval, c.interval);
+    EXPECT_EQ(file.serve.rediscover, c.rediscover);
+  }
 }
 
 }  // namespace

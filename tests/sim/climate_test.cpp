@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <numeric>
 #include <string>
 
@@ -27,7 +29,7 @@ TEST(Climate, SameSeedSameRun) {
     Unit unit(Identity{}, ControlSettings{}, seed, 10 * 60, true);
     std::string text;
     for (int64_t minute : {0, 1, 30, 600}) {
-      unit.AdvanceTo(minute);
+      unit.AdvanceTo(std::chrono::minutes(minute));
       text += Handle(unit, "GET", "/aircon/get_sensor_info").reply.Text() + "\n";
       text += Handle(unit, "GET", "/aircon/get_day_power_ex").reply.Text() + "\n";
     }

@@ -9,12 +9,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <system_error>
 
 namespace support {
@@ -61,6 +63,10 @@ pid_t Spawn(const ProcessOptions& options, Pipe in, Pipe out, Pipe err) {
   std::vector<char*> args;
   for (auto& a : argv) args.push_back(a.data());
   args.push_back(nullptr);
+  std::vector<std::string> environment = EnvironmentWith(options.env);
+  std::vector<char*> envp;
+  for (auto& e : environment) envp.push_back(e.data());
+  envp.push_back(nullptr);
 
   pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork failed");
@@ -75,7 +81,7 @@ pid_t Spawn(const ProcessOptions& options, Pipe in, Pipe out, Pipe err) {
     signal(SIGPIPE, SIG_DFL);
     setpgid(0, 0);
     if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0) _exit(126);
-    execv(args[0], args.data());
+    execve(args[0], args.data(), envp.data());
     _exit(127);
   }
   close(in.read);
@@ -147,6 +153,21 @@ void Reap(pid_t pid, ProcessResult& result, Clock::time_point deadline) {
 }
 
 }  // namespace
+
+std::vector<std::string> EnvironmentWith(const std::vector<std::string>& changes) {
+  auto nameOf = [](std::string_view entry) { return entry.substr(0, entry.find('=')); };
+  std::vector<std::string> environment;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    std::string_view name = nameOf(*entry);
+    bool changed = std::any_of(changes.begin(), changes.end(),
+                               [&](const std::string& change) { return nameOf(change) == name; });
+    if (!changed) environment.emplace_back(*entry);
+  }
+  for (const std::string& change : changes) {
+    if (change.find('=') != std::string::npos) environment.push_back(change);
+  }
+  return environment;
+}
 
 std::vector<std::string> InNetns(std::vector<std::string> argv) {
   argv.insert(argv.begin(), BRISKO_IN_NETNS);

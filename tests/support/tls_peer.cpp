@@ -15,6 +15,8 @@
 #include <chrono>
 #include <stdexcept>
 
+#include "pkg/tls/context_settings.hpp"
+
 namespace support {
 namespace {
 
@@ -114,10 +116,17 @@ TlsPeer::TlsPeer(Act act, const std::string& ip, std::uint16_t port)
   fingerprints_[0] = fingerprintOf(tls_->first.certificate);
   fingerprints_[1] = fingerprintOf(tls_->second.certificate);
   tls_->context = SSL_CTX_new(TLS_server_method());
-  // TLS 1.2, which can renegotiate, and whatever brisko offers.
-  if (tls_->context == nullptr ||
-      SSL_CTX_set_max_proto_version(tls_->context, TLS1_2_VERSION) != 1 ||
-      SSL_CTX_set_cipher_list(tls_->context, "DEFAULT:@SECLEVEL=0") != 1 ||
+  // TLS 1.2, which can renegotiate, and whatever brisko offers, all set
+  // here: the tests run under a strict system policy too.
+  const tls::ContextSettings settings = {
+      .minVersion = TLS1_2_VERSION,
+      .maxVersion = TLS1_2_VERSION,
+      .cipherList = "DEFAULT:@SECLEVEL=0",
+      .signatureAlgorithms = "RSA+SHA256:RSA+SHA1",
+      .groups = "X25519:P-256",
+      .securityLevel = 0,
+  };
+  if (tls_->context == nullptr || tls::Apply(tls_->context, settings) ||
       SSL_CTX_use_certificate(tls_->context, tls_->first.certificate) != 1 ||
       SSL_CTX_use_PrivateKey(tls_->context, tls_->first.key) != 1) {
     throw std::runtime_error("tls peer: no context");

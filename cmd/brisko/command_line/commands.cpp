@@ -12,16 +12,17 @@
 
 namespace {
 
-// status takes no words.
+// status and energy take no words.
 cli::ArgumentRule statusArgs(const Settings&) { return cli::ExactArgs(0); }
 
-// on and off take no words, and write only the formats that switches have.
+// on, off and clock take no words, and write only the formats that
+// switches have.
 cli::ArgumentRule switchArgs(const Settings& s) {
   return [&s](const cli::Command& command, const std::vector<std::string>& words) {
     if (auto err = cli::ExactArgs(0)(command, words)) return err;
     if (!s.output->switches) {
       return brisko::Error::New(fmt::format(
-          R"(invalid argument "{0}" for "-o, --output" flag: the {0} output is for status only)",
+          R"(invalid argument "{0}" for "-o, --output" flag: the {0} output is for status and energy)",
           s.output->name));
     }
     return brisko::Error();
@@ -61,6 +62,26 @@ cli::ArgumentRule unitArgs(cli::ArgumentRule words, const Settings& s) {
   };
 }
 
+// serve answers over HTTP: a run's output formats are not its own; and no
+// person watches it to vouch for a new unit.
+cli::ArgumentRule serveArgs(const Settings& s) {
+  return [&s](const cli::Command& command, const std::vector<std::string>& words) {
+    if (auto err = cli::ExactArgs(0)(command, words)) return err;
+    if (s.trustNew) {
+      return brisko::Error::New(
+          "--trust-new and serve: a service trusts no unit met for the first time; trust it with "
+          "a run of brisko status --trust-new");
+    }
+    if (s.output != &OutputFormats().front()) {
+      return brisko::Error::New(
+          fmt::format(R"(invalid argument "{}" for "-o, --output" flag: serve writes no output )"
+                      "of its own, it answers over HTTP",
+                      s.output->name));
+    }
+    return brisko::Error();
+  };
+}
+
 // The subcommands, one for each action, in the order help lists them; their
 // options come from the setting table.
 struct CommandEntry {
@@ -73,6 +94,9 @@ constexpr std::array kCommands = {
     CommandEntry{Action::kStatus, "Current status of daikin aircon", statusArgs},
     CommandEntry{Action::kPowerOn, "Power on daikin aircon", powerOnArgs},
     CommandEntry{Action::kPowerOff, "Power off daikin aircon", switchArgs},
+    CommandEntry{Action::kClock, "Set the units' clocks to this machine's time", switchArgs},
+    CommandEntry{Action::kEnergy, "Energy each unit used per day and per month", statusArgs},
+    CommandEntry{Action::kServe, "Serve the units' readings over HTTP for Prometheus", serveArgs},
 };
 
 cli::Command commandOf(const CommandEntry& entry, Settings& s, const RunCommand& run) {

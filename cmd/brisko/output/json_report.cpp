@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cmd/brisko/config/action.hpp"
+#include "cmd/brisko/output/history_view.hpp"
 #include "cmd/brisko/output/output.hpp"
 #include "cmd/brisko/output/unit_json.hpp"
 #include "pkg/logger/logger.hpp"
@@ -70,8 +71,21 @@ class JsonReport final : public Report {
     }
     if (unit.SensorInfo) unit_json::PutSensors(object, *unit.SensorInfo);
     if (unit.PowerInfo) unit_json::PutEnergy(object, *unit.PowerInfo);
+    unit_json::PutEnergyThisYear(object, unit.EnergyHistory);
     unit_json::PutMoreReadings(object, unit);
     if (unit.Zones && !unit.Zones->InUse.empty()) unit_json::PutZones(object, unit.Zones->InUse);
+    return write(unit, object);
+  }
+
+  // The days and months, dated here where the unit gave no date; empty
+  // beside no_history, the reason, for a unit that gives none.
+  bool Energy(const daikin::Daikin& unit) override {
+    Object object = head(unit);
+    unit_json::PutIdentity(object, unit);
+    std::string why = WhyNoHistory(unit);
+    unit_json::PutHistory(object,
+                          why.empty() ? DatedHere(*unit.EnergyHistory) : daikin::DatedHistory{});
+    if (!why.empty()) object["no_history"] = why;
     return write(unit, object);
   }
 
@@ -112,11 +126,22 @@ class JsonReport final : public Report {
     return write(unit, object);
   }
 
+  bool ClockSet(const daikin::Daikin& unit, bool set) override {
+    Object object = head(unit);
+    unit_json::PutIdentity(object, unit);
+    object["set"] = set;
+    return write(unit, object);
+  }
+
   void Failed(const daikin::Daikin& unit, std::string_view error) override {
     logger::Error(error);
     Object object = head(unit);
     unit_json::PutIdentity(object, unit);
-    if (action_ != Action::kStatus) object["switched"] = false;
+    if (action_ == Action::kClock) {
+      object["set"] = false;
+    } else if (action_ == Action::kPowerOn || action_ == Action::kPowerOff) {
+      object["switched"] = false;
+    }
     unit_json::PutText(object, "error", error);
     write(unit, object);
   }

@@ -28,6 +28,7 @@
 #include "cmd/brisko/run/signal_watcher.hpp"
 #include "cmd/brisko/run/unit_error.hpp"
 #include "cmd/brisko/run/unit_name.hpp"
+#include "cmd/brisko/run/verbose_unit.hpp"
 #include "cmd/brisko/settings/setting_table.hpp"
 #include "cmd/brisko/settings/settings.hpp"
 #include "cmd/brisko/settings/settings_file.hpp"
@@ -189,12 +190,7 @@ class UnitRun {
     daikin::Daikin& unit = keep(found);
     unit.Keys = &secure_;
     unit.NewRound();
-    if (settings_.Verbose) {
-      unit.Retries.onRetry = [address = unit.Address](const daikin::Error& failure,
-                                                      std::chrono::milliseconds pause) {
-        logger::Debugf("{}; trying again in {} ms", UnitError(address, failure), pause.count());
-      };
-    }
+    if (settings_.Verbose) TellRetries(unit);
     turns_.Spawn(turn(unit));
   }
 

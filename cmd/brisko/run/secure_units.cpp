@@ -53,6 +53,18 @@ brisko::Error SecureUnits::AccessFor(std::string_view address, const daikin::Uni
     out.onRegistered = [unit = std::string(address)] {
       logger::Debugf("{}: registered with the key of its adapter", unit);
     };
+    out.onHandshake = [unit = std::string(address)](const daikin::http::Handshake& made) {
+      logger::Debugf("{}: TLS handshake {}", unit, made.String());
+    };
   }
   return {};
+}
+
+brisko::Error SecureUnits::RefusalFor(std::string_view address, std::string_view mac) {
+  Admission admission = trust_.Admit(Contact{
+      .address = std::string(address),
+      .mac = NormalizedMac(mac).value_or(""),
+      .named = keysName(address),
+  });
+  return admission.refused;
 }

@@ -47,6 +47,12 @@ class SecureUnits final : public daikin::KeyRing {
   brisko::Error AccessFor(std::string_view address, const daikin::UnitClues& clues,
                           daikin::http::KeyAccess& out) override;
 
+  // The trust decision's refusal of a secure unit that discovery found at
+  // address with mac, asked before anything is sent to it, so that a
+  // service can list the units it does not let in; none for a unit that
+  // would be let in.
+  brisko::Error RefusalFor(std::string_view address, std::string_view mac);
+
  private:
   std::optional<std::string> keyFor(std::string_view address, std::string_view mac) const;
   bool keysName(std::string_view address) const;

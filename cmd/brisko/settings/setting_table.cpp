@@ -14,6 +14,7 @@
 #include "api/values/fan.hpp"
 #include "api/values/mode.hpp"
 #include "cmd/brisko/config/adapter_key.hpp"
+#include "cmd/brisko/config/serve_settings.hpp"
 #include "cmd/brisko/config/unit_address.hpp"
 #include "cmd/brisko/settings/option_kinds.hpp"
 #include "pkg/text/duration.hpp"
@@ -404,7 +405,96 @@ cli::Option watchOption(Settings& s) {
   return option;
 }
 
+// serve's --listen: where it answers HTTP, or off.
+cli::Option listenOption(Settings& s) {
+  cli::Option option =
+      cli::TakingOption("listen", "string", "serve HTTP here, or off", [&s](std::string_view text) {
+        if (auto err = ParseListen(text, s.serve.listen)) return err;
+        s.serveGiven.listen = true;
+        return Error();
+      });
+  option.default_text = std::string(kDefaultListen);
+  option.completes = cli::ValueCompletion::kNothing;
+  return option;
+}
+
+// --interval and --rediscover: how often, at least the floor.
+cli::Option everyOption(std::string name, std::string usage, std::chrono::milliseconds* target,
+                        bool* given) {
+  cli::Option option = cli::TakingOption(std::move(name), "duration", std::move(usage),
+                                         [target, given](std::string_view text) {
+                                           if (auto err = ParseServeEvery(text, *target))
+                                             return err;
+                                           *given = true;
+                                           return Error();
+                                         });
+  option.completes = cli::ValueCompletion::kNothing;
+  return option;
+}
+
+cli::Option intervalOption(Settings& s) {
+  return everyOption("interval", "read each unit every DURATION, at least 10s (default 1m0s)",
+                     &s.serve.interval, &s.serveGiven.interval);
+}
+
+cli::Option rediscoverOption(Settings& s) {
+  return everyOption("rediscover", "run discovery every DURATION (default 5m0s)",
+                     &s.serve.rediscover, &s.serveGiven.rediscover);
+}
+
+// serve: listen, interval and rediscover, each read as its option reads it.
+// A key of another name is refused: a typo would leave a service reading
+// its units every minute where it was asked for an hour.
+FileKey serveKey(Settings& file) {
+  return {.name = "serve",
+          .shape = FileShape::kTextPairs,
+          .pairs = "a mapping of listen, interval and rediscover",
+          .pairName = "a key under serve:",
+          .unnamed = "is listen, interval or rediscover",
+          .take = [&file](const FileValue& value) {
+            // Null, as for every key: not given.
+            if (value.text.empty()) return Error();
+            auto refused = [&value](const Error& err) {
+              return Error::New(fmt::format("serve: {} {}: {}", value.name, text::Quote(value.text),
+                                            err.Message()));
+            };
+            if (value.name == "listen") {
+              if (auto err = ParseListen(value.text, file.serve.listen)) return refused(err);
+              file.serveGiven.listen = true;
+            } else if (value.name == "interval") {
+              if (auto err = ParseServeEvery(value.text, file.serve.interval)) return refused(err);
+              file.serveGiven.interval = true;
+            } else if (value.name == "rediscover") {
+              if (auto err = ParseServeEvery(value.text, file.serve.rediscover)) {
+                return refused(err);
+              }
+              file.serveGiven.rediscover = true;
+            } else {
+              return Error::New("serve: no key " + text::Quote(value.name) +
+                                " (serve: takes listen, interval and rediscover)");
+            }
+            return Error();
+          }};
+}
+
+// Each of serve's options wins where it was given, else the file's key.
+void serveFirst(Settings& run, const Settings& file) {
+  if (!run.serveGiven.listen && file.serveGiven.listen) run.serve.listen = file.serve.listen;
+  if (!run.serveGiven.interval && file.serveGiven.interval) {
+    run.serve.interval = file.serve.interval;
+  }
+  if (!run.serveGiven.rediscover && file.serveGiven.rediscover) {
+    run.serve.rediscover = file.serve.rediscover;
+  }
+}
+
+cli::Option forceOption(Settings& s) {
+  return cli::BoolOption("force", '\0', "set the clock even where the unit says it is set",
+                         &s.forceClock);
+}
+
 constexpr CommandSet kOn = CommandsOf(Action::kPowerOn);
+constexpr CommandSet kServe = CommandsOf(Action::kServe);
 
 constexpr std::array kTable = {
     // Of every command, and of the file.
@@ -416,6 +506,7 @@ constexpr std::array kTable = {
         .option = nameOption, .fileKey = nameKey, .precedence = optionFirst<&Settings::name>},
     SettingEntry{.option = outputOption},
     SettingEntry{.option = quietOption},
+    SettingEntry{.fileKey = serveKey, .precedence = serveFirst},
     SettingEntry{.option = subnetOption, .fileKey = subnetsKey, .precedence = addRanges},
     SettingEntry{.option = trustNewOption},
     SettingEntry{.option = verboseOption},
@@ -431,6 +522,10 @@ constexpr std::array kTable = {
     SettingEntry{.option = demandOption, .commands = kOn},
     SettingEntry{.option = zoneOption, .commands = CommandsOf(Action::kPowerOn, Action::kPowerOff)},
     SettingEntry{.option = watchOption, .commands = CommandsOf(Action::kStatus)},
+    SettingEntry{.option = forceOption, .commands = CommandsOf(Action::kClock)},
+    SettingEntry{.option = listenOption, .commands = kServe},
+    SettingEntry{.option = intervalOption, .commands = kServe},
+    SettingEntry{.option = rediscoverOption, .commands = kServe},
 };
 
 }  // namespace

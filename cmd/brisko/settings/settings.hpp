@@ -12,6 +12,7 @@
 
 #include "api/discovery/sweep_range.hpp"
 #include "api/features.hpp"
+#include "cmd/brisko/config/serve_settings.hpp"
 #include "cmd/brisko/output/output_format.hpp"
 
 // The configuration file read when --config names none; only it may be
@@ -42,6 +43,9 @@ struct Settings {
   daikin::FeatureSettings features;
   // --zone, as given, in the order given.
   std::vector<std::string> zones;
+  // clock --force: set every unit's clock, also where the unit says it is
+  // set.
+  bool forceClock = false;
   // keys: a unit's address or MAC, as written, to its key, in file order.
   std::vector<std::pair<std::string, std::string>> keys;
   // uuid: the terminal UUID as 32 lower-case hex digits; empty: none given.
@@ -49,4 +53,8 @@ struct Settings {
   // --subnet and subnets: ranges to sweep beside the broadcast, in the order
   // given, the command line's first.
   std::vector<daikin::SweepRange> subnets;
+  // serve's --listen, --interval and --rediscover, or serve: of the file,
+  // and which of them were given there.
+  ServeSettings serve;
+  ServeGiven serveGiven;
 };
