@@ -1,6 +1,7 @@
 // Asio needs <utility> first with g++ 12 in C++20 mode.
 #include <utility>
 
+#include <gtest/gtest.h>
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
@@ -9,7 +10,6 @@
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/write.hpp>
 #include <boost/beast/core/error.hpp>
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <string>
@@ -34,7 +34,8 @@ struct Pair {
   tcp::socket peer{support::TestLoop()};
 
   Pair() {
-    tcp::acceptor acceptor(support::TestLoop(), tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0));
+    tcp::acceptor acceptor(support::TestLoop(),
+                           tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0));
     ours.Lowest().socket().connect(acceptor.local_endpoint());
     acceptor.accept(peer);
   }
