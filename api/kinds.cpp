@@ -62,32 +62,34 @@ class FindingKind final : public Protocol {
   // interface, with its verdict; the others are tried only after such a
   // status, and the last failure says what each of them got. Both through
   // one co_await: a unit's read waits in this frame and its kind's alone.
-  asio::awaitable<ReadResult> Read(RecordSet wanted, Records& records) override {
+  asio::awaitable<Error> Read(RecordSet wanted, Records& records) override {
     std::unique_ptr<std::array<Error, kCandidates.size()>> failures;
     for (std::size_t next = 0; next < order_.size(); ++next) {
       const Candidate* candidate = found_ ? nullptr : order_[next];
       std::unique_ptr<Protocol> trying = candidate ? candidate->make(transport_) : nullptr;
+      Protocol& protocol = trying ? *trying : *found_;
       RecordSet asked = wanted;
       if (candidate && candidate->identityFirst) asked.Identity = true;
-      ReadResult result = co_await (trying ? *trying : *found_).Read(asked, records);
+      Error err = co_await protocol.Read(asked, records);
+      const Verdict verdict = protocol.LastVerdict();
       if (!candidate) {
         // The unit answers as one of another kind now (an adapter updated
         // to the JSON firmware answers 404 on the classic paths): the next
         // read finds its kind anew.
-        if (result.verdict == Verdict::kOther) found_.reset();
-        co_return result;
+        if (verdict == Verdict::kOther) found_.reset();
+        co_return told({std::move(err), verdict});
       }
-      if (result.verdict == Verdict::kSpeaks) {
+      if (verdict == Verdict::kSpeaks) {
         found_ = std::move(trying);
-        co_return result;
+        co_return told({std::move(err), verdict});
       }
-      if (next == 0 && result.verdict != Verdict::kOther) co_return result;
+      if (next == 0 && verdict != Verdict::kOther) co_return told({std::move(err), verdict});
       if (!failures) failures = std::make_unique<std::array<Error, kCandidates.size()>>();
-      (*failures)[static_cast<std::size_t>(candidate - kCandidates.data())] = result.err;
+      (*failures)[static_cast<std::size_t>(candidate - kCandidates.data())] = std::move(err);
     }
-    co_return ReadResult{Error::Naming(fmt::format(
+    co_return told({Error::Naming(fmt::format(
         "{} answers neither the classic, the JSON nor the AirBase interface: {}; {}; {}", address_,
-        (*failures)[0], (*failures)[1], (*failures)[2]))};
+        (*failures)[0], (*failures)[1], (*failures)[2]))});
   }
 
   asio::awaitable<Error> WriteControl(const Records& records,
@@ -141,7 +143,7 @@ class Unreachable final : public Protocol {
   Unreachable(UnitKind kind, Error why) : kind_(kind), why_(std::move(why)) {}
 
   UnitKind Kind() const override { return kind_; }
-  asio::awaitable<ReadResult> Read(RecordSet, Records&) override { co_return ReadResult{why_}; }
+  asio::awaitable<Error> Read(RecordSet, Records&) override { co_return why_; }
   asio::awaitable<Error> WriteControl(const Records&, std::optional<std::int64_t>) override {
     co_return why_;
   }

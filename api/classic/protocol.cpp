@@ -27,21 +27,21 @@ class ClassicProtocol final : public Protocol {
 
   // The records one GET each, in the order of RecordSet, through one
   // co_await: a unit's read waits in this frame and the transport's alone.
-  asio::awaitable<ReadResult> Read(RecordSet wanted, Records& records) override {
+  asio::awaitable<Error> Read(RecordSet wanted, Records& records) override {
     detail::ReadSteps steps;
     for (const RecordRead& record : kRecordReads) {
       if (!(wanted.*record.wanted)) continue;
       http::Response response;
       Error sent = co_await transport_->Get(record.path, response);
       if (!steps.take(record.fill(*transport_, record.path, std::move(sent), response, records))) {
-        co_return steps.result;
+        co_return told(std::move(steps.result));
       }
     }
     if (wanted.History != HistorySpan::kNone) {
       steps.take(co_await detail::readHistory(*transport_, wanted.History, historyForms_,
                                               records.EnergyHistory));
     }
-    co_return steps.result;
+    co_return told(std::move(steps.result));
   }
 
   // The record carries the swing, in the form the unit reported.

@@ -82,7 +82,18 @@ class ReplyParser {
     return ec;
   }
 
-  Parser& Reply() { return *parser_; }
+  // Hands the reply over, once Done(): its status and body. Whether the
+  // connection may carry another request: the parser's keep_alive, not the
+  // message's, as it also knows that a body framed by the end of the
+  // connection has used the connection up.
+  bool Deliver(Response& out) {
+    const bool keep =
+        parser_->keep_alive() && parser_->get().result() != bhttp::status::switching_protocols;
+    auto message = parser_->release();
+    out.status = message.result_int();
+    out.body = std::move(message.body());
+    return keep;
+  }
 
  private:
   void next() {
@@ -193,26 +204,6 @@ asio::awaitable<error_code> connectByName(stream::TimedSocket& socket, const Uni
 
 }  // namespace
 
-asio::awaitable<Outcome> connectTcp(stream::TimedSocket& socket, const UnitAddress& address,
-                                    Clock::time_point deadline) {
-  socket.expires_at(deadline);
-  stream::TimedSocket::Operation operation(socket);
-  if (operation.TooLate()) co_return timedOut();
-  Outcome failed;
-  error_code ec;
-  // A unit's address is a literal as a rule: no lookup, and no list of one.
-  if (address.literal) {
-    std::tie(ec) = co_await socket.socket().async_connect(
-        tcp::endpoint(*address.literal, address.port), kAwaitResult);
-  } else {
-    ec = co_await connectByName(socket, address, deadline, failed);
-    if (failed.failed()) co_return failed;
-  }
-  ec = operation.Ended(ec);
-  if (ec) co_return Outcome{ec, {}, ec == asio::error::connection_refused || closedByPeer(ec)};
-  co_return Outcome{};
-}
-
 Exchange::Exchange(std::unique_ptr<Link> link, std::string_view scheme, std::uint16_t defaultPort,
                    std::string address, Limits limits, Retries retries, std::vector<Header> headers)
     : link_(std::move(link)),
@@ -227,50 +218,67 @@ Exchange::Exchange(std::unique_ptr<Link> link, std::string_view scheme, std::uin
 Exchange::~Exchange() = default;
 
 asio::awaitable<Error> Exchange::Perform(Request request, Response& out) {
-  std::string cause;
   try {
-    if (addressFault_) co_return Failed(request.method, request.target, *addressFault_);
-    if (auto bad = badCharacter(request.target)) {
-      co_return Failed(request.method, request.target, *bad);
-    }
+    if (Error refused = refusedAtOnce(request)) co_return refused;
     const std::string target = requestTarget(base_, request.target);
-    // Each try has a time limit of its own. A kept connection that turns
-    // out to be closed is replaced at once, within the same limit. Units
-    // drop connections under bursts and refuse them while they recover: a
-    // refused try is tried again after each pause; a timeout has used its
-    // try's whole time and is not.
-    std::size_t retries = 0;
-    Clock::time_point deadline = Clock::now() + limits_.timeout;
-    bool reused = link_->connection() != nullptr;
+    Tries tries{Clock::now() + limits_.timeout, link_->connection() != nullptr};
     for (;;) {
-      Outcome outcome = co_await exchange(request, target, deadline, out);
-      if (!outcome.failed()) co_return Error();
-      if (outcome.refused && reused && Clock::now() < deadline) {
-        Close();
-        reused = false;
-        continue;
+      Outcome outcome = co_await exchange(request, target, tries.deadline, out);
+      switch (afterTry(outcome, tries)) {
+        case Next::kDone:
+          co_return Error();
+        case Next::kFail:
+          co_return Failed(request.method, request.target, describe(outcome, limits_));
+        case Next::kAgain:
+          break;
+        case Next::kPause:
+          co_await pauseBeforeRetry(request, outcome, tries);
+          break;
       }
-      // Said in the link's words, and never tried again.
-      if (std::string why = link_->fault(); !why.empty()) outcome = failure(std::move(why));
-      Close();
-      reused = false;
-      if (!outcome.refused || retries == retries_.pauses.size()) {
-        co_return Failed(request.method, request.target, describe(outcome, limits_));
-      }
-      const std::chrono::milliseconds wait = retries_.pauses[retries++];
-      if (retries_.onRetry) {
-        retries_.onRetry(Failed(request.method, request.target, describe(outcome, limits_)), wait);
-      }
-      co_await pause(wait);
-      deadline = Clock::now() + limits_.timeout;
     }
   } catch (const std::exception& e) {
-    cause = text::LowerCase(e.what());
+    Close();
+    co_return Failed(request.method, request.target, text::LowerCase(e.what()));
   } catch (...) {
-    cause = "unknown failure";
+    Close();
+    co_return Failed(request.method, request.target, "unknown failure");
   }
+}
+
+Error Exchange::refusedAtOnce(const Request& request) const {
+  if (addressFault_) return Failed(request.method, request.target, *addressFault_);
+  if (auto bad = badCharacter(request.target)) return Failed(request.method, request.target, *bad);
+  return Error();
+}
+
+// Each try has a time limit of its own. A kept connection that turns out
+// to be closed is replaced at once, within the same limit. Units drop
+// connections under bursts and refuse them while they recover: a refused
+// try is tried again after each pause; a timeout has used its try's whole
+// time and is not.
+Exchange::Next Exchange::afterTry(Outcome& outcome, Tries& tries) {
+  if (!outcome.failed()) return Next::kDone;
+  if (outcome.refused && tries.reused && Clock::now() < tries.deadline) {
+    Close();
+    tries.reused = false;
+    return Next::kAgain;
+  }
+  // Said in the link's words, and never tried again.
+  if (std::string why = link_->fault(); !why.empty()) outcome = failure(std::move(why));
   Close();
-  co_return Failed(request.method, request.target, cause);
+  tries.reused = false;
+  if (!outcome.refused || tries.retries == retries_.pauses.size()) return Next::kFail;
+  return Next::kPause;
+}
+
+asio::awaitable<void> Exchange::pauseBeforeRetry(const Request& request, const Outcome& outcome,
+                                                 Tries& tries) {
+  const std::chrono::milliseconds wait = retries_.pauses[tries.retries++];
+  if (retries_.onRetry) {
+    retries_.onRetry(Failed(request.method, request.target, describe(outcome, limits_)), wait);
+  }
+  co_await pause(wait);
+  tries.deadline = Clock::now() + limits_.timeout;
 }
 
 Error Exchange::Failed(std::string_view method, std::string_view target,
@@ -287,10 +295,7 @@ asio::awaitable<Outcome> Exchange::exchange(const Request& request, const std::s
                                             Clock::time_point deadline, Response& out) {
   Outcome step;
   if (link_->connection() == nullptr) {
-    if (step = link_->unusable(); step.failed()) co_return step;
-    stream::TimedSocket tcp(co_await asio::this_coro::executor);
-    step = co_await connectTcp(tcp, base_, deadline);
-    if (!step.failed()) step = co_await link_->open(std::move(tcp), deadline);
+    step = co_await connect(deadline);
     if (step.failed()) co_return step;
   }
   link_->connection()->Lowest().expires_at(deadline);
@@ -337,17 +342,36 @@ asio::awaitable<Outcome> Exchange::exchange(const Request& request, const std::s
     if (ec) co_return Outcome{ec, {}, nothingYet && closedByPeer(ec)};
   }
 
-  // The parser's keep_alive, not the message's: it also knows that a body
-  // framed by the end of the connection has used the connection up.
-  Parser& parser = reply->Reply();
-  bool keep = parser.keep_alive() && parser.get().result() != bhttp::status::switching_protocols;
-  auto message = parser.release();
-  out.status = message.result_int();
-  out.body = std::move(message.body());
   // Bytes after the reply mean the framing is not what it seemed: start
   // over.
-  if (!keep || bytes.size() != 0) Close();
+  if (!reply->Deliver(out) || bytes.size() != 0) Close();
   co_return Outcome{};
+}
+
+// The TCP connection, looked up first where the address is a name, and the
+// link made over it: in a frame of its own, which a request that reuses
+// its connection never makes.
+asio::awaitable<Outcome> Exchange::connect(Clock::time_point deadline) {
+  if (Outcome unusable = link_->unusable(); unusable.failed()) co_return unusable;
+  stream::TimedSocket socket(co_await asio::this_coro::executor);
+  socket.expires_at(deadline);
+  error_code ec;
+  {
+    stream::TimedSocket::Operation operation(socket);
+    if (operation.TooLate()) co_return timedOut();
+    // A unit's address is a literal as a rule: no lookup, and no list of one.
+    if (base_.literal) {
+      std::tie(ec) = co_await socket.socket().async_connect(
+          tcp::endpoint(*base_.literal, base_.port), kAwaitResult);
+    } else {
+      Outcome failed;
+      ec = co_await connectByName(socket, base_, deadline, failed);
+      if (failed.failed()) co_return failed;
+    }
+    ec = operation.Ended(ec);
+  }
+  if (ec) co_return Outcome{ec, {}, ec == asio::error::connection_refused || closedByPeer(ec)};
+  co_return co_await link_->open(std::move(socket), deadline);
 }
 
 // The request's bytes, one write of them (over TLS, one record), and

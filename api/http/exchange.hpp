@@ -75,11 +75,6 @@ std::string quotedUrl(const std::string& url);
 // The end of the connection as TCP gives it.
 bool endOfStream(const boost::system::error_code& ec);
 
-// Looks the address up (unless it is a literal) and connects socket to it
-// within the deadline, which stays set on socket.
-boost::asio::awaitable<Outcome> connectTcp(stream::TimedSocket& socket, const UnitAddress& address,
-                                           Clock::time_point deadline);
-
 // What one read from the connection asks for at first, and at most: a unit's
 // reply fits the first; a long one doubles it up to the second. The room
 // is made only once the reply's bytes are there, and given back once they
@@ -97,9 +92,8 @@ class Link {
   // Why the link cannot make a connection at all (TLS without its
   // context), before a connection is tried; nothing when it can.
   virtual Outcome unusable() { return {}; }
-  // Makes the connection over tcp, which connectTcp has connected within
-  // the deadline (TLS shakes hands over it); on failure no connection is
-  // kept.
+  // Makes the connection over tcp, connected to the unit within the
+  // deadline (TLS shakes hands over it); on failure no connection is kept.
   virtual boost::asio::awaitable<Outcome> open(stream::TimedSocket tcp,
                                                Clock::time_point deadline) = 0;
   virtual void close() = 0;
@@ -131,9 +125,26 @@ class Exchange {
   void Close();
 
  private:
+  // The tries of one request: the deadline of the one under way, whether
+  // it is on a kept connection, how many were tried again.
+  struct Tries {
+    Clock::time_point deadline;
+    bool reused = false;
+    std::size_t retries = 0;
+  };
+  enum class Next { kDone, kFail, kAgain, kPause };
+
+  // Why no request can go at all (the address, a character of the target).
+  Error refusedAtOnce(const Request& request) const;
+  // What follows a try that ended with outcome, which a fault of the link
+  // replaces.
+  Next afterTry(Outcome& outcome, Tries& tries);
+  boost::asio::awaitable<void> pauseBeforeRetry(const Request& request, const Outcome& outcome,
+                                                Tries& tries);
   // One request and its reply on the kept connection, or on a new one.
   boost::asio::awaitable<Outcome> exchange(const Request& request, const std::string& target,
                                            Clock::time_point deadline, Response& out);
+  boost::asio::awaitable<Outcome> connect(Clock::time_point deadline);
   boost::asio::awaitable<Outcome> writeRequest(const Request& request, const std::string& target);
   std::string serializedRequest(const Request& request, const std::string& target) const;
 
