@@ -90,10 +90,10 @@ class AirBaseProtocol final : public Protocol {
   }
 
  private:
-  // One GET whose reply, when one comes, is read into a new record by fill.
-  template <class Record, class Fill>
-  asio::awaitable<ReadResult> read(std::string_view path, std::optional<Record>& record,
-                                   Fill fill) {
+  // One GET whose reply, when one comes, is read into a new record by fill;
+  // Slot: an optional record, or a handle's Boxed one.
+  template <class Slot, class Fill>
+  asio::awaitable<ReadResult> read(std::string_view path, Slot& record, Fill fill) {
     ReplyMap reply;
     detail::ReplyRead got = co_await detail::getReply(*transport_, path, reply);
     if (got.answered) record.emplace();

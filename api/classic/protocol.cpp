@@ -114,8 +114,8 @@ class ClassicProtocol final : public Protocol {
 
   // Sends the request and, when a reply comes, puts a new record in place
   // and reads the reply into it.
-  template <class Record>
-  asio::awaitable<ReadResult> read(std::string_view path, std::optional<Record>& record) {
+  template <class Slot>
+  asio::awaitable<ReadResult> read(std::string_view path, Slot& record) {
     http::Response response;
     Error sent = co_await transport_->Get(path, response);
     co_return filled(*transport_, path, std::move(sent), response, record);
@@ -131,9 +131,10 @@ class ClassicProtocol final : public Protocol {
   };
 
   // Puts a new record in place when a reply came, and reads the reply into it.
-  template <class Record>
+  // Slot: an optional record, or a handle's Boxed one.
+  template <class Slot>
   static ReadResult filled(const http::Transport& transport, std::string_view path, Error sent,
-                           const http::Response& response, std::optional<Record>& record) {
+                           const http::Response& response, Slot& record) {
     ReplyMap reply;
     detail::ReplyRead got = detail::takeReply(transport, path, std::move(sent), response, reply);
     if (got.answered) record.emplace();

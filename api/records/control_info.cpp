@@ -200,8 +200,8 @@ Error ControlInfo::Apply(const ControlChanges& changes) {
   if (Mode.value == held) return {};
   Recalled = Memories.Of(Mode.value);
   // What was asked for wins over what the unit remembers.
-  if (!changes.Temperature.empty()) Recalled.Temperature.reset();
-  if (!changes.Fan.empty()) Recalled.Fan.reset();
+  if (!changes.Temperature.empty()) Recalled->Temperature.reset();
+  if (!changes.Fan.empty()) Recalled->Fan.reset();
   return {};
 }
 
@@ -212,8 +212,10 @@ void ControlInfo::SetSwing(std::int64_t code) {
   if (!Split.Any()) Known.FanDir = true;
   if (Split.UpDown) Split.UpDown = (code & 1) != 0 ? "S" : "0";
   if (Split.LeftRight) Split.LeftRight = (code & 2) != 0 ? "S" : "0";
-  Recalled.FanDir.reset();
-  Recalled.SplitFanDir.reset();
+  if (Recalled) {
+    Recalled->FanDir.reset();
+    Recalled->SplitFanDir.reset();
+  }
 }
 
 std::vector<std::string> ControlInfo::Lines() const {
@@ -234,20 +236,26 @@ Error ControlInfo::checkWritable() const {
   return {};
 }
 
+const ModeMemory& ControlInfo::recalled() const {
+  static const ModeMemory kNone;
+  return Recalled ? *Recalled : kNone;
+}
+
 Error ControlInfo::urlValues(bool withLpw, std::string& out) const {
   if (auto err = checkWritable()) return err;
+  const ModeMemory& memory = recalled();
   std::vector<std::string> pairs = {Power.setUrlValues(), Mode.setUrlValues()};
-  if (Known.Fan) pairs.push_back(pairOf(Recalled.Fan, "f_rate", Fan.setUrlValues()));
-  if (Known.FanDir) pairs.push_back(pairOf(Recalled.FanDir, "f_dir", FanDir.setUrlValues()));
-  for (const auto& pair : {splitPair("f_dir_ud", Split.UpDown, Recalled.SplitFanDir, 0),
-                           splitPair("f_dir_lr", Split.LeftRight, Recalled.SplitFanDir, 1)}) {
+  if (Known.Fan) pairs.push_back(pairOf(memory.Fan, "f_rate", Fan.setUrlValues()));
+  if (Known.FanDir) pairs.push_back(pairOf(memory.FanDir, "f_dir", FanDir.setUrlValues()));
+  for (const auto& pair : {splitPair("f_dir_ud", Split.UpDown, memory.SplitFanDir, 0),
+                           splitPair("f_dir_lr", Split.LeftRight, memory.SplitFanDir, 1)}) {
     if (pair) pairs.push_back(*pair);
   }
   if (Known.Temperature) {
-    pairs.push_back(pairOf(Recalled.Temperature, kTemperatureKey, Temperature.setUrlValues()));
+    pairs.push_back(pairOf(memory.Temperature, kTemperatureKey, Temperature.setUrlValues()));
   }
   if (Known.Humidity) {
-    pairs.push_back(pairOf(Recalled.Humidity, kHumidityKey, Humidity.setUrlValues()));
+    pairs.push_back(pairOf(memory.Humidity, kHumidityKey, Humidity.setUrlValues()));
   }
   if (withLpw) pairs.push_back("lpw=");
   out = fmt::format("{}", fmt::join(pairs, "&"));

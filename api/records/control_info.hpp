@@ -10,6 +10,7 @@
 
 #include "api/error.hpp"
 #include "api/key_value/reply.hpp"
+#include "api/records/boxed.hpp"
 #include "api/values/fan.hpp"
 #include "api/values/fan_dir.hpp"
 #include "api/values/humidity.hpp"
@@ -102,8 +103,8 @@ struct ControlInfo {
   // Each mode's memory, by mode code.
   ModeMemories Memories;
   // The memory that a change of mode brought back: written in place of the
-  // values of the fields it holds.
-  ModeMemory Recalled;
+  // values of the fields it holds. Apart, as only a switch makes one.
+  Boxed<ModeMemory> Recalled;
   // The settings the unit reported, and those a change set since: a write
   // sends these and no others, so that a unit never gets a key it did not
   // send (units without a fan rate send no f_rate, and refuse one).
@@ -127,6 +128,8 @@ struct ControlInfo {
   // Fails unless the unit reported its power and its mode: without them the
   // record is no basis for a write.
   Error checkWritable() const;
+  // Recalled, or an empty memory where no change of mode brought one back.
+  const ModeMemory& recalled() const;
   // The query text that writes these settings back; `withLpw` adds the
   // empty lpw= that units whose basic_info says lpw_flag=1 want last.
   Error urlValues(bool withLpw, std::string& out) const;

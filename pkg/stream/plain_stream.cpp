@@ -49,8 +49,18 @@ asio::awaitable<Transferred> PlainStream::ReadInto(boost::beast::flat_buffer& in
 asio::awaitable<Transferred> PlainStream::Write(asio::const_buffer bytes) {
   Operation operation(tcp_);
   if (operation.TooLate()) co_return Transferred{boost::beast::error::timeout};
-  auto [ec, written] = co_await asio::async_write(tcp_.socket(), bytes, kAwaitResult);
-  co_return Transferred{operation.Ended(ec), written};
+  asio::ip::tcp::socket& socket = tcp_.socket();
+  // At once where the send buffer takes it all, as it takes a request: no
+  // wait, and nothing of the write held until the loop comes round.
+  error_code ec;
+  if (!socket.non_blocking()) socket.non_blocking(true, ec);
+  std::size_t sent = ec ? 0 : socket.write_some(bytes, ec);
+  if (!ec && sent == bytes.size()) co_return Transferred{ec, sent};
+  if (ec && ec != asio::error::would_block && ec != asio::error::try_again) {
+    co_return Transferred{ec, sent};
+  }
+  auto [waited, rest] = co_await asio::async_write(socket, bytes + sent, kAwaitResult);
+  co_return Transferred{operation.Ended(waited), sent + rest};
 }
 
 }  // namespace stream

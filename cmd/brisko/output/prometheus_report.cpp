@@ -240,7 +240,7 @@ class PrometheusReport final : public PrometheusGauges {
   // heating where it tells them apart, else the total alone, so that the
   // directions add up to the unit's energy.
   static void addThisYear(Unit& samples, const Labels& labels,
-                          const std::optional<daikin::EnergyHistory>& history) {
+                          const daikin::Boxed<daikin::EnergyHistory>& history) {
     if (!history || history->Status != daikin::HistoryStatus::kRead) return;
     daikin::EnergyAmounts year = history->YearSoFar();
     auto counter = [&](const char* direction, std::optional<std::int64_t> wattHours) {
