@@ -108,7 +108,7 @@ class FindingKind final : public Protocol {
       if (candidate == order_.front() && result.verdict != Verdict::kOther) co_return result;
       failures[static_cast<std::size_t>(candidate - kCandidates.data())] = result.err;
     }
-    co_return ReadResult{Error::New(fmt::format(
+    co_return ReadResult{Error::Naming(fmt::format(
         "{} answers neither the classic, the JSON nor the AirBase interface: {}; {}; {}", address_,
         failures[0], failures[1], failures[2]))};
   }

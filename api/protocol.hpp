@@ -32,6 +32,21 @@ struct ReadResult {
   Verdict verdict = Verdict::kUnknown;
 };
 
+namespace detail {
+
+// A reply that a protocol could not read (readError), under its HTTP
+// status: a success status tells nothing of the unit's interface, and the
+// read's error stands; any other gives statusError (which names the request
+// and the status), and an error status (3xx to 5xx) says that the unit
+// speaks another interface.
+inline ReadResult unreadableReply(unsigned status, Error readError, Error statusError) {
+  using Verdict = ReadResult::Verdict;
+  if (status >= 200 && status <= 299) return {std::move(readError), Verdict::kUnknown};
+  return {std::move(statusError), status >= 300 ? Verdict::kOther : Verdict::kUnknown};
+}
+
+}  // namespace detail
+
 // How one kind of unit is read and written, over the transport it owns.
 //
 // Defined in this header alone, so that the interface has no key function:

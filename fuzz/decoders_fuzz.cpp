@@ -69,7 +69,7 @@ void checkCodes(std::string_view text) {
   } else {
     FUZZ_CHECK(fan.value == text && daikin::fanMap.contains(fan.value));
   }
-  FUZZ_CHECK(fan.String() == daikin::fanMap.at(fan.value));
+  FUZZ_CHECK(fan.String() == daikin::fanMap.find(fan.value)->Name());
 
   daikin::FanDir dir{2};
   if (daikin::Error err = dir.decode(text)) {

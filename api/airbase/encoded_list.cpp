@@ -27,10 +27,8 @@ bool isPlain(unsigned char c) {
 }
 
 void appendEncoded(std::string& out, unsigned char c) {
-  constexpr char kHex[] = "0123456789abcdef";
   out += '%';
-  out += kHex[c >> 4];
-  out += kHex[c & 0xF];
+  text::AppendHex(out, c);
 }
 
 // Whether every byte of the item was sent percent-encoded.

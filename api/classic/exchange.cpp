@@ -13,10 +13,9 @@ asio::awaitable<ReplyRead> getReply(http::Transport& transport, std::string_view
   if (auto err = co_await transport.Get(target, response)) co_return ReplyRead{{err}, false};
   Error err = parseResponse(response.body, reply);
   if (!err) co_return ReplyRead{{{}, Verdict::kSpeaks}, true};
-  if (response.Succeeded()) co_return ReplyRead{{err, Verdict::kUnknown}, true};
-  co_return ReplyRead{{transport.StatusError("Get", target, response.status),
-                       response.status >= 300 ? Verdict::kOther : Verdict::kUnknown},
-                      true};
+  co_return ReplyRead{
+      unreadableReply(response.status, err, transport.StatusError("Get", target, response.status)),
+      true};
 }
 
 asio::awaitable<Error> confirmWrite(http::Transport& transport, std::string_view target) {

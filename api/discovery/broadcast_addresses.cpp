@@ -12,6 +12,7 @@
 
 #include "api/discovery/sender_filter.hpp"
 #include "pkg/logger/logger.hpp"
+#include "pkg/text/hex.hpp"
 
 namespace daikin::detail {
 namespace {
@@ -77,7 +78,7 @@ std::string addressText(const InterfaceAddress& address) {
   std::string text = ipText(address.ip) + "/";
   auto length = prefixLength(address.mask);
   if (length && address.mask.size() == address.ip.size()) return text + std::to_string(*length);
-  for (std::uint8_t byte : address.mask) text += fmt::format("{:02x}", byte);
+  for (std::uint8_t byte : address.mask) text::AppendHex(text, byte);
   return text;
 }
 

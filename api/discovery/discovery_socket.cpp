@@ -12,6 +12,7 @@
 #include <fmt/format.h>
 
 #include "api/discovery/broadcast_addresses.hpp"
+#include "pkg/error/system_reason.hpp"
 
 namespace daikin::detail {
 namespace {
@@ -23,9 +24,6 @@ using namespace asio::experimental::awaitable_operators;
 
 constexpr auto kAwaitResult = asio::as_tuple(asio::use_awaitable);
 
-// The words of the C library, which the console log has always shown.
-std::string systemMessage(const error_code& ec) { return ec.message(); }
-
 udp::endpoint endpointOf(const Ipv4Address& address, std::uint16_t port) {
   return {asio::ip::address_v4(address), port};
 }
@@ -36,11 +34,11 @@ DiscoverySocket::DiscoverySocket(const asio::any_io_executor& executor) : socket
 
 Error DiscoverySocket::Open(std::uint16_t port, std::size_t receiveBuffer) {
   error_code ec;
-  if (socket_.open(udp::v4(), ec); ec) return Error::New("socket: " + systemMessage(ec));
+  if (socket_.open(udp::v4(), ec); ec) return Error::New("socket: " + brisko::SystemReason(ec));
   // Requests go to broadcast addresses, which the kernel refuses otherwise.
   if (socket_.set_option(asio::socket_base::broadcast(true), ec); ec) {
     socket_.close(ec);
-    return Error::New("setsockopt SO_BROADCAST: " + systemMessage(ec));
+    return Error::New("setsockopt SO_BROADCAST: " + brisko::SystemReason(ec));
   }
   // Best effort: the kernel clamps it to net.core.rmem_max.
   auto size = std::min<std::size_t>(receiveBuffer, std::numeric_limits<int>::max());
@@ -48,7 +46,7 @@ Error DiscoverySocket::Open(std::uint16_t port, std::size_t receiveBuffer) {
   if (socket_.bind(udp::endpoint(asio::ip::address_v4::any(), port), ec); ec) {
     error_code closed;
     socket_.close(closed);
-    return Error::New(fmt::format("bind 0.0.0.0:{}: {}", port, systemMessage(ec)));
+    return Error::New(fmt::format("bind 0.0.0.0:{}: {}", port, brisko::SystemReason(ec)));
   }
   return {};
 }
@@ -58,7 +56,8 @@ asio::awaitable<Error> DiscoverySocket::SendTo(const Ipv4Address& to, std::uint1
   auto [ec, sent] =
       co_await socket_.async_send_to(asio::buffer(payload), endpointOf(to, port), kAwaitResult);
   if (ec) {
-    co_return Error::New(fmt::format("sendto {}:{}: {}", dottedText(to), port, systemMessage(ec)));
+    co_return Error::New(
+        fmt::format("sendto {}:{}: {}", dottedText(to), port, brisko::SystemReason(ec)));
   }
   co_return Error();
 }
@@ -78,7 +77,7 @@ asio::awaitable<DiscoverySocket::Received> DiscoverySocket::Receive(
   }
   auto [ec, size] = std::get<0>(first);
   if (ec) {
-    r.err = Error::New("recvfrom: " + systemMessage(ec));
+    r.err = Error::New("recvfrom: " + brisko::SystemReason(ec));
     co_return r;
   }
   r.outcome = Received::kDatagram;

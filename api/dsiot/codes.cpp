@@ -3,10 +3,10 @@
 #include <fmt/format.h>
 
 #include <array>
-#include <cctype>
 #include <cmath>
 #include <cstdlib>
 
+#include "pkg/text/case.hpp"
 #include "pkg/text/hex.hpp"
 
 namespace daikin::dsiot {
@@ -34,17 +34,6 @@ constexpr std::array<FanCode, 7> kFans = {{
     {"0600", "6"},
     {"0700", "7"},
 }};
-
-bool sameCode(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (std::toupper(static_cast<unsigned char>(a[i])) !=
-        std::toupper(static_cast<unsigned char>(b[i]))) {
-      return false;
-    }
-  }
-  return true;
-}
 
 // The bytes' value, least significant first, and how many bytes there are.
 std::optional<std::uint32_t> littleEndian(std::string_view hex, std::size_t& bytes) {
@@ -94,13 +83,14 @@ Error encodeTarget(double celsius, std::string& out) {
     return Error::New(fmt::format("target temperature {} is not a whole or half degree", celsius));
   }
   auto byte = static_cast<std::uint8_t>(static_cast<std::int8_t>(halves));
-  out = fmt::format("{:02x}", byte);
+  out.clear();
+  text::AppendHex(out, byte);
   return {};
 }
 
 const ModeSettings* modeOfCode(std::string_view code) {
   for (const ModeSettings& mode : kModes) {
-    if (sameCode(mode.code, code)) return &mode;
+    if (text::EqualsIgnoringCase(mode.code, code)) return &mode;
   }
   return nullptr;
 }
@@ -117,7 +107,7 @@ std::span<const ModeSettings> allModes() { return kModes; }
 
 std::optional<std::string_view> fanOfCode(std::string_view code) {
   for (const FanCode& fan : kFans) {
-    if (sameCode(fan.code, code)) return fan.fan;
+    if (text::EqualsIgnoringCase(fan.code, code)) return fan.fan;
   }
   return std::nullopt;
 }
@@ -130,7 +120,7 @@ std::optional<std::string_view> codeOfFan(std::string_view fan) {
 }
 
 bool swings(std::string_view louvre) {
-  return louvre.size() >= 2 && sameCode(louvre.substr(0, 2), "0F");
+  return louvre.size() >= 2 && text::EqualsIgnoringCase(louvre.substr(0, 2), "0F");
 }
 
 std::string louvreCode(bool swinging, std::size_t bytes) {

@@ -117,9 +117,9 @@ class DsiotProtocol final : public Protocol {
     }
     Error parsed = dsiot::parseReply(response.body, dsiot::readLeaves(), answers);
     if (!parsed) co_return ReadResult{{}, Verdict::kSpeaks};
-    if (response.Succeeded()) co_return ReadResult{parsed};
-    co_return ReadResult{transport_->StatusError("Post", dsiot::kMultiReqPath, response.status),
-                         response.status >= 300 ? Verdict::kOther : Verdict::kUnknown};
+    co_return detail::unreadableReply(
+        response.status, parsed,
+        transport_->StatusError("Post", dsiot::kMultiReqPath, response.status));
   }
 
   static Error fill(RecordSet wanted, const Answers& answers, Records& records) {

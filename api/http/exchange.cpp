@@ -15,6 +15,7 @@
 #include <limits>
 
 #include "api/http/name_lookup.hpp"
+#include "pkg/error/system_reason.hpp"
 #include "pkg/stream/serialized.hpp"
 #include "pkg/text/case.hpp"
 #include "pkg/text/quote.hpp"
@@ -125,8 +126,8 @@ std::string describe(const Outcome& outcome, const Limits& limits) {
   if (ec == bhttp::error::body_limit) {
     return "reply body larger than " + std::to_string(limits.max_bytes) + " bytes";
   }
-  if (isBeastHttpError(ec)) return "malformed reply: " + text::LowerCase(ec.message());
-  return text::LowerCase(ec.message());
+  if (isBeastHttpError(ec)) return "malformed reply: " + brisko::SystemReason(ec);
+  return brisko::SystemReason(ec);
 }
 
 std::string redacted(std::string_view target) {
@@ -194,7 +195,7 @@ asio::awaitable<Error> Exchange::Perform(Request request, Response& out) {
 Error Exchange::Failed(std::string_view method, std::string_view target,
                        std::string_view cause) const {
   std::string url = std::string(scheme_) + "://" + address_ + redacted(target);
-  return Error::New(std::string(method) + " " + quotedUrl(url) + ": " + std::string(cause));
+  return Error::Naming(std::string(method) + " " + quotedUrl(url) + ": " + std::string(cause));
 }
 
 void Exchange::Close() {

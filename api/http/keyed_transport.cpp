@@ -55,13 +55,13 @@ class KeyedTransport final : public Transport {
     Response reply;
     if (auto err = co_await connection_.Get(target, reply)) co_return err;
     if (reply.status == kForbidden) {
-      co_return Error::New(connection_.StatusError("Get", target, reply.status).Message() +
-                           ": the adapter refused the key");
+      co_return Error::Naming(connection_.StatusError("Get", target, reply.status).Message() +
+                              ": the adapter refused the key");
     }
     if (!reply.Succeeded()) co_return connection_.StatusError("Get", target, reply.status);
     if (!confirmed(reply.body)) {
-      co_return Error::New(connection_.StatusError("Get", target, reply.status).Message() +
-                           ": the adapter did not confirm the registration");
+      co_return Error::Naming(connection_.StatusError("Get", target, reply.status).Message() +
+                              ": the adapter did not confirm the registration");
     }
     if (onRegistered_) onRegistered_();
     co_return Error();

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <memory>
 
+#include "pkg/error/system_reason.hpp"
 #include "pkg/text/case.hpp"
 
 namespace daikin::http {
@@ -29,7 +30,7 @@ std::string causeOf(const error_code& ec) {
   if (ec == asio::error::host_not_found_try_again) return text::LowerCase(gai_strerror(EAI_AGAIN));
   if (ec == asio::error::no_recovery) return text::LowerCase(gai_strerror(EAI_FAIL));
   if (ec == asio::error::service_not_found) return text::LowerCase(gai_strerror(EAI_SERVICE));
-  return text::LowerCase(ec.message());
+  return brisko::SystemReason(ec);
 }
 
 // What the lookup leaves for the request that waits on it: shared, because

@@ -15,8 +15,10 @@
 
 #include "api/http/adapter_tls.hpp"
 #include "api/http/exchange.hpp"
+#include "pkg/error/system_reason.hpp"
 #include "pkg/stream/tls_stream.hpp"
 #include "pkg/text/case.hpp"
+#include "pkg/text/hex.hpp"
 
 namespace daikin::http {
 namespace {
@@ -33,16 +35,6 @@ struct SessionFree {
 };
 using Session = std::unique_ptr<SSL_SESSION, SessionFree>;
 
-std::string hexOf(const unsigned char* bytes, unsigned size) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string hex;
-  for (unsigned i = 0; i < size; ++i) {
-    hex += kDigits[bytes[i] >> 4];
-    hex += kDigits[bytes[i] & 0xf];
-  }
-  return hex;
-}
-
 // Empty when the peer showed no certificate.
 std::string fingerprintOf(SSL* ssl) {
   X509* certificate = SSL_get1_peer_certificate(ssl);
@@ -51,7 +43,8 @@ std::string fingerprintOf(SSL* ssl) {
   unsigned size = 0;
   int made = X509_digest(certificate, EVP_sha256(), digest.data(), &size);
   X509_free(certificate);
-  return made == 1 ? hexOf(digest.data(), size) : std::string();
+  if (made != 1) return {};
+  return text::HexBytes({reinterpret_cast<const char*>(digest.data()), size});
 }
 
 // OpenSSL's reason alone ("wrong signature type"), without the library's
@@ -62,7 +55,7 @@ std::string reasonOf(const error_code& ec) {
       return reason;
     }
   }
-  return text::LowerCase(ec.message());
+  return brisko::SystemReason(ec);
 }
 
 Outcome handshakeFailed(const error_code& ec) {

@@ -36,7 +36,8 @@ std::optional<std::string> memoryText(const ReplyMap& reply, std::string_view pr
 
 std::map<std::int64_t, ModeMemory> readMemories(const ReplyMap& reply) {
   std::map<std::int64_t, ModeMemory> memories;
-  for (const auto& [mode, name] : modeMap) {
+  for (const auto& named : modeMap) {
+    std::int64_t mode = named.code;
     ModeMemory memory{memoryText(reply, "dt", mode), memoryText(reply, "dh", mode),
                       memoryText(reply, "dfr", mode), memoryText(reply, "dfd", mode),
                       memoryText(reply, "ndfd", mode)};

@@ -6,20 +6,54 @@
 #include <charconv>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <iterator>
 #include <string>
 #include <string_view>
 #include <type_traits>
-#include <unordered_map>
+#include <vector>
 
 #include "api/error.hpp"
 #include "api/values/numbers.hpp"
 
 namespace daikin {
 
-// A name table: each code a setting takes, to its display name.
+// One code of a setting, with its name.
 template <class Code>
-using CodeNames = std::unordered_map<Code, std::string>;
+struct CodeName {
+  Code code;
+  std::string word;
+  // A further code of a word that another code has, shown with its code
+  // ("Auto (7)" beside "Auto"): units send it, a user asks for the other.
+  bool variant = false;
+
+  // The display name: the word, and a variant's code after it.
+  std::string Name() const { return variant ? fmt::format("{} ({})", word, code) : word; }
+};
+
+// A name table: each code a setting takes, with its name, in the order in
+// which lists of them (help, completion) show them. A handful of codes
+// each: a lookup walks them.
+template <class Code>
+class CodeNames {
+ public:
+  CodeNames(std::initializer_list<CodeName<Code>> names) : names_(names) {}
+
+  // The entry of a code; null for a code outside the table.
+  const CodeName<Code>* find(const Code& code) const {
+    for (const CodeName<Code>& name : names_) {
+      if (name.code == code) return &name;
+    }
+    return nullptr;
+  }
+  bool contains(const Code& code) const { return find(code) != nullptr; }
+
+  auto begin() const { return names_.begin(); }
+  auto end() const { return names_.end(); }
+
+ private:
+  std::vector<CodeName<Code>> names_;
+};
 
 // How the text of a code is read.
 enum class CodeText {
@@ -46,7 +80,7 @@ struct CodedValue {
   Code value{};
 
   std::string String() const {
-    if (auto it = Codes::names().find(value); it != Codes::names().end()) return it->second;
+    if (const auto* named = Codes::names().find(value)) return named->Name();
     return fmt::format("Unknown {} [{}]", Codes::kType, value);
   }
 
@@ -67,9 +101,9 @@ struct CodedValue {
     } else {
       const auto& names = Codes::names();
       auto named = std::find_if(names.begin(), names.end(),
-                                [text](const auto& entry) { return writtenAs(entry.first, text); });
+                                [text](const auto& entry) { return writtenAs(entry.code, text); });
       if (named == names.end()) return unknown(text);
-      value = named->first;
+      value = named->code;
     }
     return {};
   }

@@ -8,7 +8,7 @@
 
 namespace daikin {
 
-// Fan rate code text to display name.
+// The fan rates' code texts with their names.
 extern const CodeNames<std::string> fanMap;
 
 struct FanCodes {

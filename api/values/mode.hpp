@@ -8,7 +8,7 @@
 
 namespace daikin {
 
-// Operating mode code to display name.
+// The operating modes' codes with their names.
 extern const CodeNames<std::int64_t> modeMap;
 
 struct ModeCodes {

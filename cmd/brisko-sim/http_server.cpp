@@ -34,6 +34,7 @@
 #include "cmd/brisko-sim/connection_turns.hpp"
 #include "cmd/brisko-sim/endpoints.hpp"
 #include "cmd/brisko-sim/host_port.hpp"
+#include "pkg/error/system_reason.hpp"
 #include "pkg/stream/plain_stream.hpp"
 #include "pkg/stream/serialized.hpp"
 #include "pkg/stream/tls_stream.hpp"
@@ -109,7 +110,7 @@ asio::awaitable<void> refuse(ByteStream& stream, http::status status) {
 
 asio::awaitable<void> onReadError(ByteStream& stream, const error_code& ec, const RequestLog& log) {
   if (ec == http::error::end_of_stream || ec == beast::error::timeout) co_return;
-  log.Line("bad request: {}", ec.message());
+  log.Line("bad request: {}", brisko::SystemReason(ec));
   if (ec == http::error::header_limit || ec == http::error::buffer_overflow) {
     co_await refuse(stream, http::status::request_header_fields_too_large);
   } else if (ec == http::error::body_limit) {
@@ -299,7 +300,7 @@ asio::awaitable<void> secureConnection(tcp::socket socket, Context context) {
   try {
     stream.Lowest().expires_after(kArrivalTimeout);
     if (error_code ec = co_await stream.Handshake(stream::TlsStream::Side::kServer)) {
-      context.log.Line("TLS handshake failed: {}", ec.message());
+      context.log.Line("TLS handshake failed: {}", brisko::SystemReason(ec));
     } else {
       bool resumed = SSL_session_reused(stream.Native()) == 1;
       ++(resumed ? door.resumedHandshakes : door.fullHandshakes);
@@ -331,7 +332,7 @@ asio::awaitable<void> acceptLoop(tcp::acceptor acceptor, Context context) {
     if (ec == asio::error::operation_aborted) co_return;
     if (ec) {
       // Out of descriptors and the like: wait instead of spinning.
-      context.log.Line("accept: {}", ec.message());
+      context.log.Line("accept: {}", brisko::SystemReason(ec));
       co_await sleep(std::chrono::milliseconds(100));
       continue;
     }
@@ -351,7 +352,8 @@ brisko::Error StartHttpServer(asio::io_context& io, const std::string& host, uin
                               Unit& unit, const Faults& faults, const RequestLog& log,
                               AdapterDoor* door, std::string& listening) {
   auto fail = [&](const error_code& ec) {
-    return brisko::Error::New(fmt::format("listen {}:{}: {}", host, port, ec.message()));
+    return brisko::Error::New(
+        fmt::format("listen {}:{}: {}", host, port, brisko::SystemReason(ec)));
   };
   error_code ec;
   asio::ip::address address = asio::ip::make_address(host, ec);

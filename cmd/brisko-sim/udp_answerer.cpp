@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "cmd/brisko-sim/host_port.hpp"
+#include "pkg/error/system_reason.hpp"
 #include "pkg/text/quote.hpp"
 
 namespace sim {
@@ -39,7 +40,7 @@ asio::awaitable<void> answerLoop(udp::socket socket, std::function<std::string()
                                                      asio::redirect_error(asio::use_awaitable, ec));
     if (ec == asio::error::operation_aborted) co_return;
     if (ec) {
-      log.Line("udp receive: {}", ec.message());
+      log.Line("udp receive: {}", brisko::SystemReason(ec));
       continue;
     }
     log.Line("udp {} bytes from {}: {}", size, endpointText(sender),
@@ -47,7 +48,7 @@ asio::awaitable<void> answerLoop(udp::socket socket, std::function<std::string()
     std::string reply = answer();
     co_await socket.async_send_to(asio::buffer(reply), sender,
                                   asio::redirect_error(asio::use_awaitable, ec));
-    if (ec) log.Line("udp send to {}: {}", endpointText(sender), ec.message());
+    if (ec) log.Line("udp send to {}: {}", endpointText(sender), brisko::SystemReason(ec));
   }
 }
 
@@ -57,7 +58,7 @@ brisko::Error StartUdpAnswerer(asio::io_context& io, const std::string& host, ui
                                std::function<std::string()> answer, const RequestLog& log,
                                std::string& listening) {
   auto fail = [&](const error_code& ec) {
-    return brisko::Error::New(fmt::format("udp {}:{}: {}", host, port, ec.message()));
+    return brisko::Error::New(fmt::format("udp {}:{}: {}", host, port, brisko::SystemReason(ec)));
   };
   error_code ec;
   asio::ip::address address = asio::ip::make_address(host, ec);

@@ -21,14 +21,26 @@ class [[nodiscard]] Error {
     return e;
   }
 
+  // A failure whose text begins by naming what failed (a unit's request,
+  // `Get "http://ADDR/PATH": cause`, or the unit's address), so that who
+  // reports it puts no name of its own in front.
+  static Error Naming(std::string message) {
+    Error e = New(std::move(message));
+    e.namesSubject_ = true;
+    return e;
+  }
+
   // True when this is a failure, so that `if (auto err = f())` reads naturally.
   explicit operator bool() const { return failed_; }
   bool ok() const { return !failed_; }
 
   const std::string& Message() const { return message_; }
+  // Whether the text names what failed (see Naming).
+  bool NamesSubject() const { return namesSubject_; }
 
  private:
   bool failed_ = false;
+  bool namesSubject_ = false;
   std::string message_;
 };
 

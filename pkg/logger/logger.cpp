@@ -2,9 +2,9 @@
 
 #include <atomic>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 
+#include "pkg/error/system_reason.hpp"
 #include "pkg/io/console.hpp"
 #include "pkg/text/terminal.hpp"
 #include "pkg/text/utf8.hpp"
@@ -69,7 +69,7 @@ void Write(Level level, int fd, std::string_view message) {
   fd = StreamFor(fd);
   if (int err = console::Write(fd, FormatLine(level, fd, message)); err != 0) {
     std::string report = fmt::format("Failed to write to log, write /dev/{}: {}\n",
-                                     fd == 2 ? "stderr" : "stdout", std::strerror(err));
+                                     fd == 2 ? "stderr" : "stdout", brisko::SystemReason(err));
     (void)console::Write(2, report);
   }
 }

@@ -13,16 +13,19 @@ constexpr int HexDigit(char c) {
   return -1;
 }
 
+// Appends one byte as two lowercase hex digits ("4b" for "K"): the one
+// writer of hex digits, for every form that writes them.
+inline void AppendHex(std::string& out, unsigned char b) {
+  constexpr char kDigits[] = "0123456789abcdef";
+  out += kDigits[b >> 4];
+  out += kDigits[b & 0xF];
+}
+
 // The bytes as lowercase hex digits, two per byte ("4b69" for "Ki").
 inline std::string HexBytes(std::string_view bytes) {
-  constexpr char kHex[] = "0123456789abcdef";
   std::string out;
   out.reserve(bytes.size() * 2);
-  for (char c : bytes) {
-    auto b = static_cast<unsigned char>(c);
-    out += kHex[b >> 4];
-    out += kHex[b & 0xF];
-  }
+  for (char c : bytes) AppendHex(out, static_cast<unsigned char>(c));
   return out;
 }
 
@@ -30,10 +33,8 @@ namespace detail {
 
 // Appends \xHH, lowercase, for one byte.
 inline void appendHexByte(std::string& out, unsigned char b) {
-  constexpr char kHex[] = "0123456789abcdef";
   out += "\\x";
-  out += kHex[b >> 4];
-  out += kHex[b & 0xF];
+  AppendHex(out, b);
 }
 
 }  // namespace detail

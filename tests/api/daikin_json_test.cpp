@@ -10,6 +10,7 @@
 #include "api/daikin.hpp"
 #include "api/dsiot/records.hpp"
 #include "tests/support/fake_peer.hpp"
+#include "tests/support/with_address.hpp"
 
 namespace daikin {
 namespace {
@@ -137,11 +138,12 @@ TEST(DaikinJson, TriesJsonOnlyAfterAnErrorStatusWithoutAUnitReply) {
     Daikin unit(peer.Address());
     unit.Limits.timeout = std::chrono::seconds(2);
     unit.Retries.pauses.clear();  // what one reply tells of the kind
-    std::string error = c.error;
-    for (auto at = error.find("ADDR"); at != error.npos; at = error.find("ADDR")) {
-      error.replace(at, 4, peer.Address());
-    }
-    EXPECT_EQ(Await(unit.GetBasicInfo()).Message(), error);
+    std::string error = support::WithAddress(c.error, peer.Address());
+    Error err = Await(unit.GetBasicInfo());
+    EXPECT_EQ(err.Message(), error);
+    // The request's failure, and the one of all three, name the unit; a
+    // unit's reply does not.
+    EXPECT_EQ(err.NamesSubject(), c.error.starts_with("Get ") || c.error.starts_with(neither));
     EXPECT_EQ(unit.Kind(), c.kind);
     EXPECT_EQ(peer.Requests().size(), c.requests);
   }

@@ -30,15 +30,20 @@ const daikin::http::Retries kOneTry{{}, {}};
 // Only guards against a request that ignores its short time limit.
 constexpr auto kHangGuard = 5s;
 
-// What a Get gave: the error text, empty on success.
+// What a Get gave: the error text, empty on success, and whether the error
+// says that it names its unit.
 struct Got {
   std::string error;
   Response response;
+  bool named = false;
 };
 
 Got get(Connection& connection, std::string_view target) {
   Got got;
-  if (auto err = Await(connection.Get(target, got.response))) got.error = err.Message();
+  if (auto err = Await(connection.Get(target, got.response))) {
+    got.error = err.Message();
+    got.named = err.NamesSubject();
+  }
   return got;
 }
 
@@ -222,6 +227,7 @@ TEST(HttpGet, FailuresNameTheRequestAndTheCause) {
     Got got = get(connection, "/aircon/get_sensor_info");
     EXPECT_LT(std::chrono::steady_clock::now() - start, kHangGuard);
     EXPECT_EQ(got.error, failure(peer, "/aircon/get_sensor_info", c.cause));
+    EXPECT_TRUE(got.named);
     EXPECT_TRUE(peer.WaitForClosed(1)) << "the connection was left open";
     EXPECT_EQ(peer.Connections(), 1u);
   }

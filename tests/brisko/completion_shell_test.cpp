@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/support/process.hpp"
+#include "tests/support/temp_dir.hpp"
 
 // The printed scripts loaded into real shells, which then ask the built
 // program for candidates. Nothing here runs a handler.
@@ -56,12 +57,8 @@ const Expected kCases[] = {
 // A home of its own, so that no shell reads or writes the user's files.
 class Shells : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "brisko-shell-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    home_ = pattern;
-  }
-  void TearDown() override { std::filesystem::remove_all(home_); }
+  support::TempDir temp_;
+  const std::string home_ = temp_.path().string();
 
   // Runs a shell command with the brisko under test first on PATH.
   support::ProcessResult Shell(const Words& command, const Words& env = {}) {
@@ -112,8 +109,6 @@ class Shells : public ::testing::Test {
       EXPECT_EQ(got[i], want);
     }
   }
-
-  std::string home_;
 };
 
 // Fills in what bash gives a completion function and calls the function the

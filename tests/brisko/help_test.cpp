@@ -7,6 +7,7 @@
 
 #include "tests/support/joined.hpp"
 #include "tests/support/process.hpp"
+#include "tests/support/temp_dir.hpp"
 
 // The tool's help, version and command-line errors as a user sees them: the
 // built program run as a process. None of these runs a handler.
@@ -16,11 +17,9 @@ using support::Joined;
 using Words = std::vector<std::string>;
 
 std::string Golden(const std::string& name) {
-  std::ifstream in(std::string(BRISKO_GOLDEN_DIR) + "/" + name + ".txt", std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  EXPECT_FALSE(text.str().empty()) << name;
-  return text.str();
+  std::string text = support::FileText(std::string(BRISKO_GOLDEN_DIR) + "/" + name + ".txt");
+  EXPECT_FALSE(text.empty()) << name;
+  return text;
 }
 
 // What follows the description in a help text.

@@ -8,37 +8,24 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
+
+#include "tests/driver/temp_folder.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-class ConfigTest : public ::testing::Test {
+class ConfigTest : public TempFolderTest {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "brisko-config-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  std::string File(const std::string& content) {
-    std::string path = (dir_ / "config.yaml").string();
-    std::ofstream(path, std::ios::binary) << content;
-    return path;
-  }
+  std::string File(const std::string& content) { return temp_.Write("config.yaml", content); }
 
   // Loads like the run, for the default file.
   std::pair<LoadedConfig, brisko::Error> Load(const std::string& content) {
     return LoadConfig(File(content), ConfigPresence::kOptional);
   }
-
-  fs::path dir_;
 };
 
 TEST_F(ConfigTest, DecodesTheAddress) {

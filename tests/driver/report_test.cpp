@@ -86,6 +86,37 @@ TEST(JsonReport, UnitTextsAreUtf8WithTheirBytesBesideAndNoReadingIsNull) {
   EXPECT_EQ(object["energy_today"], (nlohmann::json{{"cooling", 12.3}, {"heating", nullptr}}));
 }
 
+// DEL and the C1 controls, U+0080 to U+009F, each edge of the range
+// included, are written as \u escapes; U+00A0 past it, and what follows
+// 0xC2 there, stand as they are.
+TEST(JsonReport, EscapesDelAndTheC1ControlsAndNothingPastThem) {
+  struct Case {
+    std::string name;
+    std::string written;  // as it stands between the quotes of the line
+  };
+  const Case cases[] = {
+      {"a\x7f", "a\\u007f"},
+      {"a\xc2\x80"
+       "b",
+       "a\\u0080b"},
+      {"a\xc2\x9b", "a\\u009b"},
+      {"a\xc2\x9f\xc2\x9f", "a\\u009f\\u009f"},
+      {"a\xc2\xa0"
+       "b",
+       "a\xc2\xa0"
+       "b"},
+      {"\xc2\xbf\xc3\x80\xc3\x9f", "\xc2\xbf\xc3\x80\xc3\x9f"},  // ¿Àß
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.written);
+    daikin::Daikin unit = hostileUnit();
+    unit.BasicInfo->Name.value = c.name;
+    std::string line = reportOf("json", unit);
+    EXPECT_NE(line.find("\"name\":\"" + c.written + "\""), std::string::npos) << line;
+    EXPECT_EQ(nlohmann::json::parse(line)["name"], c.name);
+  }
+}
+
 TEST(PrometheusReport, LabelsAreEscapedAndNoReadingIsLeftOut) {
   std::string exposition = reportOf("prometheus", hostileUnit());
   EXPECT_EQ(support::PromtoolProblems(exposition), "");

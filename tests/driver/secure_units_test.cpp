@@ -17,6 +17,7 @@
 #include "cmd/brisko/config/unit_address.hpp"
 #include "cmd/brisko/run/secure_units.hpp"
 #include "cmd/brisko/trust/known_units.hpp"
+#include "cmd/brisko/trust/state_dir.hpp"
 #include "cmd/brisko/trust/terminal_uuid.hpp"
 #include "pkg/text/uuid.hpp"
 #include "tests/driver/temp_folder.hpp"
@@ -27,12 +28,7 @@ namespace fs = std::filesystem;
 
 class StateTest : public TempFolderTest {
  protected:
-  std::string Text(const fs::path& file) const {
-    std::ifstream in(file);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
+  static std::string Text(const fs::path& file) { return support::FileText(file); }
 };
 
 TEST(AdapterKey, ThirteenDigitsAndTheMaskShowsTwo) {
@@ -150,6 +146,13 @@ TEST_F(StateTest, EachUnitGetsItsOwnKeyElseTheCommonOneElseAnError) {
   daikin::http::KeyAccess access;
   EXPECT_EQ(keyless.AccessFor("10.0.0.8", "", access).Message(),
             "needs the key from its adapter's sticker (--key, or keys: in the configuration file)");
+  unsetenv("XDG_STATE_HOME");
+}
+
+// The system's reason in the tool's lower case, as in every other message.
+TEST(StateFolder, AFolderThatCannotBeMadeIsTheSystemsReasonInLowerCase) {
+  ASSERT_EQ(setenv("XDG_STATE_HOME", "/proc/nope", 1), 0);
+  EXPECT_EQ(StateDir().second.Message(), "cannot make \"/proc/nope\": no such file or directory");
   unsetenv("XDG_STATE_HOME");
 }
 

@@ -6,34 +6,33 @@
 
 namespace {
 
-TEST(UnitError, NamesTheUnitUnlessTheTextBeginsWithIt) {
+using brisko::Error;
+
+// Whether the error names its unit is the error's to say: its text is
+// never read for it.
+TEST(UnitError, NamesTheUnitUnlessTheErrorDoes) {
   struct Case {
-    std::string address;
-    std::string message;
-    std::string named;
+    Error err;
+    std::string line;
   };
   const Case cases[] = {
-      {"10.0.0.5", "device returned error ret=NG", "10.0.0.5: device returned error ret=NG"},
-      {"10.0.0.5", R"(Get "http://10.0.0.5/common/basic_info": connection refused)",
+      {Error::New("device returned error ret=NG"), "10.0.0.5: device returned error ret=NG"},
+      {Error::Naming(R"(Get "http://10.0.0.5/common/basic_info": connection refused)"),
        R"(Get "http://10.0.0.5/common/basic_info": connection refused)"},
-      {"10.0.0.5", R"(Post "http://10.0.0.5/dsiot/multireq": 404 Not Found)",
-       R"(Post "http://10.0.0.5/dsiot/multireq": 404 Not Found)"},
-      {"[::1]:8080", R"(Get "https://[::1]:8080/common/basic_info": timed out after 10s)",
-       R"(Get "https://[::1]:8080/common/basic_info": timed out after 10s)"},
-      {"10.0.0.5", "10.0.0.5 answers neither the classic, the JSON nor the AirBase interface: x",
-       "10.0.0.5 answers neither the classic, the JSON nor the AirBase interface: x"},
-      // Another unit's request, or an address that only begins the same.
-      {"10.0.0.5", R"(Get "http://10.0.0.50/common/basic_info": connection refused)",
-       R"(10.0.0.5: Get "http://10.0.0.50/common/basic_info": connection refused)"},
-      {"10.0.0.5", "10.0.0.50 answers neither", "10.0.0.5: 10.0.0.50 answers neither"},
-      // The unit's own text further on names nothing.
-      {"10.0.0.5", R"(unknown mode value: Get "http://10.0.0.7/")",
-       R"(10.0.0.5: unknown mode value: Get "http://10.0.0.7/")"},
+      {Error::Naming("10.0.0.5 answers neither the classic, the JSON nor the AirBase interface"),
+       "10.0.0.5 answers neither the classic, the JSON nor the AirBase interface"},
+      // A text that only looks like the unit's request, as a unit's own
+      // text may.
+      {Error::New(R"(Get "http://10.0.0.5/": connection refused)"),
+       R"(10.0.0.5: Get "http://10.0.0.5/": connection refused)"},
+      {Error::New("10.0.0.5 answers"), "10.0.0.5: 10.0.0.5 answers"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.message);
-    EXPECT_EQ(UnitError(c.address, c.message), c.named);
+    SCOPED_TRACE(c.err.Message());
+    EXPECT_EQ(UnitError("10.0.0.5", c.err), c.line);
   }
+  EXPECT_EQ(UnitError("[::1]:8080", "the unit is named \"a\", not \"b\""),
+            "[::1]:8080: the unit is named \"a\", not \"b\"");
 }
 
 }  // namespace

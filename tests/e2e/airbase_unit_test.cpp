@@ -12,6 +12,7 @@
 #include "tests/e2e/sim_network.hpp"
 #include "tests/e2e/units.hpp"
 #include "tests/support/output_checks.hpp"
+#include "tests/support/with_address.hpp"
 
 namespace e2e {
 namespace {
@@ -50,13 +51,6 @@ std::vector<std::string> requestsFor(const std::vector<std::string>& requests,
     if (request.starts_with(start)) found.push_back(request);
   }
   return found;
-}
-
-std::string withAddress(std::string text, const std::string& address) {
-  for (auto at = text.find("ADDR"); at != text.npos; at = text.find("ADDR", at)) {
-    text.replace(at, 4, address);
-  }
-  return text;
 }
 
 std::vector<std::string> run(std::vector<std::string> args, const Sim& sim) {
@@ -173,7 +167,7 @@ TEST(AirBaseUnit, WhatTheUnitCannotTakeIsRefusedBeforeAnyWrite) {
     auto r = Brisko(run(c.args, sim), dir);
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, ErrorLine(withAddress(c.error, sim.address())));
+    EXPECT_EQ(r.err, ErrorLine(support::WithAddress(c.error, sim.address())));
     bool written = c.error.find("PARAM NG") != std::string::npos;
     EXPECT_EQ(requestsFor(sim.Requests(), "GET /skyfi/aircon/set_").size(), written ? 1u : 0u);
   }
@@ -211,7 +205,7 @@ TEST(AirBaseUnit, ZonesSwitchByName) {
     auto r = Brisko(run(c.args, sim), dir);
     EXPECT_EQ(r.exit_code, 0) << r.err;
     EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.out, withAddress(c.out, sim.address()));
+    EXPECT_EQ(r.out, support::WithAddress(c.out, sim.address()));
     auto status = Brisko(run({"status"}, sim), dir);
     EXPECT_NE(status.out.find("\n" + c.zones + "\n"), std::string::npos) << status.out;
     EXPECT_NE(status.out.find("\n" + c.power + "\n"), std::string::npos) << status.out;
@@ -274,8 +268,8 @@ TEST(AirBaseUnit, AZoneTheUnitLacksOrAFailedZoneWrite) {
     Sim sim(c.sim);
     auto r = Brisko(run(c.args, sim), dir);
     EXPECT_EQ(r.exit_code, 1);
-    EXPECT_EQ(r.out, withAddress(c.out, sim.address()));
-    EXPECT_EQ(r.err, ErrorLine(withAddress(c.error, sim.address())));
+    EXPECT_EQ(r.out, support::WithAddress(c.out, sim.address()));
+    EXPECT_EQ(r.err, ErrorLine(support::WithAddress(c.error, sim.address())));
     std::vector<std::string> requests = sim.Requests();
     EXPECT_EQ(requestsFor(requests, "GET /skyfi/aircon/set_").size() +
                   requestsFor(requests, "GET /aircon/set_").size(),

@@ -1,14 +1,11 @@
 #include "tests/e2e/fake_units.hpp"
 
-#include <fcntl.h>
-#include <sched.h>
 #include <unistd.h>
 
 #include <atomic>
-#include <exception>
 #include <stdexcept>
-#include <thread>
 
+#include "tests/support/peer_link.hpp"
 #include "tests/support/udp.hpp"
 
 namespace e2e {
@@ -21,20 +18,9 @@ const std::string kAnswer = "ret=OK,type=aircon,name=%75%6e%69%74";
 // Runs make on a thread of its own inside network namespace ns (of ip
 // netns), so that the sockets it opens live there.
 void inNamespace(const std::string& ns, const std::function<void()>& make) {
-  std::exception_ptr error;
-  std::thread([&] {
-    try {
-      int fd = open(("/run/netns/" + ns).c_str(), O_RDONLY | O_CLOEXEC);
-      if (fd < 0) throw std::runtime_error("no network namespace " + ns);
-      int entered = setns(fd, CLONE_NEWNET);
-      close(fd);
-      if (entered != 0) throw std::runtime_error("cannot enter " + ns);
-      make();
-    } catch (...) {
-      error = std::current_exception();
-    }
-  }).join();
-  if (error) std::rethrow_exception(error);
+  if (!support::RunInNamespace("/run/netns/" + ns, make)) {
+    throw std::runtime_error("cannot enter " + ns);
+  }
 }
 
 support::ProcessResult run(std::vector<std::string> argv, const std::string& cwd = "") {
@@ -69,8 +55,6 @@ void FakeUnits::start(int count, Respond respond, int silent) {
   }
   auto added = run({"/bin/sh", "-c", add});
   if (added.exit_code != 0) throw std::runtime_error(add + ": " + added.err);
-  std::vector<std::string> answering;
-  for (int k = 1; k <= count - silent; ++k) answering.push_back(Address(k));
   inNamespace(prefix_ + "-unit1", [&] {
     for (int k = 1; k <= count; ++k) {
       peers_.push_back(std::make_unique<support::FakePeer>(
@@ -83,8 +67,20 @@ void FakeUnits::start(int count, Respond respond, int silent) {
           },
           Address(k), 80));
     }
-    discovery_ =
-        std::make_unique<support::UdpAnswerer>(std::vector<std::string>{kAnswer}, answering);
+  });
+  std::vector<int> answering;
+  for (int k = 1; k <= count - silent; ++k) answering.push_back(k);
+  AnswerDiscovery(answering);
+}
+
+void FakeUnits::AnswerDiscovery(const std::vector<int>& units) {
+  std::vector<std::string> from;
+  for (int k : units) from.push_back(Address(k));
+  // The port is the one answerer's: the old one goes before the new one
+  // binds it.
+  discovery_.reset();
+  inNamespace(prefix_ + "-unit1", [&] {
+    discovery_ = std::make_unique<support::UdpAnswerer>(std::vector<std::string>{kAnswer}, from);
   });
 }
 
@@ -111,6 +107,14 @@ support::ProcessResult FakeUnits::Brisko(const std::vector<std::string>& args) {
   std::vector<std::string> argv = testnet({"exec", "client", support::BriskoPath()});
   argv.insert(argv.end(), args.begin(), args.end());
   return run(argv, dir_.path().string());
+}
+
+std::unique_ptr<support::Background> FakeUnits::Start(const std::vector<std::string>& argv) {
+  support::ProcessOptions options;
+  options.argv = testnet({"exec", "client"});
+  options.argv.insert(options.argv.end(), argv.begin(), argv.end());
+  options.cwd = dir_.path().string();
+  return std::make_unique<support::Background>(options);
 }
 
 std::string FakeUnits::Address(int unit) const { return kSubnet + "." + std::to_string(10 + unit); }

@@ -37,6 +37,11 @@ class FakeUnits {
 
   // Runs brisko with args in the client namespace.
   support::ProcessResult Brisko(const std::vector<std::string>& args);
+  // Starts a program there (such as /usr/bin/env, then brisko), left running.
+  std::unique_ptr<support::Background> Start(const std::vector<std::string>& argv);
+
+  // From now on only these units (1 to count) answer discovery.
+  void AnswerDiscovery(const std::vector<int>& units);
 
   // Sends a discovery answer from the unit to the client, unasked, as a unit
   // that answers late does.

@@ -14,6 +14,7 @@
 #include "tests/e2e/harness.hpp"
 #include "tests/support/http_client.hpp"
 #include "tests/support/output_checks.hpp"
+#include "tests/support/with_address.hpp"
 
 namespace e2e {
 namespace {
@@ -58,13 +59,6 @@ std::string unitReply(const Sim& sim, const std::string& target) {
   support::HttpClient client(port);
   auto response = client.Get(target);
   return response ? response->body : "";
-}
-
-std::string withAddress(std::string text, const std::string& address) {
-  for (auto at = text.find("ADDR"); at != std::string::npos; at = text.find("ADDR")) {
-    text.replace(at, 4, address);
-  }
-  return text;
 }
 
 // A unit that cools and is switched off, with more of the simulator's
@@ -221,7 +215,7 @@ TEST(Features, WhatTheUnitCannotSetIsRefusedBeforeAnyWrite) {
     auto on = switchOn(sim, c.options, dir);
     EXPECT_EQ(on.exit_code, 1);
     EXPECT_EQ(on.out, "");
-    EXPECT_EQ(on.err, ErrorLine(withAddress(c.error, sim.address())));
+    EXPECT_EQ(on.err, ErrorLine(support::WithAddress(c.error, sim.address())));
     for (const std::string& line : writes(sim.Requests())) {
       EXPECT_EQ(line.find("set_"), std::string::npos) << line;
       EXPECT_EQ(line.find("write "), std::string::npos) << line;
@@ -393,7 +387,7 @@ TEST(Features, JsonTellsWhatWasWrittenAndWhatTheUnitRefused) {
     ASSERT_EQ(Count(run.out, "\n"), 1u) << run.out;
     Json object = Json::parse(run.out);
     for (const auto& [key, value] : c.expected.items()) {
-      Json want = value.is_string() ? Json(withAddress(value, sim.address())) : value;
+      Json want = value.is_string() ? Json(support::WithAddress(value, sim.address())) : value;
       EXPECT_EQ(object[key], want) << key;
     }
     EXPECT_FALSE(object.contains("error")) << run.out;

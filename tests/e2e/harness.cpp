@@ -59,25 +59,6 @@ std::string Intro(std::string_view config) {
   return InfoLine("Read yaml config \"" + std::string(config) + "\"") + InfoLine("Brisko 0.3.0");
 }
 
-TempDir::TempDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "brisko-e2e-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  path_ = pattern;
-}
-
-TempDir::~TempDir() {
-  std::error_code ignored;
-  std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
-                               std::filesystem::perm_options::add, ignored);
-  std::filesystem::remove_all(path_, ignored);
-}
-
-std::string TempDir::Write(const std::string& name, const std::string& content) const {
-  std::filesystem::path file = path_ / name;
-  std::ofstream(file, std::ios::binary) << content;
-  return file.string();
-}
-
 Sim::Sim(std::vector<std::string> options, std::vector<std::string> launcher,
          const std::string& listen) {
   // The request log goes to standard error: join it to standard output so

@@ -8,6 +8,7 @@
 
 #include "tests/support/count.hpp"
 #include "tests/support/process.hpp"
+#include "tests/support/temp_dir.hpp"
 
 // Runs the built brisko against brisko-sim on loopback.
 namespace e2e {
@@ -26,19 +27,7 @@ std::string Intro(std::string_view config = "config.yaml");
 
 // A directory of its own, removed at the end; brisko runs in it so that no
 // config.yaml of the build tree is read.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-
-  const std::filesystem::path& path() const { return path_; }
-  std::string Write(const std::string& name, const std::string& content) const;
-
- private:
-  std::filesystem::path path_;
-};
+using support::TempDir;
 
 // A simulated unit, logging its requests: on 127.0.0.1 with a free port, or
 // where listen says, started through launcher (such as a command that runs

@@ -9,6 +9,7 @@
 #include "tests/e2e/harness.hpp"
 #include "tests/e2e/sim_network.hpp"
 #include "tests/e2e/units.hpp"
+#include "tests/support/with_address.hpp"
 
 namespace e2e {
 namespace {
@@ -126,10 +127,7 @@ TEST(JsonUnit, RefusalsAreOneErrorLineAndEndTheSwitch) {
     std::vector<std::string> args = c.args;
     args.insert(args.end(), {"-q", "-a", sim.address()});
     auto run = Brisko(args, dir);
-    std::string error = c.error;
-    for (auto at = error.find("ADDR"); at != error.npos; at = error.find("ADDR")) {
-      error.replace(at, 4, sim.address());
-    }
+    std::string error = support::WithAddress(c.error, sim.address());
     EXPECT_EQ(run.exit_code, c.exit_code);
     EXPECT_EQ(run.err, ErrorLine(error));
   }

@@ -311,7 +311,7 @@ TEST(OutputTest, AStatusOrSwitchingLineThatCannotBeWrittenEndsWithStatusOne) {
     TempDir dir;
     auto r = support::Run(redirected(">/dev/full", {command, "-q", "-a", sim.address()}, dir));
     EXPECT_EQ(r.err, ErrorLine("Could not write output for " + sim.address() +
-                               ": write /dev/stdout: No space left on device"));
+                               ": write /dev/stdout: no space left on device"));
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_EQ(setRequests(sim.Requests()).size(), command == "status" ? 0u : 1u);
   }

@@ -12,8 +12,6 @@
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -34,6 +32,7 @@
 #include "tests/e2e/units.hpp"
 #include "tests/support/joined.hpp"
 #include "tests/support/process.hpp"
+#include "tests/support/raw_peer.hpp"
 
 namespace e2e {
 namespace {
@@ -41,13 +40,6 @@ namespace {
 const std::string kKey = "8203917461530";
 const std::string kOtherKey = "8203917461531";
 const std::vector<std::string> kSecure = {"--protocol", "secure", "--key", kKey};
-
-std::string fileText(const std::filesystem::path& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 size_t countWith(const std::vector<std::string>& lines, std::string_view part) {
   return static_cast<size_t>(std::count_if(lines.begin(), lines.end(), [&](const std::string& l) {
@@ -69,7 +61,7 @@ class SecureUnitTest : public ::testing::Test {
 
   std::filesystem::path state() const { return dir_.path() / "state"; }
   std::string Uuid() const {
-    std::string text = fileText(state() / "brisko" / "terminal-uuid");
+    std::string text = support::FileText(state() / "brisko" / "terminal-uuid");
     return text.substr(0, text.find('\n'));
   }
 
@@ -207,7 +199,7 @@ TEST_F(SecureUnitTest, ACertificateThatChangedIsRefusedUntilItsLineIsDeleted) {
     EXPECT_EQ(Run({"status", "-q", "-a", address, "--key", kKey}).exit_code, 0);
   }
   const std::filesystem::path known = state() / "brisko" / "known-units";
-  ASSERT_TRUE(fileText(known).starts_with(address + " ")) << fileText(known);
+  ASSERT_TRUE(support::FileText(known).starts_with(address + " ")) << support::FileText(known);
 
   // Another adapter (another certificate) at the same address.
   Sim replaced(kSecure, {}, address);
@@ -261,58 +253,6 @@ TEST_F(SecureUnitTest, AClientAtTheDefaultSecurityLevelFailsTheHandshakeBriskoMa
   EXPECT_EQ(status.exit_code, 0) << status.err;
 }
 
-// A TCP peer on loopback that does one thing to every connection for as
-// long as the test runs: close it after the first bytes, or answer them
-// with text that is no TLS.
-class RawPeer {
- public:
-  explicit RawPeer(std::string answer) : answer_(std::move(answer)) {
-    fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof addr;
-    if (bind(fd_, reinterpret_cast<sockaddr*>(&addr), size) != 0 || listen(fd_, 8) != 0 ||
-        getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &size) != 0) {
-      throw std::runtime_error("raw peer: cannot listen");
-    }
-    port_ = ntohs(addr.sin_port);
-    thread_ = std::thread([this] { serve(); });
-  }
-  ~RawPeer() {
-    stop_ = true;
-    thread_.join();
-    close(fd_);
-  }
-  std::string Address() const { return "127.0.0.1:" + std::to_string(port_); }
-  int Connections() const { return connections_; }
-
- private:
-  void serve() {
-    // Bounded: the test's runs end well within this.
-    for (int round = 0; round < 600 && !stop_; ++round) {
-      pollfd p{fd_, POLLIN, 0};
-      if (poll(&p, 1, 50) <= 0) continue;
-      int conn = accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
-      if (conn < 0) continue;
-      ++connections_;
-      char hello[512];
-      pollfd c{conn, POLLIN, 0};
-      if (poll(&c, 1, 2000) > 0 && read(conn, hello, sizeof hello) > 0 && !answer_.empty()) {
-        (void)!write(conn, answer_.data(), answer_.size());
-      }
-      close(conn);
-    }
-  }
-
-  std::string answer_;
-  int fd_ = -1;
-  std::uint16_t port_ = 0;
-  std::atomic<bool> stop_ = false;
-  std::atomic<int> connections_ = 0;
-  std::thread thread_;
-};
-
 TEST_F(SecureUnitTest, AFailedHandshakeIsOneErrorLineWithOpenSslsReason) {
   struct Case {
     const char* name;
@@ -328,7 +268,7 @@ TEST_F(SecureUnitTest, AFailedHandshakeIsOneErrorLineWithOpenSslsReason) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    RawPeer peer(c.answer);
+    support::RawPeer peer(c.answer);
     auto off = Run({"off", "-q", "-a", peer.Address(), "--key", kKey});
     EXPECT_EQ(off.exit_code, 1);
     EXPECT_EQ(off.out, "");

@@ -1,9 +1,12 @@
 // status --watch against simulated units on loopback, with the test-only
-// short duration (BRISKO_TEST_WATCH_FLOOR): rounds keep coming, a signal
-// between or during them ends the watch with whole blocks and lines only,
-// and memory stays flat over many rounds.
+// short duration (BRISKO_TEST_WATCH_FLOOR): rounds keep coming, start to
+// start a duration apart, a failed round or discovery does not end them, a
+// signal between or during them ends the watch with whole blocks and lines
+// only, memory stays flat over many rounds, and a unit that leaves is let
+// go (on a test network of its own).
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <nlohmann/json.hpp>
@@ -11,13 +14,17 @@
 #include <chrono>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "tests/e2e/fake_units.hpp"
 #include "tests/e2e/harness.hpp"
 #include "tests/e2e/units.hpp"
+#include "tests/support/peer_link.hpp"
 #include "tests/support/process.hpp"
+#include "tests/support/udp.hpp"
 
 namespace e2e {
 namespace {
@@ -27,12 +34,14 @@ using Words = std::vector<std::string>;
 
 // brisko in the background, its watch allowed down to a millisecond; under
 // AddressSanitizer without the quarantine, which would hold freed memory
-// and so hide whether the program's own stays flat.
-std::unique_ptr<support::Background> watching(const Words& args, const TempDir& dir) {
+// and so hide whether the program's own stays flat. program runs brisko
+// with args, or is brisko itself.
+std::unique_ptr<support::Background> watching(const Words& args, const TempDir& dir,
+                                              Words program = {support::BriskoPath()}) {
   support::ProcessOptions options;
   options.argv = {"/usr/bin/env", "BRISKO_TEST_WATCH_FLOOR=1ms",
-                  "ASAN_OPTIONS=quarantine_size_mb=0:thread_local_quarantine_size_kb=0",
-                  support::BriskoPath()};
+                  "ASAN_OPTIONS=quarantine_size_mb=0:thread_local_quarantine_size_kb=0"};
+  options.argv.insert(options.argv.end(), program.begin(), program.end());
   options.argv.insert(options.argv.end(), args.begin(), args.end());
   options.cwd = dir.path().string();
   return std::make_unique<support::Background>(options);
@@ -73,6 +82,44 @@ TEST(Watch, RoundsComeUntilASignalEndsTheWatch) {
   EXPECT_EQ(times[0].size(), std::string("2026-11-01T12:34:56.789Z").size());
 }
 
+// The milliseconds since the epoch of a JSON object's time,
+// "2026-11-01T12:34:56.789Z".
+long long millisecondsOf(const std::string& time) {
+  tm utc{};
+  const char* rest = strptime(time.c_str(), "%Y-%m-%dT%H:%M:%S", &utc);
+  if (rest == nullptr || *rest != '.') return -1;
+  return static_cast<long long>(timegm(&utc)) * 1000 + std::stoll(rest + 1);
+}
+
+// Rounds start a watch's duration apart, however long each one takes:
+// against a unit that holds one reply a while, the rounds' objects (each
+// made once the round's reads are done) are the duration apart on average,
+// not the duration and the reads, nor the reads alone. The times are the
+// tool's own, so the test's schedule does not count.
+TEST(Watch, RoundsStartTheDurationApartHoweverLongTheyTake) {
+  constexpr long long kEvery = 300;
+  constexpr long long kHeld = 150;
+  TempDir dir;
+  Sim sim(FixedUnit({"--fault", "/aircon/get_sensor_info=delay=" + std::to_string(kHeld)}));
+  auto brisko = watching(
+      {"-q", "-o", "json", "status", "--watch", std::to_string(kEvery) + "ms", "-a", sim.address()},
+      dir);
+  std::vector<long long> times;
+  for (int round = 0; round < 6; ++round) {
+    std::string line = brisko->ReadLine();
+    ASSERT_FALSE(line.empty()) << "round " << round;
+    times.push_back(millisecondsOf(nlohmann::json::parse(line)["time"]));
+    ASSERT_GT(times.back(), 0) << line;
+  }
+  brisko->Signal(SIGTERM);
+  EXPECT_EQ(brisko->Wait().exit_code, 0);
+  // The reads of one round against another vary; over five rounds they
+  // matter a fifth as much.
+  long long apart = (times.back() - times.front()) / static_cast<long long>(times.size() - 1);
+  EXPECT_GT(apart, kEvery - kHeld / 2) << "rounds did not wait for the duration";
+  EXPECT_LT(apart, kEvery + kHeld / 2) << "rounds waited the duration after the reads";
+}
+
 // A failed round is its error line, and the watch goes on.
 TEST(Watch, AFailedRoundDoesNotEndIt) {
   TempDir dir;
@@ -87,6 +134,73 @@ TEST(Watch, AFailedRoundDoesNotEndIt) {
   brisko->Signal(SIGINT);
   auto r = brisko->Wait();
   EXPECT_EQ(r.exit_code, 0);
+}
+
+// A round whose discovery fails is one error line (and the warning that no
+// unit answered), and the watch goes on to the next: here every round's
+// fails, as another program holds the discovery port of brisko's network.
+TEST(Watch, ARoundWhoseDiscoveryFailsIsOneErrorLineAndTheWatchGoesOn) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to make a network namespace";
+  TempDir dir;
+  int taken = -1;
+  std::unique_ptr<support::Background> brisko;
+  // Its standard error into its standard output, to read the lines in turn.
+  support::RunInNewNamespace([&] {
+    taken = support::BoundUdp("0.0.0.0", 30000);
+    brisko = watching({"-q", "status", "--watch", "20ms"}, dir,
+                      {"/bin/sh", "-c", "exec \"$@\" 2>&1", "sh", support::BriskoPath()});
+  });
+  ASSERT_TRUE(brisko);
+  const std::string failed =
+      ErrorLine("Discover Error: bind 0.0.0.0:30000: address already in use");
+  const std::string none = WarnLine("No unit answered discovery.");
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    EXPECT_EQ(brisko->ReadLine() + "\n", failed);
+    EXPECT_EQ(brisko->ReadLine() + "\n", none);
+  }
+  brisko->Signal(SIGINT);
+  auto r = brisko->Wait();
+  close(taken);
+  EXPECT_EQ(r.exit_code, 0);
+  // Rounds that came before the signal, one error each; the signal may end
+  // the last between its two lines.
+  std::string rest = r.out;
+  while (rest.starts_with(failed + none)) rest.erase(0, failed.size() + none.size());
+  EXPECT_TRUE(rest.empty() || rest == failed) << rest;
+}
+
+std::string addressOf(const std::string& line) {
+  if (line.empty()) return "(no line)";
+  return nlohmann::json::parse(line)["address"];
+}
+
+// A unit that no longer answers discovery leaves the watch: at the end of
+// the first round without it its handle goes, and with it the connection
+// kept for the next round. Back again, it is read as a new unit, on a
+// connection of its own.
+TEST(Watch, AUnitThatLeavesIsDroppedWithItsConnection) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to build the test network's namespaces";
+  FakeUnits units(2, [](int, const std::string& target) { return FakeUnits::Answer(target); });
+  auto brisko = units.Start({"/usr/bin/env", "BRISKO_TEST_WATCH_FLOOR=1ms", support::BriskoPath(),
+                             "-q", "-o", "json", "status", "--watch", "1ms"});
+  std::set<std::string> first = {addressOf(brisko->ReadLine()), addressOf(brisko->ReadLine())};
+  ASSERT_EQ(first, (std::set<std::string>{units.Address(1), units.Address(2)}));
+  // Still in the first round, which waits a while for further answers.
+  units.AnswerDiscovery({1});
+  EXPECT_EQ(addressOf(brisko->ReadLine()), units.Address(1));
+  EXPECT_TRUE(units.Peer(2).WaitForClosed(1)) << "the unit that left kept its connection";
+
+  units.AnswerDiscovery({1, 2});
+  std::string back;
+  for (int line = 0; line < 8 && back != units.Address(2); ++line) {
+    back = addressOf(brisko->ReadLine());
+  }
+  EXPECT_EQ(back, units.Address(2));
+  EXPECT_EQ(units.Peer(2).Connections(), 2u);
+  EXPECT_EQ(units.Peer(1).Connections(), 1u);
+  brisko->Signal(SIGTERM);
+  EXPECT_EQ(brisko->Wait().exit_code, 0);
 }
 
 // SIGTERM at times spread over the rounds: while brisko waits for the next

@@ -15,6 +15,7 @@
 #include "tests/support/fake_peer.hpp"
 #include "tests/support/peer_link.hpp"
 #include "tests/support/udp.hpp"
+#include "tests/support/with_address.hpp"
 
 namespace faults {
 namespace {
@@ -97,10 +98,7 @@ TEST(UnitFaults, EachBrokenReplyIsOneClearErrorLine) {
     const auto& r = run.result;
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_EQ(r.out, "");
-    std::string cause = c.cause;
-    for (size_t at; (at = cause.find("ADDR")) != std::string::npos;) {
-      cause.replace(at, 4, peer.Address());
-    }
+    std::string cause = support::WithAddress(c.cause, peer.Address());
     EXPECT_EQ(r.err, c.whole ? e2e::ErrorLine(cause) : getFailed(peer.Address(), cause));
     // Refused at the cap: what was read stays small, in memory and on the wire.
     EXPECT_LT(r.peak_rss_kib - baseline, 32 * 1024);

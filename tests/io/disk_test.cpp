@@ -19,6 +19,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/temp_dir.hpp"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -28,12 +30,8 @@ constexpr uid_t kOtherUser = 4242;
 
 class DiskTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "brisko-disk-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
+  support::TempDir temp_;
+  const fs::path dir_ = temp_.path();
 
   std::string Path(const std::string& name) const { return (dir_ / name).string(); }
 
@@ -44,17 +42,11 @@ class DiskTest : public ::testing::Test {
     return path;
   }
 
-  static std::string Text(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
+  static std::string Text(const std::string& path) { return support::FileText(path); }
 
   static std::string Quoted(const std::string& path) { return "\"" + path + "\""; }
 
   io::Disk& disk_ = io::SystemDisk();
-  fs::path dir_;
 };
 
 TEST_F(DiskTest, ANamedFileIsReadWholeWithinItsBoundThroughLinks) {

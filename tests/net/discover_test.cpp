@@ -82,7 +82,7 @@ class PortTaken {
   int fd_;
 };
 
-const char kPortTaken[] = "bind 0.0.0.0:30000: Address already in use";
+const char kPortTaken[] = "bind 0.0.0.0:30000: address already in use";
 
 // Only loopback, which never qualifies.
 TEST(DiscoverWithoutInterfacesTest, OpensTheSocketButStartsNoWorker) {

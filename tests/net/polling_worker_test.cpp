@@ -188,7 +188,7 @@ TEST_F(PollingWorkerTest, AFailedSendEndsOnlyItsPoll) {
   poller.count = 2;
   UdpAnswerer unit(lan, {"answer"});
   std::string logged = RunWorker({10, 99, 0, 255});
-  std::string failed = Err("write: err: sendto 10.99.0.255:30050: Network is unreachable");
+  std::string failed = Err("write: err: sendto 10.99.0.255:30050: network is unreachable");
   EXPECT_EQ(logged, Debug("Start polling to: 10.99.0.255") + failed + failed);
   EXPECT_TRUE(Units().empty());
   EXPECT_TRUE(unit.Requests().empty());
@@ -198,7 +198,7 @@ TEST_F(PollingWorkerTest, AFailedReadIsReportedAndThePollGoesOn) {
   ReportErrors();
   poller.count = 2;
   std::string logged = RunWorker(kLoopback);
-  std::string refused = Err("read err: recvfrom: Connection refused");
+  std::string refused = Err("read err: recvfrom: connection refused");
   EXPECT_EQ(logged, Debug("Start polling to: 127.0.0.1") + refused + refused);
 }
 
@@ -216,7 +216,7 @@ TEST_F(PollingWorkerTest, AReadThatKeepsFailingEndsThePoll) {
   worker.join();
   std::string expected = Debug("Start polling to: 127.0.0.1");
   for (int i = 0; i < detail::kReadFailuresEndingAPoll; ++i) {
-    expected += Err("read err: recvfrom: Connection refused");
+    expected += Err("read err: recvfrom: connection refused");
   }
   EXPECT_EQ(out.Finish(), expected);
 }
@@ -250,7 +250,7 @@ TEST_F(PollingWorkerTest, AnAnswerBetweenFailedReadsKeepsThePollGoing) {
   EXPECT_TRUE(followed) << logged;
   std::string expected = Debug("Start polling to: 10.213.9.255");
   for (int i = 0; i < kRounds; ++i) {
-    expected += Err("read err: recvfrom: Connection refused") + answer;
+    expected += Err("read err: recvfrom: connection refused") + answer;
   }
   EXPECT_EQ(logged, expected);
   EXPECT_EQ(Units(), std::vector<std::string>{"10.213.9.11"});

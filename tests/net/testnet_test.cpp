@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "tests/net/console_capture.hpp"
-#include "tests/net/forged_answers.hpp"
 #include "tests/support/count.hpp"
+#include "tests/support/forged_answers.hpp"
 #include "tests/support/peer_link.hpp"
 #include "tests/support/process.hpp"
 #include "tests/support/udp.hpp"
@@ -142,13 +142,13 @@ TEST_F(TestNetworkTest, ForgedSendersAreNoUnits) {
       ADD_FAILURE() << "cannot listen on the client's port 80";
     }
   });
-  const std::vector<daikin::testing::Forgery> forgeries = {
+  const std::vector<support::Forgery> forgeries = {
       {"0.0.0.0", true},
       {kSubnet + ".0"},
       {kSubnet + ".255"},
       {"10.99.0.7"},
   };
-  daikin::testing::ForgedAnswers forged(Namespace("unit" + std::to_string(kUnits)), forgeries);
+  support::ForgedAnswers forged(Namespace("unit" + std::to_string(kUnits)), forgeries);
 
   auto r = InClient({support::BriskoPath(), "status", "-q", "-v"});
   EXPECT_EQ(r.exit_code, 0);

@@ -506,7 +506,7 @@ TEST(SimProcess, ReportsAPortInUse) {
   support::ProcessResult result = support::Run(options);
   EXPECT_EQ(result.exit_code, 1);
   EXPECT_EQ(result.out, "");
-  EXPECT_EQ(result.err, "brisko-sim: listen " + address + ": Address already in use\n");
+  EXPECT_EQ(result.err, "brisko-sim: listen " + address + ": address already in use\n");
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "tests/support/fake_peer.hpp"
+#include "pkg/text/case.hpp"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -8,7 +9,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -56,9 +56,7 @@ bool pauseFor(int wake, std::chrono::milliseconds pause) {
 
 // The size that a request head's Content-Length announces, 0 without one.
 std::size_t announcedBody(const std::string& head) {
-  std::string lower = head;
-  std::transform(lower.begin(), lower.end(), lower.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  std::string lower = text::LowerCase(head);
   auto at = lower.find("\r\ncontent-length:");
   if (at == std::string::npos) return 0;
   return std::strtoul(lower.c_str() + at + 17, nullptr, 10);

@@ -1,4 +1,5 @@
 #include "tests/support/http_client.hpp"
+#include "pkg/text/case.hpp"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -6,18 +7,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cerrno>
 
 namespace support {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-std::string lower(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
-}
 
 // Status line and header fields of a response head.
 std::optional<HttpResponse> parseHead(std::string_view head) {
@@ -34,7 +29,7 @@ std::optional<HttpResponse> parseHead(std::string_view head) {
     if (colon == std::string_view::npos) return std::nullopt;
     std::string_view value = line.substr(colon + 1);
     while (!value.empty() && value.front() == ' ') value.remove_prefix(1);
-    response.headers[lower(std::string(line.substr(0, colon)))] = std::string(value);
+    response.headers[text::LowerCase(std::string(line.substr(0, colon)))] = std::string(value);
   }
   return response;
 }

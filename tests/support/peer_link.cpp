@@ -6,21 +6,40 @@
 
 #include <gtest/gtest.h>
 
+#include <exception>
 #include <thread>
 
 #include "tests/support/process.hpp"
 
 namespace support {
 
-void RunInNamespace(const std::string& ns, const std::function<void()>& fn) {
+bool RunInNamespace(const std::string& ns, const std::function<void()>& fn) {
   // setns changes only the calling thread, which then ends: the test's
   // other threads stay where they are.
+  bool entered = false;
+  std::exception_ptr thrown;
   std::thread([&] {
     int fd = open(ns.c_str(), O_RDONLY | O_CLOEXEC);
-    bool entered = fd >= 0 && setns(fd, CLONE_NEWNET) == 0;
+    entered = fd >= 0 && setns(fd, CLONE_NEWNET) == 0;
     if (fd >= 0) close(fd);
     if (!entered) {
       ADD_FAILURE() << "cannot enter the network namespace " << ns;
+      return;
+    }
+    try {
+      fn();
+    } catch (...) {
+      thrown = std::current_exception();
+    }
+  }).join();
+  if (thrown) std::rethrow_exception(thrown);
+  return entered;
+}
+
+void RunInNewNamespace(const std::function<void()>& fn) {
+  std::thread([&] {
+    if (unshare(CLONE_NEWNET) != 0) {
+      ADD_FAILURE() << "cannot make a network namespace";
       return;
     }
     fn();
@@ -32,11 +51,9 @@ PeerLink::PeerLink(std::string name, const std::string& local,
     : name_(std::move(name)) {
   // A namespace with no name, held by a descriptor; it goes when the
   // descriptor and whatever was opened in it are closed.
-  std::thread([this] {
-    if (unshare(CLONE_NEWNET) == 0) ns_ = open("/proc/thread-self/ns/net", O_RDONLY | O_CLOEXEC);
-  }).join();
+  RunInNewNamespace([this] { ns_ = open("/proc/thread-self/ns/net", O_RDONLY | O_CLOEXEC); });
   if (ns_ < 0) {
-    ADD_FAILURE() << "cannot make a network namespace";
+    ADD_FAILURE() << "cannot hold the network namespace";
     return;
   }
   nsPath_ = "/proc/" + std::to_string(getpid()) + "/fd/" + std::to_string(ns_);

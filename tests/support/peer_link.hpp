@@ -8,8 +8,16 @@ namespace support {
 
 // Runs fn on a thread of its own inside the network namespace of the file
 // ns (such as /run/netns/NAME, or a descriptor under /proc): the sockets it
-// opens and the programs it starts belong to that namespace.
-void RunInNamespace(const std::string& ns, const std::function<void()>& fn);
+// opens and the programs it starts belong to that namespace. What fn throws
+// is thrown again here. False, with a test failure, when the namespace
+// cannot be entered; fn does not run then.
+bool RunInNamespace(const std::string& ns, const std::function<void()>& fn);
+
+// Runs fn on a thread of its own inside a network namespace made for it,
+// with loopback alone (down); the namespace lasts while a socket fn opened
+// or a program it started is still there. Needs root; a failure fails the
+// test, and fn does not run.
+void RunInNewNamespace(const std::function<void()>& fn);
 
 // A second network namespace, joined to the test's own by a veth pair: its
 // hosts are on the test's link without being addresses of the test's host,

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <iterator>
+#include <thread>
 #include <utility>
 
 namespace support {
@@ -88,6 +91,42 @@ void UdpAnswerer::serve() {
       }
     }
   }
+}
+
+DatagramFlood::DatagramFlood(const support::PeerLink& lan, const std::string& to) {
+  lan.Run([&] {
+    for (const auto& ip : lan.Hosts()) sockets_.push_back(support::BoundUdp(ip, 0));
+  });
+  sockaddr_in target = support::SocketAddress(to, 30000);
+  thread_ = std::thread([this, target] {
+    static const std::string kPayload(3000, 'x');
+    static constexpr std::size_t kSizes[] = {0, 1, 37, 512, 2047, 2048, 2049, 3000};
+    for (std::size_t round = 0; !stop_; ++round) {
+      for (std::size_t i = 0; i < sockets_.size() && !stop_; ++i) {
+        std::size_t size = kSizes[(round + i) % std::size(kSizes)];
+        if (sendto(sockets_[i], kPayload.data(), size, 0,
+                   reinterpret_cast<const sockaddr*>(&target), sizeof target) >= 0) {
+          ++sent_;
+        }
+      }
+      // A short breath per round keeps every sender's datagrams coming
+      // without filling the receiver's queue with one round alone.
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  });
+}
+
+DatagramFlood::~DatagramFlood() {
+  Stop();
+  for (int fd : sockets_) close(fd);
+}
+
+std::chrono::steady_clock::time_point DatagramFlood::Stop() {
+  if (!stop_.exchange(true)) {
+    thread_.join();
+    stopped_ = std::chrono::steady_clock::now();
+  }
+  return stopped_;
 }
 
 }  // namespace support

@@ -3,6 +3,8 @@
 #include <netinet/in.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -11,7 +13,8 @@
 
 #include "tests/support/peer_link.hpp"
 
-// UDP for tests: addresses, bound sockets, and units' discovery answers.
+// UDP for tests: addresses, bound sockets, units' discovery answers, and a
+// flood of datagrams.
 namespace support {
 
 sockaddr_in SocketAddress(const std::string& ip, std::uint16_t port);
@@ -53,6 +56,28 @@ class UdpAnswerer {
   std::mutex lock_;
   std::vector<std::string> requests_;
   std::thread thread_;
+};
+
+// Sends datagrams of many sizes (empty and past 2048 bytes among them) to
+// UDP port 30000 of `to` from every host of lan in turn, round after round,
+// until Stop().
+class DatagramFlood {
+ public:
+  DatagramFlood(const support::PeerLink& lan, const std::string& to);
+  ~DatagramFlood();
+  DatagramFlood(const DatagramFlood&) = delete;
+  DatagramFlood& operator=(const DatagramFlood&) = delete;
+
+  // Ends the flood and gives the time it stopped.
+  std::chrono::steady_clock::time_point Stop();
+  std::size_t Sent() const { return sent_; }
+
+ private:
+  std::vector<int> sockets_;
+  std::atomic<bool> stop_{false};
+  std::atomic<std::size_t> sent_{0};
+  std::thread thread_;
+  std::chrono::steady_clock::time_point stopped_{};
 };
 
 }  // namespace support

@@ -1,5 +1,8 @@
 #pragma once
 
+// The configuration file: read within its bound, decoded against the keys
+// the settings declare, with a warning for each key no setting has.
+
 #include <span>
 #include <string>
 #include <utility>

@@ -2,9 +2,9 @@
 
 #include <fmt/format.h>
 
-#include <cstring>
 #include <string>
 
+#include "pkg/error/system_reason.hpp"
 #include "pkg/io/console.hpp"
 #include "pkg/logger/logger.hpp"
 #include "pkg/text/terminal.hpp"
@@ -25,8 +25,8 @@ bool Emit(std::string_view address, std::span<const std::string> lines) {
   int err = Print(1, lines);
   if (err == 0) return true;
   std::string what = address.empty() ? "" : fmt::format(" for {}", address);
-  logger::Error(
-      fmt::format("Could not write output{}: write /dev/stdout: {}", what, std::strerror(err)));
+  logger::Error(fmt::format("Could not write output{}: write /dev/stdout: {}", what,
+                            brisko::SystemReason(err)));
   return false;
 }
 

@@ -2,9 +2,7 @@
 
 #include <fmt/format.h>
 
-#include <algorithm>
 #include <array>
-#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <map>
@@ -15,6 +13,7 @@
 #include "cmd/brisko/output/output.hpp"
 #include "cmd/brisko/output/reading.hpp"
 #include "pkg/logger/logger.hpp"
+#include "pkg/text/case.hpp"
 #include "pkg/text/hex.hpp"
 #include "pkg/text/utf8.hpp"
 
@@ -97,15 +96,11 @@ class Labels {
 // Shortest text that reads back to the same number: 23.5, 24, -7.
 std::string value(double number) { return fmt::format("{}", number); }
 
-// The mode's name in lower case, without the code that tells two autos
+// The mode's word in lower case, without the code that tells two autos
 // apart ("Auto (7)" is auto); "unknown" for a code outside the table.
 std::string modeLabel(const daikin::Mode& mode) {
-  if (!daikin::modeMap.contains(mode.value)) return "unknown";
-  std::string name = mode.String();
-  name = name.substr(0, name.find(' '));
-  std::transform(name.begin(), name.end(), name.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return name;
+  const auto* named = daikin::modeMap.find(mode.value);
+  return named != nullptr ? text::LowerCase(named->word) : "unknown";
 }
 
 class PrometheusReport final : public PrometheusGauges {

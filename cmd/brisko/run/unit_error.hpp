@@ -5,9 +5,14 @@
 #include <string>
 #include <string_view>
 
-// The text of a failure of the unit at address, naming it: a text that
-// begins with the unit's address ("ADDR answers neither ...") or with its
-// request (`Get "http://ADDR/PATH": ...`) stays as it is; any other gets
-// "ADDR: " in front. Only the start counts, so that a unit's own text
-// quoted further on cannot pass for another unit's name.
-std::string UnitError(std::string_view address, std::string_view message);
+#include "pkg/error/error.hpp"
+
+// The text of a failure of the unit at address, naming it: an error that
+// names its unit already (the library's request failures, `Get
+// "http://ADDR/PATH": ...`, and "ADDR answers neither ...") stays as it is;
+// any other gets "ADDR: " in front. The error says which it is, not its
+// text, so a unit's own text that looks like a request names nothing.
+std::string UnitError(std::string_view address, const brisko::Error& err);
+
+// The same for a text of the tool's own, which never names the unit.
+std::string UnitError(std::string_view address, std::string_view text);

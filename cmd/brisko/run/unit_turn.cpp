@@ -20,7 +20,7 @@ daikin::RecordSet statusReads(bool identityRead) {
 }
 
 void reportFailure(Report& report, const daikin::Daikin& unit, const daikin::Error& err) {
-  report.Failed(unit, UnitError(unit.Address, err.Message()));
+  report.Failed(unit, UnitError(unit.Address, err));
 }
 
 // The name check: the unit's identity, read anew, against the name asked for.
@@ -84,8 +84,7 @@ TurnOutcome reportSwitch(Action action, const daikin::Daikin& unit,
   bool told = true;
   if (result.ControlWritten) {
     told = report.Switched(unit, on);
-    std::string error =
-        result.Step == Step::kFollowUp ? UnitError(unit.Address, result.Err.Message()) : "";
+    std::string error = result.Step == Step::kFollowUp ? UnitError(unit.Address, result.Err) : "";
     told = report.FollowedUp(unit, result.FollowUps, error) && told;
   }
   if (result.Step == Step::kFollowUp) return TurnOutcome::kSwitchFailed;

@@ -6,7 +6,6 @@
 void TellRetries(daikin::Daikin& unit) {
   unit.Retries.onRetry = [address = unit.Address](const daikin::Error& failure,
                                                   std::chrono::milliseconds pause) {
-    logger::Debugf("{}; trying again in {} ms", UnitError(address, failure.Message()),
-                   pause.count());
+    logger::Debugf("{}; trying again in {} ms", UnitError(address, failure), pause.count());
   };
 }

@@ -189,7 +189,7 @@ void Scheduler::admit(KnownUnit& unit) {
     auto [trusted, err] = secure_->TrustedUnasked(address);
     if (err || !trusted) {
       unit.state = UnitState::kUntrusted;
-      unit.error = err ? UnitError(address, err.Message())
+      unit.error = err ? UnitError(address, err)
                        : UnitError(address,
                                    "not trusted: the service gives the key only to units met "
                                    "before; run brisko status --address " +
@@ -294,7 +294,7 @@ asio::awaitable<void> Scheduler::read(KnownUnit& unit) {
   unit.lastDuration = SteadyClock::now() - unit.lastStart;
   if (err) {
     ++unit.readsFailed;
-    std::string line = UnitError(address, err.Message());
+    std::string line = UnitError(address, err);
     // One line when a unit goes down or its failure changes, not one a round.
     if (unit.state != UnitState::kDown || line != unit.error) logger::Error(line);
     unit.state = UnitState::kDown;

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdlib>
@@ -9,6 +10,8 @@
 #include <string_view>
 #include <utility>
 
+#include "api/values/fan.hpp"
+#include "api/values/mode.hpp"
 #include "cmd/brisko/config/adapter_key.hpp"
 #include "cmd/brisko/config/serve_settings.hpp"
 #include "cmd/brisko/config/unit_address.hpp"
@@ -195,15 +198,27 @@ FileKey uuidKey(Settings& file) {
           }};
 }
 
-// The codes a user may give, with their names: in the help text and offered
-// by completion.
+// The codes a user may give, with their names, from the library's tables:
+// in the help text and offered by completion. A code the table has beside
+// another of its word is the unit's, not the user's.
 std::vector<cli::Choice> modeChoices() {
-  return {{"0", "Auto"}, {"2", "Dehumidify"}, {"3", "Cool"}, {"4", "Heat"}, {"6", "Fan"}};
+  std::vector<cli::Choice> choices;
+  for (const auto& mode : daikin::modeMap) {
+    if (!mode.variant) choices.push_back({std::to_string(mode.code), mode.word});
+  }
+  return choices;
 }
 
+// The fan's steps are numbers in the library ("Fan speed: 1"); the help
+// says "3=Fan1", as a bare 1 beside the code 3 would read as a code.
 std::vector<cli::Choice> fanChoices() {
-  return {{"A", "Auto"}, {"B", "Silent"}, {"3", "Fan1"}, {"4", "Fan2"},
-          {"5", "Fan3"}, {"6", "Fan4"},   {"7", "Fan5"}};
+  std::vector<cli::Choice> choices;
+  for (const auto& fan : daikin::fanMap) {
+    bool step = !fan.word.empty() && std::all_of(fan.word.begin(), fan.word.end(),
+                                                 [](char c) { return c >= '0' && c <= '9'; });
+    choices.push_back({fan.code, step ? "Fan" + fan.word : fan.word});
+  }
+  return choices;
 }
 
 cli::Option temperatureOption(Settings& s) {

@@ -1,5 +1,8 @@
 #pragma once
 
+// What a run is asked to do, from the command line and the configuration
+// file, handed down to the run.
+
 #include <chrono>
 #include <optional>
 #include <string>

@@ -5,8 +5,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 
+#include "pkg/error/system_reason.hpp"
 #include "pkg/text/quote.hpp"
 
 namespace {
@@ -55,7 +55,7 @@ Error KnownUnits::load() {
   int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     if (errno == ENOENT) return {};
-    return Error::New("cannot read " + text::Quote(path_) + ": " + std::strerror(errno));
+    return Error::New("cannot read " + text::Quote(path_) + ": " + brisko::SystemReason(errno));
   }
   std::string content;
   char buffer[4096];
@@ -73,7 +73,7 @@ Error KnownUnits::load() {
   }
   ::close(fd);
   if (failure != 0) {
-    return Error::New("cannot read " + text::Quote(path_) + ": " + std::strerror(failure));
+    return Error::New("cannot read " + text::Quote(path_) + ": " + brisko::SystemReason(failure));
   }
   if (auto err = detail::ParseKnownUnits(content, known_)) {
     return Error::New(text::Quote(path_) + ": " + err.Message());
@@ -107,7 +107,7 @@ Error KnownUnits::Check(const std::string& address, std::string_view fingerprint
       fd >= 0 && ::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
   Error err = written ? Error()
                       : Error::New("cannot remember the unit's certificate in " +
-                                   text::Quote(path_) + ": " + std::strerror(errno));
+                                   text::Quote(path_) + ": " + brisko::SystemReason(errno));
   if (fd >= 0) ::close(fd);
   if (err) return err;
   known_.emplace(address, fingerprint);

@@ -6,8 +6,8 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 
+#include "pkg/error/system_reason.hpp"
 #include "pkg/text/quote.hpp"
 
 namespace {
@@ -25,7 +25,8 @@ brisko::Error makeFolders(const std::string& path) {
   for (size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
     std::string folder = path.substr(0, slash);
     if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
-      return brisko::Error::New("cannot make " + text::Quote(folder) + ": " + std::strerror(errno));
+      return brisko::Error::New("cannot make " + text::Quote(folder) + ": " +
+                                brisko::SystemReason(errno));
     }
     if (slash == std::string::npos) return {};
   }

@@ -7,8 +7,9 @@
 #include <array>
 #include <cctype>
 #include <cerrno>
-#include <cstring>
 
+#include "pkg/error/system_reason.hpp"
+#include "pkg/text/hex.hpp"
 #include "pkg/text/quote.hpp"
 #include "pkg/text/uuid.hpp"
 
@@ -19,7 +20,8 @@ using brisko::Error;
 constexpr size_t kDigits = 32;
 
 Error systemError(std::string_view what, const std::string& path) {
-  return Error::New(std::string(what) + " " + text::Quote(path) + ": " + std::strerror(errno));
+  return Error::New(std::string(what) + " " + text::Quote(path) + ": " +
+                    brisko::SystemReason(errno));
 }
 
 // The first line of the file, at most a few bytes more than a UUID.
@@ -46,20 +48,15 @@ std::string randomUuid() {
     if (got < 0 && errno != EINTR) return {};
     if (got > 0) filled += static_cast<size_t>(got);
   }
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string uuid;
-  for (unsigned char b : bytes) {
-    uuid += kHex[b >> 4];
-    uuid += kHex[b & 0xf];
-  }
-  return uuid;
+  return text::HexBytes({reinterpret_cast<const char*>(bytes.data()), bytes.size()});
 }
 
 // Writes a new UUID beside path and links it in place, so that a reader
 // never sees half a file and of two runs the first one's stands.
 Error make(const std::string& path) {
   std::string uuid = randomUuid();
-  if (uuid.empty()) return Error::New(std::string("no random bytes: ") + std::strerror(errno));
+  if (uuid.empty())
+    return Error::New(std::string("no random bytes: ") + brisko::SystemReason(errno));
   std::string draft = path + ".new." + std::to_string(::getpid());
   int fd = ::open(draft.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   if (fd < 0) return systemError("cannot write", draft);

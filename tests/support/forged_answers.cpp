@@ -1,4 +1,4 @@
-#include "tests/net/forged_answers.hpp"
+#include "tests/support/forged_answers.hpp"
 
 #include <arpa/inet.h>
 #include <linux/if_packet.h>
@@ -20,7 +20,7 @@
 
 #include "tests/support/peer_link.hpp"
 
-namespace daikin::testing {
+namespace support {
 namespace {
 
 constexpr std::string_view kPayload = "ret=OK,type=aircon,forged=1";
@@ -140,4 +140,4 @@ void ForgedAnswers::serve() {
   }
 }
 
-}  // namespace daikin::testing
+}  // namespace support

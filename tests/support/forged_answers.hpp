@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-namespace daikin::testing {
+namespace support {
 
 // A datagram's forged source, and its destination: the requester, or the
 // limited broadcast address (the only one the kernel takes a source of
@@ -43,4 +43,4 @@ class ForgedAnswers {
   std::thread thread_;
 };
 
-}  // namespace daikin::testing
+}  // namespace support
