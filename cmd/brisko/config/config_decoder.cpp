@@ -199,9 +199,10 @@ class ConfigDecoder : public YAML::EventHandler {
     std::optional<std::string> current_key;
     YAML::Mark current_key_mark;
     bool merging = false;  // the current key is the merge key <<
-    // The mapping of a top-level key whose value is pairs; null for any
-    // other.
+    // The mapping of a top-level key whose value is pairs, or of one of its
+    // sections; null for any other.
     const FileKey* pairs = nullptr;
+    std::string section{};
   };
 
   void remember(YAML::anchor_t anchor, const Node& n) {
@@ -227,6 +228,10 @@ class ConfigDecoder : public YAML::EventHandler {
     if (kind == NodeKind::Mapping && stack_.size() == 1 && !stack_.back().expect_key) {
       const FileKey* key = keyOf(stack_.back());
       if (key != nullptr && key->shape == FileShape::kTextPairs) c.pairs = key;
+    }
+    if (kind == NodeKind::Mapping && !stack_.empty() && opensSection(stack_.back())) {
+      c.pairs = stack_.back().pairs;
+      c.section = *stack_.back().current_key;
     }
     stack_.push_back(std::move(c));
   }
@@ -337,8 +342,19 @@ class ConfigDecoder : public YAML::EventHandler {
     }
   }
 
+  // Whether the value that comes next in a mapping of pairs is a section's
+  // mapping: only in the key's own mapping, not a section's.
+  bool opensSection(const Collection& mapping) const {
+    if (mapping.pairs == nullptr || mapping.expect_key || !mapping.section.empty() ||
+        !mapping.current_key) {
+      return false;
+    }
+    const auto& sections = mapping.pairs->sections;
+    return std::find(sections.begin(), sections.end(), *mapping.current_key) != sections.end();
+  }
+
   // One pair of a key whose value is pairs: its name, then its value, both
-  // plain text.
+  // plain text, or a section's mapping of pairs.
   void pair(Collection& mapping, const YAML::Mark& mark, const Node& n) {
     const FileKey& pairs = *mapping.pairs;
     if (mapping.expect_key) {
@@ -349,16 +365,19 @@ class ConfigDecoder : public YAML::EventHandler {
       plainText(mark, n, pairs.pairName);
       return;
     }
+    if (n.kind == NodeKind::Mapping && !n.alias && opensSection(mapping)) return;
     std::string where = position(mapping.current_key_mark);
-    take(pairs, mark, plainText(mark, n, pairs.name), *mapping.current_key, where);
+    take(pairs, mark, plainText(mark, n, pairs.name), *mapping.current_key, where, mapping.section);
   }
 
   // Hands a value to its key: a refusal at the value, or a failed check
   // kept for when the document is read whole.
   void take(const FileKey& key, const YAML::Mark& mark, const std::string& text,
-            std::string_view name = {}, std::string_view nameWhere = {}) {
+            std::string_view name = {}, std::string_view nameWhere = {},
+            std::string_view section = {}) {
     std::string where = position(mark);
-    FileValue value{.text = text, .where = where, .name = name, .nameWhere = nameWhere};
+    FileValue value{
+        .text = text, .where = where, .name = name, .nameWhere = nameWhere, .section = section};
     if (auto err = key.take(value)) refuse(mark, err.Message());
     std::optional<brisko::Error>& failed = failedChecks_[static_cast<size_t>(&key - keys_.data())];
     if (!key.check || failed) return;

@@ -5,6 +5,7 @@
 // settings declare theirs; the decoder knows no key by name.
 
 #include <functional>
+#include <span>
 #include <string_view>
 
 #include "pkg/error/error.hpp"
@@ -18,17 +19,21 @@ enum class FileShape {
   kText,
   // Any scalar, as written; or null, which is empty text.
   kScalar,
-  // A mapping of plain-text names to plain-text values, or null for none.
+  // A mapping of plain-text names to plain-text values, or null for none;
+  // the value of a name among the key's sections may be such a mapping
+  // itself, one level down.
   kTextPairs,
 };
 
 // One value as a key takes it, with where it stands ("line L, column C");
-// a pair's value comes with the pair's name.
+// a pair's value comes with the pair's name, and a pair of a section with
+// the section's name.
 struct FileValue {
   std::string_view text;
   std::string_view where;
   std::string_view name{};
   std::string_view nameWhere{};
+  std::string_view section{};
 };
 
 struct FileKey {
@@ -40,6 +45,9 @@ struct FileKey {
   std::string_view pairs{};
   std::string_view pairName{};
   std::string_view unnamed{};
+  // For kTextPairs, the names whose value is a mapping of pairs (serve:
+  // mqtt:), each of its pairs handed to take with the section's name.
+  std::span<const std::string_view> sections{};
   // Takes one value (of kTextPairs, one pair) as the file gives it; its
   // error's text refuses the file at the value, as "line L, column C: text".
   std::function<brisko::Error(const FileValue&)> take;
