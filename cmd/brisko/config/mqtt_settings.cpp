@@ -83,7 +83,8 @@ Error CheckTopicPrefix(std::string_view prefix) {
   if (prefix.find_first_of("+#") != std::string_view::npos) {
     return Error::New("not a topic: + and # are wildcards");
   }
-  if (prefix.front() == '/' || prefix.back() == '/' || prefix.find("//") != std::string_view::npos) {
+  if (prefix.front() == '/' || prefix.back() == '/' ||
+      prefix.find("//") != std::string_view::npos) {
     return Error::New("not a topic: it has an empty level");
   }
   if (prefix.front() == '$') return Error::New("not a topic: $ starts the broker's own topics");
@@ -107,8 +108,8 @@ Error ReadPasswordFile(const std::string& path, std::string& out) {
   if (password.ends_with('\n')) password.remove_suffix(1);
   if (password.ends_with('\r')) password.remove_suffix(1);
   if (password.empty()) return Error::New("the password file " + text::Quote(path) + " is empty");
-  if (!text::IsValidUtf8(password) || password.find_first_of(std::string_view("\0\n", 2)) !=
-                                          std::string_view::npos) {
+  if (!text::IsValidUtf8(password) ||
+      password.find_first_of(std::string_view("\0\n", 2)) != std::string_view::npos) {
     return Error::New("the password file " + text::Quote(path) +
                       " holds more than one line of UTF-8 text");
   }
