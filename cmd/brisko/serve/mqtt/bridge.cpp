@@ -173,8 +173,7 @@ void Bridge::askFeatures(Unit& unit) {
     if (it == units_.end() || known == scheduler_.Units().end()) return;
     if (err) {
       // Its climate entity then offers no swing and no presets.
-      logger::Warnf("{}; published without its swing and special modes",
-                    UnitError(address, err));
+      logger::Warnf("{}; published without its swing and special modes", UnitError(address, err));
       *features = {};
     }
     it->second.features = *features;
@@ -247,9 +246,9 @@ void Bridge::publishResult(std::string_view id, const std::string& payload) {
 void Bridge::command(const CommandFor& target, const Message& message) {
   const std::string& topic = message.topic;
   if (message.tooLarge > 0) {
-    return refuse(target.id, topic,
-                  fmt::format("a payload of {} bytes, more than {}", message.tooLarge,
-                              kMaxPayloadBytes));
+    return refuse(
+        target.id, topic,
+        fmt::format("a payload of {} bytes, more than {}", message.tooLarge, kMaxPayloadBytes));
   }
   auto found = addressOf_.find(target.id);
   if (found == addressOf_.end()) {

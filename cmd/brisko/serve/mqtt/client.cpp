@@ -162,8 +162,8 @@ brisko::Error Client::Start() {
                                        MQTTCLIENT_PERSISTENCE_NONE, nullptr, &create);
   });
   if (rc != MQTTASYNC_SUCCESS) {
-    return brisko::Error::New("MQTT: cannot make a client for " +
-                              MqttUrlText(connection_.broker) + ": " + pahoReason(rc));
+    return brisko::Error::New("MQTT: cannot make a client for " + MqttUrlText(connection_.broker) +
+                              ": " + pahoReason(rc));
   }
   MQTTAsync_setCallbacks(core_->handle, core_.get(), &Callbacks::connectionLost,
                          &Callbacks::messageArrived, nullptr);

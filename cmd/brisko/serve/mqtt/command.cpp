@@ -73,8 +73,7 @@ Error onOff(std::string_view field, const Json& value, std::optional<bool>& out)
 // The names of a coded setting as -o json shows them (modeMap, fanMap),
 // each to its code; a name is matched ignoring case.
 template <class Names>
-Error codeOf(std::string_view field, std::string_view word, const Names& names,
-             std::string& code) {
+Error codeOf(std::string_view field, std::string_view word, const Names& names, std::string& code) {
   std::string choices;
   for (const auto& entry : names) {
     if (entry.variant) continue;
@@ -94,8 +93,8 @@ Error codeOf(std::string_view field, std::string_view word, const Names& names,
 
 Error temperatureOf(std::string_view field, double degrees, std::string& out) {
   if (!std::isfinite(degrees) || degrees < kLeastTarget || degrees > kMostTarget) {
-    return Error::New(fmt::format("{} {} is outside {} to {}", field, degrees, kLeastTarget,
-                                  kMostTarget));
+    return Error::New(
+        fmt::format("{} {} is outside {} to {}", field, degrees, kLeastTarget, kMostTarget));
   }
   out = fmt::format("{}", degrees);
   return {};
@@ -203,8 +202,7 @@ Error parsePlain(CommandTopic topic, std::string_view word, daikin::SwitchReques
           return {};
         }
       }
-      return Error::New("mode " + shown(word) +
-                        " is none of off, auto, dry, cool, heat, fan_only");
+      return Error::New("mode " + shown(word) + " is none of off, auto, dry, cool, heat, fan_only");
     case CommandTopic::kTemperature: {
       double degrees = 0;
       std::string text(word);

@@ -22,7 +22,8 @@ constexpr std::string_view kModeTemplate =
     "'fan_only'} %}{% if value_json.power and value_json.power.code == 0 %}off{% elif "
     "value_json.mode %}{{ m.get(value_json.mode.code, 'auto') }}{% else %}None{% endif %}";
 constexpr std::string_view kSwingTemplate =
-    "{% if value_json.louvre %}{{ ['off', 'vertical', 'horizontal', 'both'][value_json.louvre.code] "
+    "{% if value_json.louvre %}{{ ['off', 'vertical', 'horizontal', "
+    "'both'][value_json.louvre.code] "
     "}}{% else %}None{% endif %}";
 constexpr std::string_view kPresetTemplate =
     "{% set s = value_json.special_modes %}{% if s and s.powerful %}boost{% elif s and s.econo "
@@ -43,17 +44,16 @@ class Entities {
     config["name"] = std::move(name);
     config["unique_id"] = fmt::format("brisko_{}_{}", unit_.id, object);
     config["device"] = device();
-    config["availability"] = Json::array(
-        {{{"topic", topics_.Bridge()}}, {{"topic", topics_.Availability(unit_.id)}}});
+    config["availability"] =
+        Json::array({{{"topic", topics_.Bridge()}}, {{"topic", topics_.Availability(unit_.id)}}});
     config["availability_mode"] = "all";
     config["origin"] = {{"name", kBridgeName}, {"sw_version", std::string(kVersion)}};
     return config;
   }
 
   void add(std::string_view component, std::string_view object, const Json& config) {
-    configs_.push_back(
-        {topics_.Config(component, unit_.id, object),
-         config.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)});
+    configs_.push_back({topics_.Config(component, unit_.id, object),
+                        config.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)});
   }
 
   void climate() {
@@ -74,8 +74,8 @@ class Entities {
     config["temp_step"] = airbase ? 1.0 : 0.5;
     config["precision"] = airbase ? 1.0 : 0.5;
     config["temperature_unit"] = "C";
-    config["fan_modes"] = airbase ? Json{"Auto", "1", "3", "5"}
-                                  : Json{"Auto", "Silent", "1", "2", "3", "4", "5"};
+    config["fan_modes"] =
+        airbase ? Json{"Auto", "1", "3", "5"} : Json{"Auto", "Silent", "1", "2", "3", "4", "5"};
     config["fan_mode_command_topic"] = topics_.Command(unit_.id, CommandTopic::kFan);
     config["fan_mode_state_topic"] = state;
     config["fan_mode_state_template"] = "{{ value_json.fan.name if value_json.fan else None }}";
@@ -175,8 +175,8 @@ class Entities {
     for (std::size_t i = 0; i < zones.size(); ++i) {
       // By place: a zone's name may hold what a template would take for its own.
       std::string name = text(zones[i].Name);
-      onOffSwitch(fmt::format("zone_{}", i + 1), "Zone " + name,
-                  {{"zones", {{name, "on"}}}}, {{"zones", {{name, "off"}}}},
+      onOffSwitch(fmt::format("zone_{}", i + 1), "Zone " + name, {{"zones", {{name, "on"}}}},
+                  {{"zones", {{name, "off"}}}},
                   fmt::format("{{{{ 'ON' if value_json.zones[{}].on else 'OFF' }}}}", i));
     }
   }
