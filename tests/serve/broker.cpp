@@ -1,6 +1,8 @@
 #include "tests/serve/broker.hpp"
 
+#include <pwd.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <stdexcept>
@@ -30,9 +32,13 @@ std::string Broker::Url() const {
 }
 
 void Broker::start() {
-  std::string conf = "per_listener_settings false\npersistence false\nlog_dest stderr\n"
+  // As root it would change to the user mosquitto, who cannot read the
+  // test's files: it stays whoever runs the test.
+  std::string conf = "user " + std::string(getpwuid(getuid())->pw_name) +
+                     "\nper_listener_settings false\npersistence false\nlog_dest stderr\n"
                      "log_type error\nlog_type warning\nlog_type notice\nlog_type information\n"
-                     "listener " + std::to_string(port_) + " 127.0.0.1\n";
+                     "listener " +
+                     std::to_string(port_) + " 127.0.0.1\n";
   if (!options_.certificate.empty()) {
     conf += "listener " + std::to_string(tlsPort_) + " 127.0.0.1\ncertfile " +
             options_.certificate + "\nkeyfile " + options_.privateKey + "\n";
@@ -55,8 +61,7 @@ void Broker::start() {
   run.argv = {"/usr/bin/env"};
   if (!options_.opensslConf.empty()) run.argv.push_back("OPENSSL_CONF=" + options_.opensslConf);
   // Its log on standard error, which is not buffered, read as standard output.
-  run.argv.insert(run.argv.end(),
-                  {"/bin/sh", "-c", "exec mosquitto -c \"$0\" 2>&1", confFile});
+  run.argv.insert(run.argv.end(), {"/bin/sh", "-c", "exec mosquitto -c \"$0\" 2>&1", confFile});
   auto process = std::make_unique<support::Background>(run);
   auto deadline = Clock::now() + milliseconds(10000);
   while (Clock::now() < deadline) {
@@ -66,6 +71,7 @@ void Broker::start() {
       return;
     }
     if (line.find("Address already in use") != std::string::npos) return;
+    if (line.find("Error") != std::string::npos) throw std::runtime_error("mosquitto: " + line);
   }
 }
 
@@ -87,8 +93,17 @@ Subscriber::Subscriber(const Broker& broker, const std::vector<std::string>& top
   support::ProcessOptions run;
   // -d: its debug lines tell when the subscription holds; line-buffered,
   // each comes as it is written.
-  run.argv = {"/usr/bin/stdbuf", "-oL", "/usr/bin/mosquitto_sub", "-h", "127.0.0.1", "-p", std::to_string(broker.port()), "-v",
-              "-d", "-F", "=> %t %p"};
+  run.argv = {"/usr/bin/stdbuf",
+              "-oL",
+              "/usr/bin/mosquitto_sub",
+              "-h",
+              "127.0.0.1",
+              "-p",
+              std::to_string(broker.port()),
+              "-v",
+              "-d",
+              "-F",
+              "=> %t %p"};
   run.argv.insert(run.argv.end(), extra.begin(), extra.end());
   for (const std::string& topic : topics) run.argv.insert(run.argv.end(), {"-t", topic});
   process_ = std::make_unique<support::Background>(run);
@@ -144,8 +159,15 @@ const std::vector<std::pair<std::string, std::string>>& Subscriber::Messages() {
 bool Publish(const Broker& broker, const std::string& topic, const std::string& payload,
              std::vector<std::string> extra) {
   support::ProcessOptions run;
-  run.argv = {"/usr/bin/mosquitto_pub", "-h", "127.0.0.1", "-p", std::to_string(broker.port()), "-t", topic,
-              "-m", payload};
+  run.argv = {"/usr/bin/mosquitto_pub",
+              "-h",
+              "127.0.0.1",
+              "-p",
+              std::to_string(broker.port()),
+              "-t",
+              topic,
+              "-m",
+              payload};
   run.argv.insert(run.argv.end(), extra.begin(), extra.end());
   return support::Run(run).exit_code == 0;
 }

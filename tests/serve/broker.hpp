@@ -20,12 +20,12 @@ using std::chrono::milliseconds;
 
 struct BrokerOptions {
   // user -> password; anonymous clients are refused when there is one.
-  std::map<std::string, std::string> users;
+  std::map<std::string, std::string> users{};
   // A TLS listener with this certificate and key (PEM files).
-  std::string certificate;
-  std::string privateKey;
+  std::string certificate{};
+  std::string privateKey{};
   // For the broker alone (the test CA's weaker certificates).
-  std::string opensslConf;
+  std::string opensslConf{};
 };
 
 class Broker {

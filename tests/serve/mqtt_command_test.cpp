@@ -58,7 +58,7 @@ TEST(MqttCommand, EachPayloadAsksOnlyWhatItNames) {
       {T::kPreset, "none", "powerful=off econo=off"},
       // Refused, each naming what it refuses.
       {T::kSet, "[]", "the payload is a list, not a JSON object"},
-            // A name given twice: the last one, as JSON readers take it.
+      // A name given twice: the last one, as JSON readers take it.
       {T::kSet, R"({"mode":"cool","mode":"heat"})", "mode=4"},
       {T::kSet, R"({"fan":3})", "fan is a number, not a string"},
       {T::kSet, R"({"target_temperature":9.5})", "target_temperature 9.5 is outside 10 to 32"},
@@ -69,7 +69,8 @@ TEST(MqttCommand, EachPayloadAsksOnlyWhatItNames) {
        "demand 42 is not \"off\" or a cap of 40 to 100 percent in steps of 5"},
       {T::kSet, R"({"zones":{}})", "zones names no zone"},
       {T::kSet, R"({"zones":{"":"on"}})", "zones names a zone with an empty name"},
-      {T::kSet, R"({"zones":["Kitchen"]})", "zones is a list, not an object of zone names to on or off"},
+      {T::kSet, R"({"zones":["Kitchen"]})",
+       "zones is a list, not an object of zone names to on or off"},
       {T::kSet, R"({"zones":{"A":{"on":1}}})", "the payload nests deeper than 2 levels"},
       {T::kSet, R"({"econo":"yes"})", "econo \"yes\" is not \"on\" or \"off\""},
       {T::kMode, "Cool", "mode \"Cool\" is none of off, auto, dry, cool, heat, fan_only"},

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -98,7 +99,9 @@ std::vector<Kind> kinds() {
        {"--protocol", "dsiot", "--mac", "0A0000000002"},
        {},
        {climate.begin(), climate.begin() + 6}},
-      {"secure", {"--protocol", "secure", "--key", kKey, "--mac", "0A0000000003"}, {"-k", kKey},
+      {"secure",
+       {"--protocol", "secure", "--key", kKey, "--mac", "0A0000000003"},
+       {"-k", kKey},
        {climate[0], climate[1], climate[7]}},
       {"airbase",
        {"--protocol", "airbase", "--zones", "Kitchen,Bedroom", "--mac", "0A0000000004"},
@@ -339,6 +342,118 @@ TEST_F(MqttTest, TheServiceOutlivesTheBrokerAndTheUnit) {
     std::string log = stopped(service);
     ASSERT_TRUE(sub.Await("brisko/bridge/availability", "offline"));
     expectNoRaces(log);
+  }
+}
+
+}  // namespace
+}  // namespace serve_test
+
+namespace serve_test {
+namespace {
+
+// A test CA and the broker's certificates, made with openssl: one for
+// localhost signed by the CA, one by a CA nobody trusts, one for another
+// name, and one with a 1024-bit key signed with SHA-1, as the units'
+// adapters have (which the adapters' own TLS context takes).
+class TestCa {
+ public:
+  explicit TestCa(const TempDir& dir) : dir_(dir.path().string()) {
+    make("ca", "", "/CN=brisko test CA", "2048");
+    make("other-ca", "", "/CN=an untrusted test CA", "2048");
+    make("broker", "ca", "/CN=localhost", "2048", "DNS:localhost");
+    make("stranger", "other-ca", "/CN=localhost", "2048", "DNS:localhost");
+    make("misnamed", "ca", "/CN=broker.example", "2048", "DNS:broker.example");
+    make("weak", "ca", "/CN=localhost", "1024", "DNS:localhost", "-sha1");
+    // The broker's own OpenSSL takes the weak key; only brisko's refuses it.
+    std::ofstream(dir_ + "/weak-openssl.cnf")
+        << "openssl_conf = init\n[init]\nssl_conf = ssl\n[ssl]\nsystem_default = "
+           "defaults\n[defaults]\nCipherString = DEFAULT:@SECLEVEL=0\n";
+  }
+
+  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+
+ private:
+  void make(const std::string& name, const std::string& issuer, const std::string& subject,
+            const std::string& bits, const std::string& altName = "",
+            const std::string& digest = "-sha256") {
+    std::string key = Path(name + ".key");
+    std::string cert = Path(name + ".pem");
+    std::string command = "openssl req -new -newkey rsa:" + bits + " -nodes -keyout " + key +
+                          " -subj '" + subject + "'";
+    if (issuer.empty()) {
+      command += " -x509 -days 2 -out " + cert;
+    } else {
+      command += " -addext 'subjectAltName=" + altName + "' -out " + Path(name + ".csr") +
+                 " && openssl x509 -req -in " + Path(name + ".csr") + " -CA " +
+                 Path(issuer + ".pem") + " -CAkey " + Path(issuer + ".key") +
+                 " -CAcreateserial -copy_extensions copy -days 2 " + digest + " -out " + cert;
+    }
+    ASSERT_TRUE(support::Shell(command + " 2>/dev/null"));
+  }
+
+  std::string dir_;
+};
+
+// mqtts:// checks the broker's certificate against the system's CA store:
+// a user who runs a CA of their own adds it there, or points OpenSSL's
+// SSL_CERT_FILE at it, as this test does. A certificate that the store or
+// OpenSSL's defaults refuse is refused, and nothing is published.
+TEST_F(MqttTest, TlsChecksTheBrokerAgainstTheSystemsCaStore) {
+  TestCa ca(dir_);
+  setenv("SSL_CERT_FILE", ca.Path("ca.pem").c_str(), 1);
+  struct Case {
+    std::string certificate;
+    std::string refusal;  // empty: connected
+    std::string opensslConf = "";
+  };
+  const std::vector<Case> cases = {
+      {"broker", ""},
+      {"stranger", "certificate verify failed"},
+      {"misnamed", "cannot connect"},
+      {"weak", "cannot connect", ca.Path("weak-openssl.cnf")},
+  };
+  Sim sim(e2e::FixedUnit({"--mac", "0A00000000DD"}));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.certificate);
+    Broker broker({.certificate = ca.Path(c.certificate + ".pem"),
+                   .privateKey = ca.Path(c.certificate + ".key"),
+                   .opensslConf = c.opensslConf});
+    Subscriber sub(broker, {"brisko/#"});
+    Service service({"-a", sim.address(), "--interval", "1h", "--mqtt", broker.Url()}, dir_);
+    if (c.refusal.empty()) {
+      EXPECT_TRUE(sub.Await("brisko/0a00000000dd/state"));
+      EXPECT_TRUE(service.AwaitLine("MQTT: connected to " + broker.Url()));
+    } else {
+      EXPECT_TRUE(service.AwaitLine(c.refusal));
+      EXPECT_EQ(sub.Last("brisko/0a00000000dd/state"), std::nullopt);
+    }
+    expectNoRaces(stopped(service));
+  }
+  unsetenv("SSL_CERT_FILE");
+}
+
+// The password from password_file (relative to the configuration file),
+// never on the command line and in no line of the log; a wrong one is
+// refused by the broker and said once.
+TEST_F(MqttTest, ThePasswordComesFromItsFileAndIsNeverShown) {
+  const std::string password = "s3cret-Pa55";
+  Broker broker({.users = {{"brisko", password}}});
+  Sim sim(e2e::FixedUnit({"--mac", "0A00000000EE"}));
+  Subscriber sub(broker, {"brisko/#"}, {"-u", "brisko", "-P", password});
+  for (const std::string& given : {std::string("wrong"), password}) {
+    SCOPED_TRACE(given);
+    dir_.Write("mqtt-password", given + "\n");
+    dir_.Write("serve.yaml", "serve:\n  mqtt:\n    url: " + broker.Url() +
+                                 "\n    username: brisko\n    password_file: mqtt-password\n");
+    Service service({"-c", "serve.yaml", "-a", sim.address(), "--interval", "1h"}, dir_);
+    if (given == password) {
+      EXPECT_TRUE(sub.Await("brisko/0a00000000ee/state"));
+    } else {
+      EXPECT_TRUE(service.AwaitLine("cannot connect to " + broker.Url()));
+    }
+    std::string log = stopped(service);
+    EXPECT_EQ(log.find(given), std::string::npos) << log;
+    EXPECT_EQ(e2e::Count(log, "cannot connect"), given == password ? 0u : 1u) << log;
   }
 }
 
