@@ -114,15 +114,17 @@ Subscriber::Subscriber(const Broker& broker, const std::vector<std::string>& top
   throw std::runtime_error("mosquitto_sub did not subscribe");
 }
 
-void Subscriber::readFor(milliseconds limit) {
+bool Subscriber::readFor(milliseconds limit) {
   std::string line = process_->ReadLine(limit);
-  if (!line.starts_with("=> ")) return;
+  if (line.empty()) return false;
+  if (!line.starts_with("=> ")) return true;
   std::size_t space = line.find(' ', 3);
   if (space == std::string::npos) {
     messages_.emplace_back(line.substr(3), "");
   } else {
     messages_.emplace_back(line.substr(3, space - 3), line.substr(space + 1));
   }
+  return true;
 }
 
 std::optional<std::string> Subscriber::Await(const std::string& topic, const std::string& text,
@@ -148,11 +150,9 @@ std::optional<std::string> Subscriber::Last(const std::string& topic) {
 }
 
 const std::vector<std::pair<std::string, std::string>>& Subscriber::Messages() {
-  std::size_t before = 0;
-  do {
-    before = messages_.size();
-    readFor(milliseconds(20));
-  } while (messages_.size() != before);
+  // Whatever has come: until no line comes within a moment.
+  while (readFor(milliseconds(50))) {
+  }
   return messages_;
 }
 

@@ -70,7 +70,8 @@ class Subscriber {
   const std::vector<std::pair<std::string, std::string>>& Messages();
 
  private:
-  void readFor(milliseconds limit);
+  // One line of it, if one comes within limit.
+  bool readFor(milliseconds limit);
 
   std::unique_ptr<support::Background> process_;
   std::vector<std::pair<std::string, std::string>> messages_;
