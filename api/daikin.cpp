@@ -5,13 +5,16 @@ namespace daikin {
 namespace asio = boost::asio;
 
 Daikin::Daikin(std::string address, UnitClues clues)
-    : Address(std::move(address)), clues_(std::move(clues)) {}
+    : Address(std::move(address)), clues_(std::move(clues)), kind_(clues_.Kind) {}
 Daikin::Daikin(Daikin&&) noexcept = default;
 Daikin& Daikin::operator=(Daikin&&) noexcept = default;
 Daikin::~Daikin() = default;
 
 asio::awaitable<Error> Daikin::Read(RecordSet wanted) {
-  co_return (co_await protocol().Read(wanted, *this)).err;
+  ReadResult result = co_await protocol().Read(wanted, *this);
+  // A read is what finds the kind, where it was not known.
+  kind_ = protocol_->Kind();
+  co_return result.err;
 }
 
 asio::awaitable<Error> Daikin::GetBasicInfo() { return Read({.Identity = true}); }
@@ -45,6 +48,16 @@ asio::awaitable<Error> Daikin::SetDemandControl(int cap) {
   co_return co_await protocol().WriteDemandControl(*this, cap);
 }
 
+bool Daikin::HasClock() { return protocol().HasClock(); }
+
+asio::awaitable<Error> Daikin::GetClock(ClockInfo& out) {
+  co_return co_await protocol().ReadClock(out);
+}
+
+asio::awaitable<Error> Daikin::SetClock(std::chrono::system_clock::time_point utc) {
+  co_return co_await protocol().WriteClock(utc);
+}
+
 asio::awaitable<Error> Daikin::SetZones() {
   if (!Zones) co_return Error::New("no zones read from " + Address + " to write back");
   co_return co_await protocol().WriteZones(*this);
@@ -54,8 +67,14 @@ void Daikin::CloseConnection() {
   if (protocol_) protocol_->Close();
 }
 
+void Daikin::NewRound() {
+  if (protocol_) protocol_->NewRound();
+}
+
 Protocol& Daikin::protocol() {
-  if (!protocol_) protocol_ = NewProtocol(Address, Limits, Retries, clues_, Keys);
+  if (protocol_) return *protocol_;
+  protocol_ = NewProtocol(Address, Limits, Retries, clues_, Keys);
+  kind_ = protocol_->Kind();
   return *protocol_;
 }
 

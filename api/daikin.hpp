@@ -8,6 +8,7 @@
 
 #include <boost/asio/awaitable.hpp>
 
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -26,11 +27,15 @@ namespace daikin {
 // event loop of the coroutine that awaits them: one request at a time.
 //
 // Its first request makes its protocol (NewProtocol): of the kind the clues
-// say, of the secure kind where Keys has a key for the address, or one that
-// finds the kind at the first read (the classic read first, and only when
-// that gets an HTTP error status with no unit reply, the JSON one, and when
-// that fails too, the AirBase one); the kind then holds for the handle's
-// life.
+// know; of the secure kind where its discovery answer says so or, for a
+// unit given by address, Keys has a key for it; or one that finds the kind
+// at the first read (the remembered kind first, then the classic read, and
+// only when that gets an HTTP error status with no unit reply, the JSON
+// one, and when that fails too, the AirBase one); the kind then holds for
+// the handle's life, unless a kind so found stops answering (an HTTP error
+// status without a reply of its kind): then the next read finds it anew.
+// The writes below are the steps of a switch, which Switch (api/switch.hpp)
+// makes one call of, refusals first.
 class Daikin : public Records {
  public:
   explicit Daikin(std::string address, UnitClues clues = {});
@@ -50,12 +55,14 @@ class Daikin : public Records {
   KeyRing* Keys = nullptr;
 
   // The kind the unit speaks: unknown until a read has got a reply that
-  // tells it, unless the clues knew it.
-  UnitKind Kind() const { return protocol_ ? protocol_->Kind() : clues_.Kind; }
+  // tells it, unless the clues knew it. (Kept here, so that whoever only
+  // reads a handle, as the tool's writers, links none of its protocols.)
+  UnitKind Kind() const { return kind_; }
 
   // Reads the wanted records, in the order identity, control settings,
-  // sensors, energy, as few requests as the unit's interface allows; see
-  // Protocol::Read for what a failed read leaves in the records.
+  // sensors, energy, zones, energy history, as few requests as the unit's
+  // interface allows; see Protocol::Read for what a failed read leaves in
+  // the records.
   boost::asio::awaitable<Error> Read(RecordSet wanted);
   // Reads /common/basic_info into BasicInfo (a JSON unit: its adapter's,
   // its own and its device's information).
@@ -93,14 +100,30 @@ class Daikin : public Records {
   // unit must confirm it.
   boost::asio::awaitable<Error> SetDemandControl(int cap);
 
+  // Whether the unit's kind keeps a clock brisko can read and set (classic,
+  // secure and AirBase units do; JSON units have none that is known);
+  // false while the kind is not known.
+  bool HasClock();
+  // Reads the unit's clock (/common/get_datetime) into out.
+  boost::asio::awaitable<Error> GetClock(ClockInfo& out);
+  // Sets the unit's clock to the moment utc (/common/notify_date_time); the
+  // unit must answer ret=OK.
+  boost::asio::awaitable<Error> SetClock(std::chrono::system_clock::time_point utc);
+
   // Closes the unit's connection, so that nothing stays open between units;
   // the next request opens a new one.
   void CloseConnection();
+
+  // Starts a new round of a watch: a secure unit that answers 403 is
+  // registered again (once in the round), as an adapter that was reset
+  // has forgotten its terminals.
+  void NewRound();
 
  private:
   Protocol& protocol();
 
   UnitClues clues_;
+  UnitKind kind_;
   std::unique_ptr<Protocol> protocol_;
 };
 

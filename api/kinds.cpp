@@ -46,7 +46,8 @@ std::array<const Candidate*, 3> orderOf(UnitKind remembered) {
 
 // A unit whose kind is still to be found: its first read tries the
 // candidates over one connection until one of them speaks; that one is the
-// unit's protocol from then on.
+// unit's protocol from then on, until the unit answers it as one of another
+// kind.
 class FindingKind final : public Protocol {
  public:
   FindingKind(std::string address, std::shared_ptr<http::Transport> transport, UnitKind remembered)
@@ -57,8 +58,13 @@ class FindingKind final : public Protocol {
   UnitKind Kind() const override { return found_ ? found_->Kind() : UnitKind::kUnknown; }
 
   asio::awaitable<ReadResult> Read(RecordSet wanted, Records& records) override {
-    if (found_) co_return co_await found_->Read(wanted, records);
-    co_return co_await find(wanted, records);
+    if (!found_) co_return co_await find(wanted, records);
+    ReadResult result = co_await found_->Read(wanted, records);
+    // The unit answers as one of another kind now (an adapter updated to
+    // the JSON firmware answers 404 on the classic paths): the next read
+    // finds its kind anew.
+    if (result.verdict == Verdict::kOther) found_.reset();
+    co_return result;
   }
 
   asio::awaitable<Error> WriteControl(const Records& records,
@@ -78,8 +84,16 @@ class FindingKind final : public Protocol {
   asio::awaitable<Error> WriteZones(const Records& records) override {
     return foundOrClassic().WriteZones(records);
   }
+  bool HasClock() const override { return found_ && found_->HasClock(); }
+  asio::awaitable<Error> ReadClock(ClockInfo& out) override {
+    return foundOrClassic().ReadClock(out);
+  }
+  asio::awaitable<Error> WriteClock(std::chrono::system_clock::time_point utc) override {
+    return foundOrClassic().WriteClock(utc);
+  }
 
   void Close() override { transport_->Close(); }
+  void NewRound() override { transport_->NewRound(); }
 
  private:
   // Settings made by hand before any read go out as the classic kind's, as
@@ -137,6 +151,12 @@ class Unreachable final : public Protocol {
   }
   asio::awaitable<Error> WriteDemandControl(const Records&, int) override { co_return why_; }
   asio::awaitable<Error> WriteZones(const Records&) override { co_return why_; }
+  // Whatever the kind has, asking fails with why.
+  bool HasClock() const override { return true; }
+  asio::awaitable<Error> ReadClock(ClockInfo&) override { co_return why_; }
+  asio::awaitable<Error> WriteClock(std::chrono::system_clock::time_point) override {
+    co_return why_;
+  }
   void Close() override {}
 
  private:
@@ -148,7 +168,7 @@ std::unique_ptr<Protocol> secureProtocol(std::string address, http::Limits limit
                                          http::Retries retries, const UnitClues& clues,
                                          KeyRing* keys) {
   http::KeyAccess access;
-  Error denied = keys ? keys->AccessFor(address, clues.Mac, access)
+  Error denied = keys ? keys->AccessFor(address, clues, access)
                       : Error::New("needs the key from its adapter's sticker");
   if (denied) return std::make_unique<Unreachable>(UnitKind::kSecure, std::move(denied));
   return NewSecureProtocol(std::move(address), limits, std::move(retries), std::move(access));

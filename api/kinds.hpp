@@ -39,10 +39,13 @@ class KeyRing {
   // Whether a key is given for the unit at address: a unit given by
   // address with a key is taken for one that needs it.
   virtual bool HasKeyFor(std::string_view address) const = 0;
-  // The key, the UUID and the certificate check for the unit at address
-  // (and mac, which may be empty); the error, when there is none to give,
-  // is the unit's failure.
-  virtual Error AccessFor(std::string_view address, std::string_view mac, http::KeyAccess& out) = 0;
+  // The key, the UUID and the certificate check for the unit at address,
+  // known as clues say (a discovery answer's MAC and en_secure, none for a
+  // unit given by address); the error, when there is none to give, or the
+  // unit is not to be trusted with them, is the unit's failure, and no
+  // request goes to it.
+  virtual Error AccessFor(std::string_view address, const UnitClues& clues,
+                          http::KeyAccess& out) = 0;
 };
 
 // The protocol of the unit at address, with the transport it owns: the

@@ -8,6 +8,7 @@
 
 #include <boost/asio/awaitable.hpp>
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -16,6 +17,7 @@
 #include "api/error.hpp"
 #include "api/features.hpp"
 #include "api/records.hpp"
+#include "api/records/clock_info.hpp"
 #include "api/unit_kind.hpp"
 
 namespace daikin {
@@ -107,8 +109,26 @@ class Protocol {
     co_return Error::New("this kind of unit has no zones");
   }
 
+  // Whether the kind keeps a clock that ReadClock and WriteClock reach.
+  virtual bool HasClock() const { return false; }
+  // Reads the unit's clock. A kind without one says so.
+  virtual boost::asio::awaitable<Error> ReadClock(ClockInfo& out) {
+    (void)out;
+    co_return Error::New("this kind of unit has no clock");
+  }
+  // Sets the unit's clock to the moment utc; the unit must confirm it. A
+  // kind without one says so.
+  virtual boost::asio::awaitable<Error> WriteClock(std::chrono::system_clock::time_point utc) {
+    (void)utc;
+    co_return Error::New("this kind of unit has no clock");
+  }
+
   // Closes the kept connection, if any; the next request opens a new one.
   virtual void Close() = 0;
+
+  // A new round of a watch: what the kind does at most once a round (a
+  // secure unit's registration) may be done again.
+  virtual void NewRound() {}
 
  private:
   static Error refused(std::string_view setting) {

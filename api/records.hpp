@@ -6,6 +6,7 @@
 
 #include "api/records/basic_info.hpp"
 #include "api/records/control_info.hpp"
+#include "api/records/energy_history.hpp"
 #include "api/records/power_info.hpp"
 #include "api/records/sensor_info.hpp"
 #include "api/records/zones.hpp"
@@ -22,6 +23,9 @@ struct Records {
   std::optional<daikin::PowerInfo> PowerInfo;
   // The zones of a unit with a zone controller; absent for a unit without.
   std::optional<daikin::Zones> Zones;
+  // The days and months of energy the unit keeps, where a read asked for
+  // them; no part of the status block.
+  std::optional<daikin::EnergyHistory> EnergyHistory;
 
   // The present records' texts in the order identity, control settings,
   // sensors, energy, each followed by a line feed, and a "Zones:" line for a
@@ -32,6 +36,11 @@ struct Records {
   std::vector<std::string> Lines() const;
 };
 
+// How much of its energy history a read asks of a unit: none, the year
+// reply alone (this year's and last year's months), or also the days and
+// the unit's date.
+enum class HistorySpan { kNone, kYear, kAll };
+
 // Which records one read asks for; they are read in this order.
 struct RecordSet {
   bool Identity = false;
@@ -39,7 +48,9 @@ struct RecordSet {
   bool Sensors = false;
   bool Energy = false;
   bool Zones = false;  // asks nothing of a kind of unit without zones
+  HistorySpan History = HistorySpan::kNone;
 
+  // What the status block shows.
   static constexpr RecordSet All() { return {true, true, true, true, true}; }
 };
 

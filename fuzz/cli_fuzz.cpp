@@ -19,13 +19,18 @@ struct Outcome {
   std::string out;
   std::string err;
   std::vector<Action> actions;
+  // What the run was handed: whether its ranges may be swept, and are not
+  // beside an address.
+  bool rangesTaken = true;
 };
 
 Outcome run(const std::vector<std::string>& words) {
   Settings settings;
   Outcome outcome;
-  auto record = [&outcome](Action action, const Settings&) {
+  auto record = [&outcome](Action action, const Settings& given) {
     outcome.actions.push_back(action);
+    outcome.rangesTaken = !daikin::CheckSweepRanges(given.subnets) &&
+                          (given.subnets.empty() || given.address.empty());
     return 0;
   };
   std::ostringstream out;
@@ -61,6 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       FUZZ_CHECK(first.out.empty());
       FUZZ_CHECK(first.actions[0] == Action::kStatus || first.actions[0] == Action::kPowerOn ||
                  first.actions[0] == Action::kPowerOff || first.actions[0] == Action::kServe);
+      FUZZ_CHECK(first.rangesTaken);
     }
   }
   // Nothing of one command line may leak into the next.

@@ -17,7 +17,9 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
+#include "api/discovery/sweep_range.hpp"
 #include "cmd/brisko/config/unit_address.hpp"
 #include "cmd/brisko/settings/settings_file.hpp"
 #include "fuzz/fuzz_check.hpp"
@@ -138,17 +140,24 @@ bool isMergeKey(const YAML::Node& key) {
   return key.IsScalar() && key.Scalar() == "<<" && key.Tag() == "?";
 }
 
-// A mapping with an address key, or a list or merge that brings one in.
-bool carriesAddress(const YAML::Node& node) {
+bool isKnownKey(const YAML::Node& key) {
+  if (!key.IsScalar()) return false;
+  const std::string& name = key.Scalar();
+  return name == "address" || name == "key" || name == "keys" || name == "name" || name == "uuid";
+}
+
+// A mapping with a key the tool reads, or a list or merge that brings one
+// in.
+bool carriesKnownKey(const YAML::Node& node) {
   if (node.IsSequence()) {
     for (const YAML::Node& item : node) {
-      if (carriesAddress(item)) return true;
+      if (carriesKnownKey(item)) return true;
     }
   }
   if (!node.IsMap()) return false;
   for (const auto& pair : node) {
-    if (pair.first.IsScalar() && pair.first.Scalar() == "address") return true;
-    if (isMergeKey(pair.first) && carriesAddress(pair.second)) return true;
+    if (isKnownKey(pair.first)) return true;
+    if (isMergeKey(pair.first) && carriesKnownKey(pair.second)) return true;
   }
   return false;
 }
@@ -205,6 +214,26 @@ bool keysAreTaken(const YAML::Node& doc) {
   return true;
 }
 
+// subnets: as the tool takes it: absent, or a list of 1 to 4096 ranges,
+// each plain text that reads as a range to sweep, within the bound together
+// and not beside an address.
+bool rangesAreTaken(const YAML::Node& doc, bool hasAddress) {
+  for (const auto& pair : doc) {
+    if (!pair.first.IsScalar() || pair.first.Scalar() != "subnets") continue;
+    const YAML::Node& list = pair.second;
+    if (!list.IsSequence() || list.size() == 0 || list.size() > 4096 || hasAddress) return false;
+    std::vector<daikin::SweepRange> ranges;
+    for (const YAML::Node& item : list) {
+      std::string text = item.IsNull() ? "" : item.IsScalar() && isText(item) ? item.Scalar() : "?";
+      auto [range, err] = daikin::ParseSweepRange(text);
+      if (err) return false;
+      ranges.push_back(range);
+    }
+    return !daikin::CheckSweepRanges(ranges);
+  }
+  return true;
+}
+
 // The address by yaml-cpp's node tree, or nothing for a refused document.
 std::optional<std::string> addressByNodeTree(const YAML::Node& doc) {
   if (!doc.IsDefined() || doc.IsNull()) return "";
@@ -213,10 +242,11 @@ std::optional<std::string> addressByNodeTree(const YAML::Node& doc) {
   if (!keysAreTaken(doc)) return std::nullopt;
   std::string address;
   for (const auto& pair : doc) {
-    if (isMergeKey(pair.first) && carriesAddress(pair.second)) return std::nullopt;
-    // A name may be any scalar, or nothing.
+    if (isMergeKey(pair.first) && carriesKnownKey(pair.second)) return std::nullopt;
+    // A name may be any scalar but empty text, or nothing.
     if (pair.first.IsScalar() && pair.first.Scalar() == "name") {
       if (!pair.second.IsNull() && !pair.second.IsScalar()) return std::nullopt;
+      if (pair.second.IsScalar() && pair.second.Scalar().empty()) return std::nullopt;
       continue;
     }
     if (!pair.first.IsScalar() || pair.first.Scalar() != "address") continue;
@@ -226,6 +256,7 @@ std::optional<std::string> addressByNodeTree(const YAML::Node& doc) {
   }
   // Empty is no address; any other must name a unit.
   if (!address.empty() && CheckUnitAddress(address)) return std::nullopt;
+  if (!rangesAreTaken(doc, !address.empty())) return std::nullopt;
   return address;
 }
 
@@ -245,15 +276,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   auto [loaded, err] = LoadConfig(scratchPath(), ConfigPresence::kOptional);
   const std::string& address = loaded.config.address;
   if (err) {
-    FUZZ_CHECK(err.Message().starts_with("Unmarshal error: ") ||
-               err.Message().starts_with("address \"") ||
-               err.Message().starts_with("keys: unit \""));
+    FUZZ_CHECK(
+        err.Message().starts_with("Unmarshal error: ") || err.Message().starts_with("address \"") ||
+        err.Message().starts_with("keys: unit \"") || err.Message().starts_with("subnets: ") ||
+        err.Message().starts_with("address and subnets: "));
     FUZZ_CHECK(address.empty() && loaded.warnings.empty());
   } else {
     FUZZ_CHECK(address.empty() || !CheckUnitAddress(address));
     for (const auto& [unit, key] : loaded.config.keys) {
       FUZZ_CHECK(key.size() == 13 && key.find_first_not_of("0123456789") == std::string::npos);
     }
+    // Only ranges that may be swept, and never beside an address.
+    FUZZ_CHECK(!daikin::CheckSweepRanges(loaded.config.subnets));
+    FUZZ_CHECK(loaded.config.subnets.empty() || address.empty());
   }
   // yaml-cpp's tree takes a quote left open at the end of the file as text,
   // and follows aliases (which the loader reads from events) into

@@ -9,6 +9,7 @@
 //   whose every read after it, brisko's decoder and fills must take.
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -16,9 +17,11 @@
 #include <vector>
 
 #include "api/dsiot/features.hpp"
+#include "api/dsiot/history.hpp"
 #include "api/dsiot/message.hpp"
 #include "api/dsiot/records.hpp"
 #include "cmd/brisko-sim/dsiot_endpoint.hpp"
+#include "cmd/brisko-sim/kinds.hpp"
 #include "cmd/brisko-sim/unit.hpp"
 #include "fuzz/fuzz_check.hpp"
 
@@ -41,6 +44,14 @@ void fillEveryRecord(const std::vector<Answer>& answers, bool mustFill) {
   checkFill(answers, daikin::dsiot::fillSensorInfo, mustFill);
   checkFill(answers, daikin::dsiot::fillPowerInfo, mustFill);
   checkFill(answers, daikin::dsiot::fillControlInfo, mustFill);
+  for (bool days : {false, true}) {
+    daikin::EnergyHistory history;
+    daikin::Error err = daikin::dsiot::fillHistory(answers, days, history);
+    FUZZ_CHECK(!err || fuzz::OneLine(err.Message()));
+    FUZZ_CHECK(!(mustFill && err));
+    FUZZ_CHECK(history.Days.Periods.size() <= 7 && history.ThisYear.Periods.size() <= 12);
+    (void)daikin::Dated(history, std::chrono::year(2027) / 1 / 4);
+  }
 
   daikin::ControlInfo control;
   if (daikin::dsiot::fillControlInfo(answers, control)) return;
@@ -117,7 +128,8 @@ void checkSim(std::string_view body) {
   std::vector<std::string_view> paths;
   for (auto group : {std::span<const std::string_view>(daikin::dsiot::kIdentityPaths),
                      std::span<const std::string_view>(daikin::dsiot::kSensorPaths),
-                     std::span<const std::string_view>(daikin::dsiot::kEnergyPaths)}) {
+                     std::span<const std::string_view>(daikin::dsiot::kEnergyPaths),
+                     std::span<const std::string_view>(daikin::dsiot::kHistoryPaths)}) {
     paths.insert(paths.end(), group.begin(), group.end());
   }
   fillEveryRecord(readFromSim(unit, daikin::dsiot::readRequest(paths)), true);

@@ -37,7 +37,7 @@ bool equalsFolded(std::string_view a, std::string_view b) {
 }
 
 std::string failure(std::string_view text, std::string_view kind, std::string_view reason) {
-  return "cannot read " + text::Quote(text) + " as " + std::string(kind) + ": " +
+  return "cannot read " + text::Quote(text::CutShort(text)) + " as " + std::string(kind) + ": " +
          std::string(reason);
 }
 

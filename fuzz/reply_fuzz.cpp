@@ -1,8 +1,9 @@
-// The reply reader and the four records' fills on any body, and the reader
+// The reply reader and the records' fills on any body, and the reader
 // on bodies written from any list of fields: quoting a field and reading it
 // back must give the field again.
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -10,9 +11,11 @@
 #include <string_view>
 #include <vector>
 
+#include "api/classic/history_replies.hpp"
 #include "api/classic/model_features.hpp"
 #include "api/key_value/reply.hpp"
 #include "api/records/basic_info.hpp"
+#include "api/records/clock_info.hpp"
 #include "api/records/control_info.hpp"
 #include "api/records/power_info.hpp"
 #include "api/records/sensor_info.hpp"
@@ -33,6 +36,36 @@ void checkFill(const daikin::ReplyMap& reply, bool refused) {
   (void)record.String();
 }
 
+// Every history form's fill: refused unless ret is OK; what it read is
+// within its form's bounds, and dates for any day.
+void checkHistoryFills(const daikin::ReplyMap& reply, bool refused) {
+  using Fill = daikin::Error (*)(const daikin::ReplyMap&, daikin::EnergyHistory&);
+  for (Fill fill : {daikin::detail::fillWeekPowerEx, daikin::detail::fillWeekPower,
+                    daikin::detail::fillYearPowerEx, daikin::detail::fillYearPower}) {
+    daikin::EnergyHistory history;
+    daikin::Error err = fill(reply, history);
+    if (refused) FUZZ_CHECK(err);
+    if (err) {
+      // A refusal quotes ret as it came, as every record's does; the
+      // history's own faults quote the unit's text escaped.
+      FUZZ_CHECK(refused || fuzz::OneLine(err.Message()));
+      continue;
+    }
+    FUZZ_CHECK(history.Days.Periods.size() <= 14 && history.ThisYear.Periods.size() <= 12 &&
+               history.LastYear.Periods.size() <= 12);
+    for (const auto* series : {&history.Days, &history.ThisYear, &history.LastYear}) {
+      const std::int64_t most = series == &history.Days ? 1'000'000 : 31'000'000;
+      for (const daikin::EnergyAmounts& amounts : series->Periods) {
+        for (auto amount : {amounts.CoolingWh, amounts.HeatingWh}) {
+          FUZZ_CHECK(!amount || (*amount >= 0 && *amount <= most));
+        }
+      }
+    }
+    (void)history.YearSoFar();
+    (void)daikin::Dated(history, std::chrono::year(2027) / 1 / 4);
+  }
+}
+
 constexpr const char* kSettingKeys[] = {"pow", "mode", "f_rate", "f_dir", "stemp", "shum"};
 
 // A write's query: `pairs` pairs, each with its key, and nothing that would
@@ -51,6 +84,11 @@ void fillEveryRecord(const daikin::ReplyMap& reply) {
   checkFill<daikin::SensorInfo>(reply, refused);
   checkFill<daikin::PowerInfo>(reply, refused);
   checkFill<daikin::ControlInfo>(reply, refused);
+  daikin::ClockInfo clock;
+  daikin::Error clockErr = clock.populate(reply);
+  FUZZ_CHECK(!refused || clockErr);
+  if (auto date = clock.Date()) FUZZ_CHECK(date->ok());
+  checkHistoryFills(reply, refused);
 
   // A write goes only to a unit that reported its power and mode, and
   // holds one keyed pair for each setting the unit reported.

@@ -1,23 +1,22 @@
 // What the units that need a key add to the outside input the tool reads:
-// the fields of a discovery answer (en_secure, mac) and the file of the
-// certificates first seen. The answer is read at most a datagram long, the
-// file as a whole.
+// the fields of a discovery answer (en_secure, mac) and the known-units
+// file of the units brisko trusts. The answer is read at most a datagram
+// long, the file as a whole.
 
 #include <algorithm>
 #include <cstdint>
-#include <map>
 #include <string>
 #include <string_view>
 
 #include "api/discovery/answer.hpp"
 #include "api/discovery/discovery_socket.hpp"
-#include "cmd/brisko/trust/known_units.hpp"
+#include "cmd/brisko/trust/pins.hpp"
 #include "fuzz/fuzz_check.hpp"
 
 namespace {
 
-bool isFingerprint(const std::string& text) {
-  return text.size() == 64 && std::all_of(text.begin(), text.end(), [](char c) {
+bool lowerHex(const std::string& text, size_t digits) {
+  return text.size() == digits && std::all_of(text.begin(), text.end(), [](char c) {
            return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
          });
 }
@@ -36,12 +35,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(answer.Mac == field("mac"));
   FUZZ_CHECK(!answer.Name || answer.Fields.contains("name"));
 
-  std::map<std::string, std::string, std::less<>> known;
-  if (!detail::ParseKnownUnits(input, known)) {
-    for (const auto& [address, fingerprint] : known) {
-      FUZZ_CHECK(!address.empty() && address.find_first_of(" \n") == std::string::npos);
-      FUZZ_CHECK(isFingerprint(fingerprint));
-    }
+  auto [pins, err] = ReadPins(input);
+  if (err) {
+    FUZZ_CHECK(err.Message().starts_with("line ") && pins.empty());
+    FUZZ_CHECK(err.Message().find('\n') == std::string::npos);
+    return 0;
   }
+  for (const Pin& pin : pins) {
+    FUZZ_CHECK(!pin.address.empty() || !pin.mac.empty());
+    FUZZ_CHECK(pin.address.find_first_of(" \t\r\n") == std::string::npos);
+    FUZZ_CHECK(pin.mac.empty() || pin.mac.size() == 12);
+    FUZZ_CHECK(lowerHex(pin.fingerprint, 64));
+    FUZZ_CHECK(pin.uuid.empty() || lowerHex(pin.uuid, 32));
+  }
+  // What is written reads back the same; the UUIDs of lines of the old
+  // form, empty, are written as "-".
+  auto [again, againErr] = ReadPins(WritePins(pins));
+  FUZZ_CHECK(!againErr && again == pins);
   return 0;
 }

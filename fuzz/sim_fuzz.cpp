@@ -1,5 +1,6 @@
 // The simulator's request handling: each input line is one request (or a
-// --fault text, time passing, or a date for the clock), carried out on one
+// --fault text, time passing, a date for the clock, or the clock made one
+// that was never set), carried out on one
 // simulated unit of each interface. The query reader must read back what it
 // is given re-encoded; a JSON unit answers every body with JSON of bounded
 // size or refuses it; and whatever the requests did, the classic unit's
@@ -21,12 +22,14 @@
 #include "api/classic/model_features.hpp"
 #include "api/key_value/reply.hpp"
 #include "api/records/basic_info.hpp"
+#include "api/records/clock_info.hpp"
 #include "api/records/control_info.hpp"
 #include "api/records/power_info.hpp"
 #include "api/records/sensor_info.hpp"
 #include "cmd/brisko-sim/endpoints.hpp"
 #include "cmd/brisko-sim/faults.hpp"
 #include "cmd/brisko-sim/features.hpp"
+#include "cmd/brisko-sim/kinds.hpp"
 #include "cmd/brisko-sim/query.hpp"
 #include "cmd/brisko-sim/reply.hpp"
 #include "cmd/brisko-sim/unit.hpp"
@@ -159,12 +162,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     start = end + 1;
     if (line.empty()) continue;
     std::string_view rest = line.substr(1);
-    // T: time passes, C: the clock, F: a --fault text, P: a POST (its
-    // target, a space, its body), J: a JSON unit's request body, M: a
-    // --caps text ("split" turns the louvre over to its other form,
-    // "get-only" the writes by POST, "indoor" a JSON unit's powerful leaf),
-    // A: an AirBase unit's GET, else a GET.
+    // T: time passes, C: the clock, U: a clock never set, F: a --fault
+    // text, P: a POST (its target, a space, its body), J: a JSON unit's
+    // request body, M: a --caps text ("split" turns the louvre over to its
+    // other form, "get-only" the writes by POST, "indoor" a JSON unit's
+    // powerful leaf), A: an AirBase unit's GET, else a GET.
     switch (line[0]) {
+      case 'U':
+        unit.SetClockState(sim::ClockState::kUnset);
+        airbase_unit.SetClockState(sim::ClockState::kUnset);
+        break;
       case 'M':
         if (rest == "split") model.split_louvre = !model.split_louvre;
         if (rest == "get-only") model.get_only = !model.get_only;
@@ -176,8 +183,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       case 'T':
         json_reached = true;
         minutes += static_cast<std::int64_t>(rest.size()) * 7;
-        unit.AdvanceTo(minutes);
-        json_unit.AdvanceTo(minutes);
+        unit.AdvanceTo(std::chrono::minutes(minutes));
+        json_unit.AdvanceTo(std::chrono::minutes(minutes));
         break;
       case 'C':
         json_reached = true;
@@ -198,7 +205,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         break;
       }
       case 'A':
-        airbase_unit.AdvanceTo(minutes);
+        airbase_unit.AdvanceTo(std::chrono::minutes(minutes));
         (void)sim::Handle(airbase_unit, "GET", rest);
         break;
       default: {
@@ -213,7 +220,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   checkReadable<daikin::BasicInfo>(unit, "/common/basic_info");
   checkReadable<daikin::ControlInfo>(unit, "/aircon/get_control_info");
   checkReadable<daikin::SensorInfo>(unit, "/aircon/get_sensor_info");
-  checkReadable<daikin::PowerInfo>(unit, "/aircon/get_day_power_ex");
+  checkReadable<daikin::ClockInfo>(unit, "/common/get_datetime");
+  // A unit that does not know the time answers every energy read with the
+  // ret=NG alone that brisko takes for withheld figures.
+  const bool withheld = unit.clockState() == sim::ClockState::kUnset;
+  for (const char* path :
+       {"/aircon/get_day_power_ex", "/aircon/get_week_power", "/aircon/get_week_power_ex",
+        "/aircon/get_year_power", "/aircon/get_year_power_ex"}) {
+    if (withheld) FUZZ_CHECK(sim::Handle(unit, "GET", path).reply.Text() == "ret=NG");
+  }
+  if (!withheld) checkReadable<daikin::PowerInfo>(unit, "/aircon/get_day_power_ex");
   checkReadable<daikin::ModelFeatures>(unit, "/aircon/get_model_info");
   for (const char* path :
        {"/aircon/get_week_power", "/aircon/get_week_power_ex", "/aircon/get_year_power",
@@ -221,6 +237,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         "/common/get_remote_method", "/aircon/get_model_info"}) {
     (void)readPairs(unit, path);
   }
+  checkReadable<daikin::ClockInfo>(airbase_unit, "/skyfi/common/get_datetime");
   if (json_reached) checkTrees(json_unit);
   checkAirBase(airbase_unit);
   return 0;

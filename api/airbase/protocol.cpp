@@ -7,6 +7,7 @@
 #include "api/airbase/control.hpp"
 #include "api/airbase/model_info.hpp"
 #include "api/airbase/zones.hpp"
+#include "api/classic/clock.hpp"
 #include "api/classic/exchange.hpp"
 
 namespace daikin {
@@ -14,6 +15,7 @@ namespace {
 
 namespace asio = boost::asio;
 
+constexpr std::string_view kPrefix = "/skyfi";
 constexpr std::string_view kBasicInfo = "/skyfi/common/basic_info";
 constexpr std::string_view kControlInfo = "/skyfi/aircon/get_control_info";
 constexpr std::string_view kModelInfo = "/skyfi/aircon/get_model_info";
@@ -43,7 +45,11 @@ class AirBaseProtocol final : public Protocol {
     if (wanted.Control && !steps.take(co_await readControl(records))) co_return steps.result;
     if (wanted.Sensors && !steps.take(co_await readSensors(records))) co_return steps.result;
     if (wanted.Energy) records.PowerInfo = PowerInfo::NotReported();
-    if (wanted.Zones) steps.take(co_await readZones(records));
+    if (wanted.Zones && !steps.take(co_await readZones(records))) co_return steps.result;
+    // No source shows an AirBase adapter's energy history.
+    if (wanted.History != HistorySpan::kNone) {
+      records.EnergyHistory.emplace().Status = HistoryStatus::kNotKept;
+    }
     co_return steps.result;
   }
 
@@ -57,6 +63,18 @@ class AirBaseProtocol final : public Protocol {
     }
     const std::string target = std::string(kSetControlInfo) + query;
     co_return co_await detail::confirmWrite(*transport_, target);
+  }
+
+  // The clock of the classic paths under the prefix (an AirBase client's
+  // get_datetime and notify_date_time, docs/protocols.md).
+  bool HasClock() const override { return true; }
+
+  asio::awaitable<Error> ReadClock(ClockInfo& out) override {
+    co_return co_await detail::readClock(*transport_, kPrefix, out);
+  }
+
+  asio::awaitable<Error> WriteClock(std::chrono::system_clock::time_point utc) override {
+    co_return co_await detail::writeClock(*transport_, kPrefix, utc);
   }
 
   asio::awaitable<Error> WriteZones(const Records& records) override {

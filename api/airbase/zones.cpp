@@ -61,7 +61,7 @@ Error ZoneLists::populate(const ReplyMap& reply, std::optional<std::int64_t> inU
     }
     const std::string& state = states.at(slot);
     if (state != "0" && state != "1") {
-      return Error::New(fmt::format("unknown zone state: {}", text::Quote(state)));
+      return Error::New(fmt::format("unknown zone state: {}", text::Quote(text::CutShort(state))));
     }
     inUseZones.push_back({names.at(slot), state == "1"});
     inUseSlots.push_back(slot);
@@ -89,10 +89,11 @@ Error ZoneLists::urlValues(const Zones& zones, std::string& out) const {
     query += key;
     query += '=';
     query += value;
-    return goesBackAsItCame(value) ? Error()
-                                   : Error::New(fmt::format("{} cannot go back to the unit as it "
-                                                            "came: {}",
-                                                            key, text::Quote(value)));
+    return goesBackAsItCame(value)
+               ? Error()
+               : Error::New(fmt::format("{} cannot go back to the unit as it "
+                                        "came: {}",
+                                        key, text::Quote(text::CutShort(value))));
   };
   if (auto err = add("zone_name", names_.Text())) return err;
   if (auto err = add("zone_onoff", states.Text())) return err;

@@ -12,10 +12,10 @@ asio::awaitable<ReplyRead> getReply(http::Transport& transport, std::string_view
   http::Response response;
   if (auto err = co_await transport.Get(target, response)) co_return ReplyRead{{err}, false};
   Error err = parseResponse(response.body, reply);
-  if (!err) co_return ReplyRead{{{}, Verdict::kSpeaks}, true};
+  if (!err) co_return ReplyRead{{{}, Verdict::kSpeaks}, true, response.status};
   co_return ReplyRead{
       unreadableReply(response.status, err, transport.StatusError("Get", target, response.status)),
-      true};
+      true, response.status};
 }
 
 asio::awaitable<Error> confirmWrite(http::Transport& transport, std::string_view target) {

@@ -36,6 +36,7 @@ struct ReadSteps {
 struct ReplyRead {
   ReadResult result;
   bool answered = false;  // a reply came back, whatever it held
+  unsigned status = 0;    // its HTTP status, where one came
 };
 
 // GETs target and reads its reply map into reply. A body that is no unit

@@ -5,7 +5,9 @@
 #include <string>
 #include <string_view>
 
+#include "api/classic/clock.hpp"
 #include "api/classic/exchange.hpp"
+#include "api/classic/history.hpp"
 #include "api/classic/model_features.hpp"
 
 namespace daikin {
@@ -21,6 +23,7 @@ class ClassicProtocol final : public Protocol {
   UnitKind Kind() const override { return kind_; }
 
   void Close() override { transport_->Close(); }
+  void NewRound() override { transport_->NewRound(); }
 
   asio::awaitable<ReadResult> Read(RecordSet wanted, Records& records) override {
     detail::ReadSteps steps;
@@ -35,7 +38,11 @@ class ClassicProtocol final : public Protocol {
         !steps.take(co_await read("/aircon/get_sensor_info", records.SensorInfo))) {
       co_return steps.result;
     }
-    if (wanted.Energy) steps.take(co_await read("/aircon/get_day_power_ex", records.PowerInfo));
+    if (wanted.Energy && !steps.take(co_await readEnergy(records))) co_return steps.result;
+    if (wanted.History != HistorySpan::kNone) {
+      steps.take(co_await detail::readHistory(*transport_, wanted.History, historyForms_,
+                                              records.EnergyHistory));
+    }
     co_return steps.result;
   }
 
@@ -70,6 +77,16 @@ class ClassicProtocol final : public Protocol {
                                  kindOf(mode), on ? 1 : 0, lpwOf(records)));
   }
 
+  bool HasClock() const override { return true; }
+
+  asio::awaitable<Error> ReadClock(ClockInfo& out) override {
+    co_return co_await detail::readClock(*transport_, "", out);
+  }
+
+  asio::awaitable<Error> WriteClock(std::chrono::system_clock::time_point utc) override {
+    co_return co_await detail::writeClock(*transport_, "", utc);
+  }
+
   asio::awaitable<Error> WriteDemandControl(const Records& records, int cap) override {
     std::string settings =
         cap == 0 ? "en_demand=0" : fmt::format("en_demand=1&mode=0&type=1&max_pow={}", cap);
@@ -97,6 +114,24 @@ class ClassicProtocol final : public Protocol {
     return records.BasicInfo && records.BasicInfo->NeedsLpw ? "&lpw=" : "";
   }
 
+  // Today's energy. A unit that keeps no figures answers ret=NG (one
+  // whose clock was never set: pydaikin pull request #161), which leaves
+  // the record withheld, and the read no failure.
+  asio::awaitable<ReadResult> readEnergy(Records& records) {
+    ReplyMap reply;
+    detail::ReplyRead got =
+        co_await detail::getReply(*transport_, "/aircon/get_day_power_ex", reply);
+    if (!got.answered) co_return got.result;
+    records.PowerInfo.emplace();
+    if (got.result.err) co_return got.result;
+    if (auto ret = reply.find("ret"); ret != reply.end() && ret->second == "NG") {
+      records.PowerInfo = PowerInfo::WithheldByUnit();
+      co_return got.result;
+    }
+    got.result.err = records.PowerInfo->populate(reply);
+    co_return got.result;
+  }
+
   // Sends the request and, when a reply comes, puts a new record in place
   // and reads the reply into it.
   template <class Record>
@@ -110,6 +145,7 @@ class ClassicProtocol final : public Protocol {
 
   std::shared_ptr<http::Transport> transport_;
   UnitKind kind_;
+  detail::HistoryForms historyForms_;
 };
 
 }  // namespace

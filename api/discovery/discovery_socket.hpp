@@ -36,11 +36,18 @@ class DiscoverySocket {
   // Binds the port (0: any) on the wildcard address, without address reuse,
   // so that a port already taken is an error. Asks for a receive buffer of
   // receiveBuffer bytes, so that the answers of every unit to one broadcast
-  // find room; a smaller one only loses what it cannot hold.
-  Error Open(std::uint16_t port, std::size_t receiveBuffer);
+  // find room, and a send buffer of sendBuffer bytes, so that a sweep's
+  // requests to hosts of a link that do not exist, which the kernel holds
+  // while it asks for them (about 3 s), do not stop the others; past
+  // net.core.rmem_max and wmem_max where the process may. Smaller buffers
+  // only lose answers, or slow a sweep down.
+  Error Open(std::uint16_t port, std::size_t receiveBuffer, std::size_t sendBuffer);
 
+  // Sends one datagram, waiting for room in the send buffer until `until`
+  // at the latest.
   boost::asio::awaitable<Error> SendTo(const Ipv4Address& to, std::uint16_t port,
-                                       std::string_view payload);
+                                       std::string_view payload,
+                                       std::chrono::steady_clock::time_point until);
 
   struct Received {
     enum Outcome { kDatagram, kDeadline, kFailed } outcome = kFailed;

@@ -23,14 +23,15 @@
 #include "api/discovery/discovery_socket.hpp"
 #include "api/discovery/interfaces.hpp"
 #include "api/discovery/sender_filter.hpp"
+#include "api/discovery/sweep_range.hpp"
 #include "api/error.hpp"
 
 namespace daikin {
 
 // Bounds of one discovery, whatever the LAN sends: the most units the table
-// takes, and how long after it began discovery ends at the latest, even
-// while answers keep coming.
-inline constexpr std::size_t kMaxUnits = 256;
+// takes (as many as the ranges may hold), and how long after it began
+// discovery ends at the latest, even while answers keep coming.
+inline constexpr std::size_t kMaxUnits = kMaxSweptAddresses;
 inline constexpr std::chrono::seconds kDiscoveryTimeLimit{10};
 
 class DaikinNetwork;
@@ -39,11 +40,18 @@ namespace detail {
 struct NetworkInternals;
 
 // Room in the discovery socket to queue an answer of every unit the table
-// may hold: they all answer one broadcast at once, and the default buffer
-// holds about 160 short ones. The kernel clamps the figure to
-// net.core.rmem_max and doubles it, which still leaves room for about 330 on
-// a stock kernel.
-inline constexpr std::size_t kDiscoveryReceiveBuffer = kMaxUnits * kAnswerSize * 2;
+// may hold: they may all answer one broadcast at once, and the default
+// buffer holds about 160 short ones. The kernel doubles the figure for its
+// bookkeeping, which leaves room for the longest answers. A process without
+// CAP_NET_ADMIN gets no more than net.core.rmem_max, doubled: about 330
+// short answers on a stock kernel. A sweep needs less: its answers come in
+// as it paces its requests, and are read meanwhile.
+inline constexpr std::size_t kDiscoveryReceiveBuffer = kMaxUnits * kAnswerSize;
+// Room in it for a sweep's every request (the kernel charges about 1 KiB
+// for each) while the kernel holds those to hosts of the link that do not
+// answer its neighbour requests; else a sweep of the link's own addresses
+// waits seconds for room. Without CAP_NET_ADMIN: net.core.wmem_max, doubled.
+inline constexpr std::size_t kDiscoverySendBuffer = kMaxSweptAddresses * 1024;
 }  // namespace detail
 
 // Changes one setting of a network object; applied by NewNetwork in order.
@@ -58,8 +66,12 @@ class DaikinNetwork {
   std::chrono::nanoseconds PollInterval{std::chrono::seconds(1)};
   // How long after its start Discover returns at the latest.
   std::chrono::nanoseconds DiscoveryTimeLimit{kDiscoveryTimeLimit};
-  // Polls per broadcast address; below 1, Discover does nothing.
+  // Polls per broadcast address, and sweeps of Subnets; below 1, Discover
+  // does nothing.
   std::int64_t PollCount = 1;
+  // Where to look beyond the broadcast too, by a unicast sweep: private
+  // ranges, within kMaxSweptAddresses each and together; empty: none.
+  std::vector<SweepRange> Subnets;
   // The unit table, keyed by address text; each handle's Address is its key.
   std::unordered_map<std::string, Daikin> Devices;
   // Called with each unit as discovery adds it to Devices, with what its
@@ -69,8 +81,10 @@ class DaikinNetwork {
   // handle stays where it is. Empty: nothing is called.
   std::function<void(Daikin&, const DiscoveryAnswer&)> OnFound;
 
-  // Adds every unit that answers the discovery broadcast to Devices. Its
-  // polling workers are coroutines of the event loop that awaits it.
+  // Adds every unit that answers the discovery broadcast, or the sweep of
+  // Subnets, to Devices. Its polling and sweeping workers are coroutines of
+  // the event loop that awaits it. Ranges that may not be swept
+  // (CheckSweepRanges) are an error, and nothing is sent.
   boost::asio::awaitable<Error> Discover();
 
  private:
@@ -89,10 +103,15 @@ class DaikinNetwork {
 // Sets whether discovery writes its diagnostics at debug level.
 NetworkOption DebugOption(bool verbose);
 
-// With a non-empty address: a table of exactly that one unit, and no discovery.
-NetworkOption AddressOption(std::string address);
+// With a non-empty address: a table of exactly that one unit, made with
+// what is known of it, and no discovery.
+NetworkOption AddressOption(std::string address, UnitClues clues = {});
 
-// A network object with the default settings and then the options, in order.
+// Adds the ranges to those discovery sweeps beside its broadcast.
+NetworkOption SubnetOption(std::vector<SweepRange> ranges);
+
+// A network object with the default settings and then the options, in order;
+// the error of CheckSweepRanges when its Subnets may not be swept.
 std::pair<std::unique_ptr<DaikinNetwork>, Error> NewNetwork(
     std::vector<NetworkOption> options = {});
 

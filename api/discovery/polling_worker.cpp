@@ -44,20 +44,29 @@ void take(Poller& poller, const DiscoverySocket::Received& received, std::string
 
 // One request, then answers until a read runs into its deadline.
 asio::awaitable<void> poll(Poller& poller, const Ipv4Address& broadcast) {
-  if (Error err = co_await poller.socket.SendTo(broadcast, kUnitDiscoveryPort, kDiscoveryRequest)) {
+  if (Error err = co_await poller.socket.SendTo(broadcast, kUnitDiscoveryPort, kDiscoveryRequest,
+                                                poller.deadline)) {
     logger::Errorf("write: err: {}\n", err);
     co_return;
   }
+  co_await listen(poller, poller.interval, poller.deadline);
+}
+
+}  // namespace
+
+asio::awaitable<bool> listen(Poller& poller, std::chrono::nanoseconds idle,
+                             Clock::time_point until) {
   std::array<char, kAnswerSize> buffer;
   int failuresInARow = 0;
+  until = std::min(until, poller.deadline);
   while (failuresInARow < kReadFailuresEndingAPoll) {
-    auto left = poller.deadline - Clock::now();
-    if (left <= Clock::duration::zero()) co_return;
-    // A fresh deadline for every read: the poll ends only when a whole
-    // interval passes without an answer, or discovery's time is up.
-    auto wait = std::min<std::chrono::nanoseconds>(poller.interval, left);
+    auto left = until - Clock::now();
+    if (left <= Clock::duration::zero()) break;
+    // A fresh deadline for every read: listening ends only when a whole
+    // idle time passes without an answer, or its time is up.
+    auto wait = std::min<std::chrono::nanoseconds>(idle, left);
     auto received = co_await poller.socket.Receive(buffer, wait);
-    if (received.outcome == DiscoverySocket::Received::kDeadline) co_return;
+    if (received.outcome == DiscoverySocket::Received::kDeadline) break;
     if (received.outcome == DiscoverySocket::Received::kFailed) {
       logger::Errorf("read err: {}\n", received.err);
       ++failuresInARow;
@@ -66,9 +75,8 @@ asio::awaitable<void> poll(Poller& poller, const Ipv4Address& broadcast) {
     failuresInARow = 0;
     take(poller, received, std::string_view(buffer.data(), received.size));
   }
+  co_return failuresInARow < kReadFailuresEndingAPoll;
 }
-
-}  // namespace
 
 asio::awaitable<void> pollingWorker(Poller& poller, Ipv4Address broadcast) {
   try {

@@ -52,4 +52,11 @@ struct Poller {
 // passed, whatever happened.
 boost::asio::awaitable<void> pollingWorker(Poller& poller, Ipv4Address broadcast);
 
+// Reads answers into the unit table, as a poll does, until none has come
+// for `idle`, `until` has passed or the deadline has. False when reads kept
+// failing (kReadFailuresEndingAPoll in a row), so that the caller stops
+// reading.
+boost::asio::awaitable<bool> listen(Poller& poller, std::chrono::nanoseconds idle,
+                                    std::chrono::steady_clock::time_point until);
+
 }  // namespace daikin::detail

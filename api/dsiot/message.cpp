@@ -9,6 +9,8 @@
 #include <optional>
 #include <utility>
 
+#include "pkg/text/quote.hpp"
+
 namespace daikin::dsiot {
 namespace {
 
@@ -21,13 +23,21 @@ std::string dump(const ordered_json& body) {
 }
 
 // The library's words for a syntax error, without its tag and without the
-// text it read last, which may be long and hold any byte.
+// text it read last, which may be long and hold any byte; a token it quotes
+// ("number overflow parsing '999...'", a megabyte long) is cut short.
 std::string syntaxError(const json::exception& e) {
   std::string_view text = e.what();
   if (auto tag = text.find("] "); text.starts_with("[json.exception.") && tag != text.npos) {
     text.remove_prefix(tag + 2);
   }
-  return std::string(text.substr(0, text.find("; last read:")));
+  text = text.substr(0, text.find("; last read:"));
+  // The library's own words are short; only a token it quoted is long.
+  constexpr std::size_t kLongest = 160;
+  auto quote = text.find('\'');
+  if (text.size() <= kLongest || quote == text.npos) return std::string(text);
+  std::string_view quoted = text.substr(quote + 1);
+  if (quoted.ends_with('\'')) quoted.remove_suffix(1);
+  return std::string(text.substr(0, quote + 1)) + text::CutShort(quoted) + "'";
 }
 
 // Reads the whole reply once without keeping anything, and stops at the
@@ -150,7 +160,7 @@ class Collector {
     const auto& name = pn->get_ref<const std::string&>();
     if (name.size() > kMaxNameBytes) {
       return Error::New(fmt::format("JSON unit reply: a property name longer than {} bytes in {}",
-                                    kMaxNameBytes, cutShort(answer_.from)));
+                                    kMaxNameBytes, text::CutShort(answer_.from)));
     }
     std::optional<std::string> path;
     if (prefix) path = *prefix + name;
@@ -184,7 +194,7 @@ Error resultCode(const json& response, const std::string& from, std::int64_t& ou
   auto rsc = response.find("rsc");
   if (rsc == response.end() || wholeNumber(*rsc, out)) return {};
   return Error::New(fmt::format("JSON unit reply: rsc from {} is no whole number: {}",
-                                cutShort(from), cutShort(rsc->dump())));
+                                text::CutShort(from), text::CutShort(rsc->dump())));
 }
 
 Error readAnswers(const json& root, std::span<const std::string> leaves, std::vector<Answer>& out,
@@ -272,12 +282,6 @@ Error parseReply(std::string_view body, std::span<const std::string> leaves,
                  std::vector<Answer>& out) {
   std::size_t steps = 0;
   return detail::parseReply(body, leaves, out, steps);
-}
-
-std::string cutShort(std::string_view text) {
-  constexpr std::size_t kMost = 40;
-  if (text.size() <= kMost) return std::string(text);
-  return std::string(text.substr(0, kMost)) + "...";
 }
 
 namespace detail {

@@ -82,9 +82,6 @@ Error parseReply(std::string_view body, std::span<const std::string> leaves,
 // The answer from `path`, its query ("?filter=...") left out, or nullptr.
 const Answer* findAnswer(const std::vector<Answer>& answers, std::string_view path);
 
-// A unit's text in a message, cut short: a reply may be a megabyte.
-std::string cutShort(std::string_view text);
-
 namespace detail {
 
 // parseReply, counting its steps: each JSON value and key read, and each

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "api/dsiot/features.hpp"
+#include "api/dsiot/history.hpp"
 #include "api/dsiot/message.hpp"
 #include "api/dsiot/records.hpp"
 
@@ -27,6 +28,8 @@ std::vector<std::string_view> pathsOf(RecordSet wanted) {
   if (wanted.Control) add(dsiot::kControlPaths);
   if (wanted.Sensors) add(dsiot::kSensorPaths);
   if (wanted.Energy) add(dsiot::kEnergyPaths);
+  if (wanted.History == HistorySpan::kAll) add(dsiot::kHistoryPaths);
+  if (wanted.History == HistorySpan::kYear) add(dsiot::kYearPaths);
   return paths;
 }
 
@@ -48,6 +51,7 @@ class DsiotProtocol final : public Protocol {
     if (wanted.Control) records.ControlInfo.emplace();
     if (wanted.Sensors) records.SensorInfo.emplace();
     if (wanted.Energy) records.PowerInfo.emplace();
+    if (wanted.History != HistorySpan::kNone) records.EnergyHistory.emplace();
     result.err = fill(wanted, answers, records);
     if (wanted.Control) tree_ = treeFeatures(answers);
     co_return result;
@@ -132,7 +136,13 @@ class DsiotProtocol final : public Protocol {
     if (wanted.Sensors) {
       if (auto err = dsiot::fillSensorInfo(answers, *records.SensorInfo)) return err;
     }
-    if (wanted.Energy) return dsiot::fillPowerInfo(answers, *records.PowerInfo);
+    if (wanted.Energy) {
+      if (auto err = dsiot::fillPowerInfo(answers, *records.PowerInfo)) return err;
+    }
+    if (wanted.History != HistorySpan::kNone) {
+      return dsiot::fillHistory(answers, wanted.History == HistorySpan::kAll,
+                                *records.EnergyHistory);
+    }
     return {};
   }
 

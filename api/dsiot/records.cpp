@@ -10,6 +10,7 @@
 #include "api/dsiot/features.hpp"
 #include "api/key_value/reply_map.hpp"
 #include "api/values/numbers.hpp"
+#include "pkg/text/quote.hpp"
 
 namespace daikin::dsiot {
 namespace {
@@ -76,7 +77,7 @@ Error numberAt(const Answer& answer, std::string_view name, bool isSigned, std::
                                   fewest < bytes ? "one or two bytes"
                                   : bytes == 1   ? "one byte"
                                                  : "two bytes",
-                                  cutShort(*text)));
+                                  text::CutShort(*text)));
   }
   return {};
 }
@@ -100,7 +101,7 @@ Error putPower(const Answer& indoor, ReplyMap& reply) {
     reply.insert_or_assign("pow", power->substr(1));
     return {};
   }
-  return Error::New("unknown pwr value: " + cutShort(*power));
+  return Error::New("unknown pwr value: " + text::CutShort(*power));
 }
 
 Error putMode(const Answer& indoor, ReplyMap& reply, const ModeSettings*& mode) {
@@ -109,7 +110,7 @@ Error putMode(const Answer& indoor, ReplyMap& reply, const ModeSettings*& mode) 
   if (auto err = textAt(indoor, kMode, code)) return err;
   if (code == nullptr) return {};
   mode = modeOfCode(*code);
-  if (mode == nullptr) return Error::New("unknown mode value: " + cutShort(*code));
+  if (mode == nullptr) return Error::New("unknown mode value: " + text::CutShort(*code));
   reply.insert_or_assign("mode", std::to_string(mode->mode));
   return {};
 }
@@ -137,7 +138,7 @@ Error valuesOf(const Answer& indoor, const ModeSettings& mode, ModeValues& out) 
     if (auto err = textAt(indoor, settingOf(mode.fan), code)) return err;
     if (code != nullptr) {
       out.fan = fanOfCode(*code);
-      if (!out.fan) return Error::New("unknown fan value: " + cutShort(*code));
+      if (!out.fan) return Error::New("unknown fan value: " + text::CutShort(*code));
     }
   }
   const std::string* vertical = nullptr;
@@ -236,7 +237,7 @@ std::span<const std::string> readLeaves() {
         std::string(kInsideHumidity), std::string(kOutsideTemperature), std::string(kCompressorHz),
         std::string(kEconoLeaf), std::string(kPowerfulLeaf), std::string(kOutdoorPowerfulLeaf),
         // The identity's and the energy's, at the top of their trees.
-        "ver", "rev", "mac", "name", "type", "datas", "datas2"};
+        "ver", "rev", "mac", "name", "type", "datas", "datas2", "this_year", "previous_year"};
     for (const ModeSettings& mode : allModes()) {
       for (std::string_view name : {mode.temperature, mode.fan, mode.vertical, mode.horizontal}) {
         if (!name.empty()) leaves.push_back(settingOf(name));

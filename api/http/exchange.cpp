@@ -92,7 +92,10 @@ asio::awaitable<Outcome> readUntil(Link& link, Parser& parser, ReplyBytes& bytes
       parser.put_eof(ec);
       if (!ec && !done(parser)) ec = bhttp::error::partial_message;
     }
-    if (ec) co_return Outcome{ec, {}, nothingYet && (closedByPeer(ec) || link.truncated(ec))};
+    // A TLS peer that closes without its close_notify has closed all the
+    // same: said as the plain transport says it.
+    if (link.truncated(ec)) ec = bhttp::error::end_of_stream;
+    if (ec) co_return Outcome{ec, {}, nothingYet && closedByPeer(ec)};
   }
 }
 
@@ -239,7 +242,11 @@ asio::awaitable<Outcome> Exchange::tryOnce(const Request& request, const std::st
     Close();
     outcome = co_await exchange(request, target, deadline, out);
   }
-  if (outcome.failed()) Close();
+  if (outcome.failed()) {
+    // Said in the link's words, and never tried again.
+    if (std::string why = link_->fault(); !why.empty()) outcome = failure(std::move(why));
+    Close();
+  }
   co_return outcome;
 }
 

@@ -96,6 +96,9 @@ class Link {
   // An end of the connection of the link's own, such as TLS's without
   // close_notify.
   virtual bool truncated(const boost::system::error_code& ec) const = 0;
+  // Why the link itself ended the connection, if it did (a renegotiation
+  // that showed a certificate the pin refused); empty otherwise.
+  virtual std::string fault() const { return {}; }
 };
 
 // A unit's requests, one at a time, over the connection that its link opens.

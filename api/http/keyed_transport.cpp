@@ -23,7 +23,8 @@ class KeyedTransport final : public Transport {
         onRegistered_(std::move(access.onRegistered)),
         connection_(std::move(address), limits, std::move(retries),
                     TlsOptions{{{"X-Daikin-uuid", std::move(access.uuid)}},
-                               std::move(access.checkCertificate)}) {}
+                               std::move(access.checkCertificate),
+                               std::move(access.onHandshake)}) {}
 
   asio::awaitable<Error> Get(std::string_view target, Response& out) override {
     if (auto err = co_await connection_.Get(target, out)) co_return err;
@@ -47,8 +48,12 @@ class KeyedTransport final : public Transport {
 
   void Close() override { connection_.Close(); }
 
+  // An adapter that forgot the UUID (a reset) is registered again in the
+  // next round.
+  void NewRound() override { registered_ = false; }
+
  private:
-  // Once per handle: a second 403 after it is the adapter's answer.
+  // Once a round: a second 403 after it is the adapter's answer.
   asio::awaitable<Error> enrol() {
     registered_ = true;
     const std::string target = "/common/register_terminal?key=" + key_;

@@ -18,17 +18,21 @@ namespace daikin::http {
 struct KeyAccess {
   // The 13 digits on the adapter's sticker.
   std::string key;
-  // 32 lower-case hex digits, the same for every unit.
+  // 32 lower-case hex digits, the unit's own.
   std::string uuid;
-  // May be empty: every certificate is taken.
+  // Asked of every certificate the unit shows; may be empty: every
+  // certificate is taken.
   CertificateCheck checkCertificate;
   // Called once the adapter has confirmed the registration; may be empty.
   std::function<void()> onRegistered;
+  // Told of each full handshake; may be empty.
+  HandshakeLog onHandshake;
 };
 
 // Requests over TlsConnection, each with `X-Daikin-uuid: UUID`. A request
 // that the adapter answers 403 registers the UUID
-// (/common/register_terminal?key=KEY) and is sent once more; a 403 to the
+// (/common/register_terminal?key=KEY) and is sent once more, once a round
+// (see Transport::NewRound); a 403 to the
 // registration reads `Get "https://ADDR/common/register_terminal?key=REDACTED":
 // 403 Forbidden: the adapter refused the key`.
 std::unique_ptr<Transport> NewKeyedTransport(std::string address, Limits limits, Retries retries,

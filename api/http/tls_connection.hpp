@@ -9,9 +9,31 @@
 #include <string_view>
 #include <vector>
 
+#include "api/http/tls_hello.hpp"
 #include "api/http/transport.hpp"
 
 namespace daikin::http {
+
+// What a full handshake (one that resumed no session) offered the unit and
+// what the unit chose, for a log.
+struct Handshake {
+  HelloOffer offered;
+  // Empty where the handshake failed before the unit chose.
+  std::string version;  // "TLS 1.2"
+  std::string cipher;   // in OpenSSL's names: "ECDHE-RSA-AES128-GCM-SHA256"
+  // Empty where the unit signed nothing, or the handshake ended before.
+  std::string signature;  // "rsa_pkcs1_sha1"
+  std::string group;      // "secp256r1"
+
+  // "offered TLS 1.3, TLS 1.2 with signatures ecdsa_secp256r1_sha256, …;
+  // the unit chose TLS 1.2, ECDHE-RSA-AES128-GCM-SHA256, signature
+  // rsa_pkcs1_sha1, group secp256r1", or "…; the handshake ended before
+  // the unit chose".
+  std::string String() const;
+};
+
+// Told of each full handshake, whether it succeeded or not.
+using HandshakeLog = std::function<void(const Handshake&)>;
 
 // Whether the certificate a unit shows is the one to trust, from its
 // SHA-256 fingerprint (64 lower-case hex digits); called after every
@@ -24,6 +46,8 @@ struct TlsOptions {
   std::vector<Header> headers;
   // May be empty: every certificate is taken.
   CertificateCheck checkCertificate;
+  // May be empty; set, it costs a copy of each ClientHello.
+  HandshakeLog onHandshake;
 };
 
 // As Connection, over TLS (port 443 unless the address names one). Where

@@ -82,6 +82,10 @@ class Transport {
 
   // Closes the kept connection, if any; the next request opens a new one.
   virtual void Close() = 0;
+
+  // A new round of a watch: what a transport does at most once a round (a
+  // registration) may be done again.
+  virtual void NewRound() {}
 };
 
 }  // namespace daikin::http

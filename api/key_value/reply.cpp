@@ -75,7 +75,7 @@ Error parseResponse(std::string_view body, ReplyMap& out) {
 
 Error checkReplyStatus(std::string_view ret) {
   if (ret == "OK") return {};
-  return Error::New(fmt::format("device returned error ret={}", ret));
+  return Error::New(fmt::format("device returned error ret={}", text::CutShort(ret)));
 }
 
 }  // namespace daikin::detail

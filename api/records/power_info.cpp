@@ -31,6 +31,12 @@ PowerInfo PowerInfo::NotReported() {
   return none;
 }
 
+PowerInfo PowerInfo::WithheldByUnit() {
+  PowerInfo none = NotReported();
+  none.Withheld = true;
+  return none;
+}
+
 std::vector<std::string> PowerInfo::Lines() const {
   return {"Power consumption cooling: " + DayCool.String() + " kWh",
           "Power consumption heating: " + DayHeat.String() + " kWh"};

@@ -14,10 +14,15 @@ namespace daikin {
 struct PowerInfo {
   KWattHours DayHeat;
   KWattHours DayCool;
+  // The unit answered the energy read with ret=NG: it keeps no figures now,
+  // as a unit whose clock was never set does. No failure of the unit.
+  bool Withheld = false;
 
   // What a unit that keeps no energy count reports: both lines "N/A kWh",
   // as a JSON unit's count that is no reading.
   static PowerInfo NotReported();
+  // A unit that answered ret=NG: the lines of NotReported, and Withheld.
+  static PowerInfo WithheldByUnit();
 
   Error populate(const ReplyMap& reply);
   // The record's display lines, without line feeds; String() joins them

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "api/values/numbers.hpp"
+#include "pkg/text/quote.hpp"
 
 namespace daikin {
 
@@ -10,7 +11,8 @@ Error Humidity::decode(std::string_view key, std::string_view text) {
   std::int64_t number = -1;
   if (text != "--" && text != "-") {
     if (auto err = detail::readInteger(text, number)) {
-      return Error::New(fmt::format("Humidity: error parsing {}={}: {}", key, text, err));
+      return Error::New(
+          fmt::format("Humidity: error parsing {}={}: {}", key, text::CutShort(text), err));
     }
   }
   value = static_cast<std::int32_t>(number);  // wraps: no range check on the unit's number

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "api/values/numbers.hpp"
+#include "pkg/text/quote.hpp"
 
 namespace daikin {
 
@@ -10,7 +11,7 @@ Error KWattHours::decode(std::string_view key, std::string_view text) {
   double number = -1;
   if (text != "-") {
     if (auto err = detail::readDecimal(text, number)) {
-      return Error::New(fmt::format("error parsing watt hours={}: {}", text, err));
+      return Error::New(fmt::format("error parsing watt hours={}: {}", text::CutShort(text), err));
     }
   }
   value = number;

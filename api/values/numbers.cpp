@@ -17,13 +17,13 @@ namespace daikin::detail {
 namespace {
 
 Error invalidSyntax(std::string_view text, std::string_view kind) {
-  return Error::New("cannot read " + text::Quote(text) + " as " + std::string(kind) +
-                    ": invalid syntax");
+  return Error::New("cannot read " + text::Quote(text::CutShort(text)) + " as " +
+                    std::string(kind) + ": invalid syntax");
 }
 
 Error outOfRange(std::string_view text, std::string_view kind) {
-  return Error::New("cannot read " + text::Quote(text) + " as " + std::string(kind) +
-                    ": value out of range");
+  return Error::New("cannot read " + text::Quote(text::CutShort(text)) + " as " +
+                    std::string(kind) + ": value out of range");
 }
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }

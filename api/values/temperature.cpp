@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "api/values/numbers.hpp"
+#include "pkg/text/quote.hpp"
 
 namespace daikin {
 namespace {
@@ -26,7 +27,8 @@ Error Temperature::decode(std::string_view key, std::string_view text) {
   double number = -1;
   if (!isNoReading(text)) {
     if (auto err = detail::readDecimal(text, number)) {
-      return Error::New(fmt::format("Temperature: error parsing {}={}: {}", key, text, err));
+      return Error::New(
+          fmt::format("Temperature: error parsing {}={}: {}", key, text::CutShort(text), err));
     }
   }
   value = number;

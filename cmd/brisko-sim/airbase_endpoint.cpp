@@ -8,7 +8,9 @@
 #include <utility>
 
 #include "cmd/brisko-sim/airbase_zones.hpp"
+#include "cmd/brisko-sim/clock_endpoints.hpp"
 #include "cmd/brisko-sim/control.hpp"
+#include "cmd/brisko-sim/endpoints.hpp"
 #include "cmd/brisko-sim/query.hpp"
 
 namespace sim {
@@ -215,6 +217,7 @@ Reply modelInfo(const Unit& unit) {
 }
 
 Reply basicInfo(Unit& unit, const Request&) { return BasicInfoReply(unit); }
+Reply clock(Unit& unit, const Request&) { return DateTimeReply(unit); }
 Reply readControl(Unit& unit, const Request&) { return controlInfo(unit); }
 Reply readSensors(Unit& unit, const Request&) { return sensorInfo(unit); }
 Reply readModel(Unit& unit, const Request&) { return modelInfo(unit); }
@@ -241,6 +244,8 @@ Answer HandleAirBase(Unit& unit, std::string_view method, std::string_view targe
   };
   static constexpr Route kRoutes[] = {
       {"/skyfi/common/basic_info", basicInfo},
+      {"/skyfi/common/get_datetime", clock},
+      {"/skyfi/common/notify_date_time", NotifyDateTimeReply},
       {"/skyfi/aircon/get_control_info", readControl},
       {"/skyfi/aircon/set_control_info", setControlInfo},
       {"/skyfi/aircon/get_sensor_info", readSensors},

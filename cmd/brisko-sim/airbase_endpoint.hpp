@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "cmd/brisko-sim/endpoints.hpp"
+#include "cmd/brisko-sim/answer.hpp"
 #include "cmd/brisko-sim/unit.hpp"
 #include "pkg/error/error.hpp"
 

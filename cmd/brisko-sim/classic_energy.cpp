@@ -29,9 +29,15 @@ std::array<EnergyTotals, 12> monthsOfYear(const Unit& unit, int years_ago) {
   return totals;
 }
 
+// While the unit does not know the time, every energy read answers
+// ret=NG alone (pydaikin pull request #161).
+bool withheld(const Unit& unit) { return unit.clockState() == ClockState::kUnset; }
+Reply noFigures() { return Reply().Add("ret", "NG"); }
+
 }  // namespace
 
 Reply DayPowerReply(const Unit& unit) {
+  if (withheld(unit)) return noFigures();
   const Climate& climate = unit.climate();
   Reply reply;
   reply.Add("ret", "OK")
@@ -43,6 +49,7 @@ Reply DayPowerReply(const Unit& unit) {
 }
 
 Reply WeekPowerReply(const Unit& unit) {
+  if (withheld(unit)) return noFigures();
   std::vector<int> days;
   for (int ago = 6; ago >= 0; --ago) days.push_back(wattHours(EnergyOfDay(unit, ago).Total()));
   Reply reply;
@@ -53,6 +60,7 @@ Reply WeekPowerReply(const Unit& unit) {
 }
 
 Reply WeekPowerExReply(const Unit& unit) {
+  if (withheld(unit)) return noFigures();
   std::vector<int> heat;
   std::vector<int> cool;
   for (int ago = 0; ago < 14; ++ago) {
@@ -69,6 +77,7 @@ Reply WeekPowerExReply(const Unit& unit) {
 }
 
 Reply YearPowerReply(const Unit& unit) {
+  if (withheld(unit)) return noFigures();
   std::vector<int> previous;
   for (const EnergyTotals& month : monthsOfYear(unit, 1)) {
     previous.push_back(wholeKWattHours(month.Total()));
@@ -83,6 +92,7 @@ Reply YearPowerReply(const Unit& unit) {
 }
 
 Reply YearPowerExReply(const Unit& unit) {
+  if (withheld(unit)) return noFigures();
   auto column = [](const std::array<EnergyTotals, 12>& months, int EnergyTotals::*kind) {
     std::vector<int> values;
     for (const EnergyTotals& month : months) values.push_back(month.*kind);

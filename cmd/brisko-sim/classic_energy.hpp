@@ -4,7 +4,8 @@
 #include "cmd/brisko-sim/unit.hpp"
 
 // The classic interface's energy replies, in the forms and units real units
-// send them; all of them read the one energy record, so they agree.
+// send them; all of them read the one energy record, so they agree. A unit
+// that does not know the time answers each with ret=NG alone.
 namespace sim {
 
 // /aircon/get_day_power_ex: today and yesterday by hour, in tenths of a kWh.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <numeric>
 
 namespace sim {
 namespace {
@@ -24,6 +25,17 @@ enum class Demand { kNone, kCool, kHeat };
 double tenthsOfKwhPerMinute(int compressor_hz) { return compressor_hz * 0.0025 + 0.005; }
 
 }  // namespace
+
+EnergyTotals& EnergyTotals::operator+=(const EnergyTotals& other) {
+  heat += other.heat;
+  cool += other.cool;
+  return *this;
+}
+
+EnergyTotals DayEnergy::Totals() const {
+  return {std::accumulate(heat.begin(), heat.end(), 0),
+          std::accumulate(cool.begin(), cool.end(), 0)};
+}
 
 Climate::Climate(uint64_t seed, int minute_of_day)
     : random_(seed), minute_of_day_(std::clamp(minute_of_day, 0, kMinutesPerDay - 1)) {

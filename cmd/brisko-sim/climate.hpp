@@ -8,10 +8,22 @@
 
 namespace sim {
 
+// Energy used in a span of time, in tenths of a kilowatt-hour as units book
+// it.
+struct EnergyTotals {
+  int heat = 0;
+  int cool = 0;
+
+  int Total() const { return heat + cool; }
+  EnergyTotals& operator+=(const EnergyTotals& other);
+};
+
 // Energy of one day by hour, in tenths of a kilowatt-hour.
 struct DayEnergy {
   std::array<int, 24> heat{};
   std::array<int, 24> cool{};
+
+  EnergyTotals Totals() const;
 };
 
 // The room and the weather around a unit, moved on one simulated minute at a

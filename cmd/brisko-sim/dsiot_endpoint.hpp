@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "cmd/brisko-sim/endpoints.hpp"
+#include "cmd/brisko-sim/answer.hpp"
 #include "cmd/brisko-sim/reply.hpp"
 #include "cmd/brisko-sim/unit.hpp"
 

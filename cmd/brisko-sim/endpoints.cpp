@@ -5,9 +5,8 @@
 #include <array>
 #include <string>
 
-#include "cmd/brisko-sim/airbase_endpoint.hpp"
 #include "cmd/brisko-sim/classic_energy.hpp"
-#include "cmd/brisko-sim/dsiot_endpoint.hpp"
+#include "cmd/brisko-sim/clock_endpoints.hpp"
 #include "cmd/brisko-sim/query.hpp"
 
 namespace sim {
@@ -199,24 +198,6 @@ Reply modelInfo(const Unit& unit) {
   return reply;
 }
 
-// The unit's clock, which some clients read and set at start.
-Reply dateTime(const Unit& unit) {
-  const LocalTime& now = unit.clock();
-  // Units write the parts without leading zeros: 2023/8/27 21:54:1.
-  std::string cur =
-      fmt::format("{}/{}/{} {}:{}:{}", static_cast<int>(now.date.year()),
-                  static_cast<unsigned>(now.date.month()), static_cast<unsigned>(now.date.day()),
-                  now.hour, now.minute, now.second);
-  Reply reply;
-  reply.Add("ret", "OK")
-      .Add("sta", "2")
-      .Add("cur", cur)
-      .Add("reg", "eu")
-      .Add("dst", "1")
-      .Add("zone", "313");
-  return reply;
-}
-
 // Demand control, a cap on the power drawn; the model reply's dmnd says
 // whether the unit has it.
 Reply demandControl(const Unit& unit) {
@@ -304,23 +285,11 @@ Reply BasicInfoReply(const Unit& unit) {
       .Add("radio1", std::to_string(WifiSignalDbm(unit)))
       .Add("grp_name", "")
       .Add("en_grp", "0");
-  // What tells a client that the adapter speaks HTTPS and needs a key.
-  if (id.protocol == Protocol::kSecure) reply.Add("en_secure", "1");
   return reply;
 }
 
-Reply DiscoveryReply(const Unit& unit) {
-  if (unit.identity().protocol == Protocol::kDsiot) return DsiotDiscoveryReply(unit);
-  return BasicInfoReply(unit);
-}
-
-Answer Handle(Unit& unit, std::string_view method, std::string_view target, std::string_view body) {
-  if (unit.identity().protocol == Protocol::kDsiot) {
-    return HandleDsiot(unit, method, target, body);
-  }
-  if (unit.identity().protocol == Protocol::kAirBase) {
-    return HandleAirBase(unit, method, target, body);
-  }
+Answer HandleClassic(Unit& unit, std::string_view method, std::string_view target,
+                     std::string_view body) {
   size_t mark = target.find('?');
   std::string_view path = target.substr(0, mark);
   std::string_view query =
@@ -335,7 +304,8 @@ Answer Handle(Unit& unit, std::string_view method, std::string_view target, std:
   // method under /common, daikin-controller under /aircon: both are served.
   static constexpr Route kRoutes[] = {
       {"/common/basic_info", reading<BasicInfoReply>},
-      {"/common/get_datetime", reading<dateTime>},
+      {"/common/get_datetime", reading<DateTimeReply>},
+      {"/common/notify_date_time", NotifyDateTimeReply},
       {"/common/get_holiday", reading<holiday>},
       {"/common/set_holiday", setHoliday},
       {"/common/get_remote_method", reading<remoteMethod>},

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <numeric>
 
 #include "cmd/brisko-sim/random.hpp"
 
@@ -27,15 +26,7 @@ int tenthsIf(Random& random, double likelihood, int most) {
   return 1 + static_cast<int>(random.Next() % static_cast<uint64_t>(most));
 }
 
-int sum(const std::array<int, 24>& hours) { return std::accumulate(hours.begin(), hours.end(), 0); }
-
 }  // namespace
-
-EnergyTotals& EnergyTotals::operator+=(const EnergyTotals& other) {
-  heat += other.heat;
-  cool += other.cool;
-  return *this;
-}
 
 EnergyTotals RecordedDay(uint64_t seed, sys_days day) {
   auto number = static_cast<uint64_t>(day.time_since_epoch().count());
@@ -57,11 +48,11 @@ EnergyTotals RecordedDay(uint64_t seed, sys_days day) {
 }
 
 EnergyTotals EnergyOfDay(const Unit& unit, int days_ago) {
-  if (days_ago <= 1) {
-    const DayEnergy& day = days_ago == 0 ? unit.climate().Today() : unit.climate().Yesterday();
-    return {sum(day.heat), sum(day.cool)};
-  }
-  return RecordedDay(unit.seed(), unit.clock().Day() - days(days_ago));
+  if (days_ago == 0) return unit.climate().Today().Totals();
+  if (days_ago == 1) return unit.climate().Yesterday().Totals();
+  sys_days day = unit.clock().Day() - days(days_ago);
+  if (auto booked = unit.BookedDay(day)) return *booked;
+  return RecordedDay(unit.seed(), day);
 }
 
 EnergyTotals EnergyOfMonth(const Unit& unit, std::chrono::year_month month) {

@@ -3,19 +3,10 @@
 #include <chrono>
 #include <cstdint>
 
+#include "cmd/brisko-sim/climate.hpp"
 #include "cmd/brisko-sim/unit.hpp"
 
 namespace sim {
-
-// Energy used in a span of time, in tenths of a kilowatt-hour as units book
-// it.
-struct EnergyTotals {
-  int heat = 0;
-  int cool = 0;
-
-  int Total() const { return heat + cool; }
-  EnergyTotals& operator+=(const EnergyTotals& other);
-};
 
 // What a unit used on a whole day before yesterday, which the climate does
 // not simulate: made from the seed and the date alone, so that a day reads
@@ -24,7 +15,8 @@ struct EnergyTotals {
 EnergyTotals RecordedDay(uint64_t seed, std::chrono::sys_days day);
 
 // The unit's energy on the day `days_ago` days before its clock's date:
-// today and yesterday as the climate booked them, earlier days as recorded.
+// today and yesterday as the climate books them, earlier days as it booked
+// them while it ran, and the days before as recorded.
 EnergyTotals EnergyOfDay(const Unit& unit, int days_ago);
 
 // The unit's energy in a month up to its clock's date; nothing for a month

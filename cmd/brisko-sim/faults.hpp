@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "cmd/brisko-sim/endpoints.hpp"
+#include "cmd/brisko-sim/answer.hpp"
 #include "pkg/error/error.hpp"
 
 namespace sim {

@@ -32,10 +32,11 @@
 
 #include "cmd/brisko-sim/calendar.hpp"
 #include "cmd/brisko-sim/connection_turns.hpp"
-#include "cmd/brisko-sim/endpoints.hpp"
 #include "cmd/brisko-sim/host_port.hpp"
+#include "cmd/brisko-sim/kinds.hpp"
 #include "pkg/error/system_reason.hpp"
 #include "pkg/stream/plain_stream.hpp"
+#include "pkg/stream/read_request.hpp"
 #include "pkg/stream/serialized.hpp"
 #include "pkg/stream/tls_stream.hpp"
 
@@ -166,38 +167,6 @@ asio::awaitable<bool> awaitRequest(ByteStream& stream, beast::flat_buffer& buffe
   co_return true;
 }
 
-// The rest of a request into parser, as Beast's own read does it: what the
-// buffer holds first, then reads of at least 512 bytes (or what room is
-// left) up to 64 KiB, the end of the connection an error unless it ends the
-// message.
-asio::awaitable<error_code> readRequest(ByteStream& stream, beast::flat_buffer& buffer,
-                                        http::request_parser<http::string_body>& parser) {
-  parser.eager(true);
-  for (;;) {
-    error_code ec;
-    if (buffer.size() > 0) {
-      buffer.consume(parser.put(buffer.data(), ec));
-      if (!ec && parser.is_done()) co_return ec;
-      if (ec != http::error::need_more) {
-        if (ec) co_return ec;
-        continue;
-      }
-    }
-    const std::size_t limit = buffer.max_size() - buffer.size();
-    if (limit == 0) co_return http::error::buffer_overflow;
-    const std::size_t room = std::min(std::max<std::size_t>(512, buffer.capacity() - buffer.size()),
-                                      std::min<std::size_t>(64 * 1024, limit));
-    stream::Transferred read = co_await stream.ReadSome(buffer.prepare(room));
-    buffer.commit(read.bytes);
-    if (read.ec == asio::error::eof) {
-      if (!parser.got_some()) co_return http::error::end_of_stream;
-      parser.put_eof(ec);
-      co_return ec;
-    }
-    if (read.ec) co_return read.ec;
-  }
-}
-
 // The unit's answer once the door has let the request in, or the door's.
 Answer admitted(AdapterDoor& door, const http::request<http::string_body>& request,
                 Context& context) {
@@ -227,7 +196,7 @@ asio::awaitable<void> serve(ByteStream& stream, ConnectionTurns::Seat& seat, Con
     parser.header_limit(kHeaderLimit);
     parser.body_limit(kBodyLimit);
     stream.Lowest().expires_after(kArrivalTimeout);
-    error_code ec = co_await readRequest(stream, buffer, parser);
+    error_code ec = co_await stream::ReadRequest(stream, buffer, parser);
     if (ec) {
       co_await onReadError(stream, ec, context.log);
       co_return;
@@ -244,9 +213,8 @@ asio::awaitable<void> serve(ByteStream& stream, ConnectionTurns::Seat& seat, Con
                      request.version() % 10);
 
     FaultSet faults = context.faults.For(target.substr(0, target.find('?')));
-    context.unit.SetClock(LocalTimeOf(std::time(nullptr)));
     context.unit.AdvanceTo(
-        std::chrono::duration_cast<std::chrono::minutes>(Clock::now() - context.start).count());
+        std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - context.start));
     Answer answer = context.door ? admitted(*context.door, request, context)
                                  : Handle(context.unit, method, target, request.body());
     for (const std::string& note : answer.notes) context.log.Line("{}", note);

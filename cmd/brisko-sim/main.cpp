@@ -14,12 +14,13 @@
 #include <cstdio>
 #include <ctime>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <random>
 
-#include "cmd/brisko-sim/endpoints.hpp"
 #include "cmd/brisko-sim/http_server.hpp"
+#include "cmd/brisko-sim/kinds.hpp"
 #include "cmd/brisko-sim/options.hpp"
 #include "cmd/brisko-sim/random.hpp"
 #include "cmd/brisko-sim/request_log.hpp"
@@ -31,13 +32,6 @@
 
 namespace {
 
-int localMinuteOfDay() {
-  std::time_t now = std::time(nullptr);
-  std::tm local{};
-  if (localtime_r(&now, &local) == nullptr) return 12 * 60;
-  return local.tm_hour * 60 + local.tm_min;
-}
-
 std::string macFromSeed(uint64_t seed) {
   sim::Random random(seed ^ 0x6d61636d61636d61);
   return fmt::format("{:012X}", random.Next() & 0xFFFFFFFFFFFF);
@@ -48,9 +42,13 @@ int run(sim::Options& options) {
   uint64_t seed = options.seed ? *options.seed : std::random_device{}();
   log.Line("seed {}", seed);
   if (options.identity.mac.empty()) options.identity.mac = macFromSeed(seed);
-  sim::Unit unit(options.identity, options.settings, seed, localMinuteOfDay(),
+  // The host's local time unless --clock names one; it moves on from there.
+  sim::LocalTime start = options.clock_start.value_or(sim::LocalTimeOf(std::time(nullptr)));
+  sim::Unit unit(options.identity, options.settings, seed, start.MinuteOfDay(),
                  options.placeholders);
+  unit.SetClock(start);
   unit.SetModel(options.model);
+  unit.SetClockState(options.clock);
   unit.airbase().zones = options.zones;
 
   boost::asio::io_context io;
@@ -61,8 +59,8 @@ int run(sim::Options& options) {
   std::unique_ptr<boost::asio::ssl::context> tls;
   std::unique_ptr<sim::Terminals> terminals;
   std::optional<sim::AdapterDoor> door;
-  if (options.identity.protocol == sim::Protocol::kSecure) {
-    auto [context, err] = sim::AdapterServerContext();
+  if (sim::NeedsKey(options.identity.protocol)) {
+    auto [context, err] = sim::AdapterServerContext(options.state_dir);
     if (err) {
       fmt::print(stderr, "brisko-sim: {}\n", err);
       return 1;
@@ -71,6 +69,19 @@ int run(sim::Options& options) {
     terminals = std::make_unique<sim::Terminals>(options.key);
     door.emplace(sim::AdapterDoor{*tls, *terminals, options.keep_alive});
   }
+
+  // SIGUSR1 resets the adapter: it forgets the terminals it registered.
+  boost::asio::signal_set reset(io, SIGUSR1);
+  std::function<void(const boost::system::error_code&, int)> onReset =
+      [&](const boost::system::error_code& ec, int) {
+        if (ec) return;
+        if (terminals) {
+          log.Line("reset: forgot {} terminals", terminals->Registered());
+          terminals->Forget();
+        }
+        reset.async_wait(onReset);
+      };
+  reset.async_wait(onReset);
 
   std::string http_address;
   if (auto err = sim::StartHttpServer(io, options.listen_host, options.listen_port, unit,

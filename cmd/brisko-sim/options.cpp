@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "cmd/brisko-sim/airbase_endpoint.hpp"
+#include "cmd/brisko-sim/kinds.hpp"
 #include "cmd/brisko-sim/query.hpp"
 
 namespace sim {
@@ -58,7 +59,11 @@ constexpr std::string_view kEpilogue =
                             2 econo) and set_spmode (0 or 1), or with
                             en_streamer (0 or 1); answers ret=OK and adv,
                             the modes now on
-  /common/get_datetime      the unit's clock (the host's local time)
+  /common/get_datetime      the unit's clock (see Clock): sta, cur and
+                            the zone's keys
+  /common/notify_date_time  GET with date=YYYY/MM/DD and time=HH:MM:SS
+                            (zone=GMT): tells a unit without a clock the
+                            time; answers ret=OK
   /common/get_holiday       en_hol, away mode (also in basic_info)
   /common/set_holiday       GET with en_hol=1 (away) or 0
   /common/get_remote_method (also under /aircon) method, notice_ip_int,
@@ -69,6 +74,8 @@ With --protocol airbase the unit serves the classic endpoints under /skyfi,
 in an AirBase adapter's own codes (every other path is 404 with an empty
 body):
   /skyfi/common/basic_info        as /common/basic_info
+  /skyfi/common/get_datetime      as /common/get_datetime
+  /skyfi/common/notify_date_time  as /common/notify_date_time
   /skyfi/aircon/get_control_info  pow, mode (0 fan, 1 heat, 2 cool, 3 auto,
                                   7 dry), operate (in auto: 1 heats, 2
                                   cools), stemp in whole degrees (-- in fan
@@ -109,6 +116,16 @@ Hz, two bytes) and powerful. A write to adr_0100.dgc_status or
 adr_0200.dgc_status is taken whole or refused whole; a leaf the unit does
 not have is left alone, a path it does not have is rsc 4041.
 
+Clock: the unit keeps the host's local time when it starts, or the one
+--clock names (--clock 2027-01-04T12:00:00), and moves on with the time
+that passes; its energy history goes with it, each day booked under the
+date it ended on. With --clock unset the unit never learnt the time, as an
+adapter kept from its maker's cloud: get_datetime answers sta=0 and cur=-,
+and every energy read (get_day_power_ex, get_week_power and the others)
+only ret=NG, until a notify_date_time with a date and time of that form
+sets the clock (sta=1). A set clock says sta=2. --protocol dsiot has no
+clock to read or set, and --clock unset is refused there.
+
 Features: --caps sets the keys of get_model_info that say what the unit
 can set besides power, mode, targets and fan rate, and the unit keeps to
 them: s_fdir, the louvre's swing axes (0 none, 1 vertical, 2 horizontal,
@@ -131,14 +148,18 @@ with --powerful-leaf indoor in the indoor one (e_1002/e_3002/p_44);
 
 With --protocol secure the unit serves the classic endpoints over HTTPS
 only, as the adapters that need a key do (BRP072C): a certificate made at
-start (self-signed, RSA 1024, signed with SHA-1), TLS 1.2 with RSA+SHA1
-handshake signatures at security level 0, so that a client at OpenSSL's
-default level fails the handshake. Every request needs an X-Daikin-uuid
-header of 32 lower-case hex digits that /common/register_terminal?key=KEY
-has registered (answered ret=OK); any other request gets 403. Replies are
-HTTP/1.0 and end the connection unless --keep-alive. Its discovery answer
-and basic_info carry en_secure=1. --verbose logs each handshake, full or
-resumed, with the counts so far.
+start (self-signed, RSA 1024, signed with SHA-1), TLS 1.2 with
+ECDHE-RSA-AES128-GCM-SHA256 over P-256 and RSA+SHA1 handshake signatures
+at security level 0, whatever the system's OpenSSL configuration says, so
+that a client at OpenSSL's default level fails the handshake. Every
+request needs an X-Daikin-uuid header of 32 lower-case hex digits that
+/common/register_terminal?key=KEY has registered (answered ret=OK); any
+other request gets 403. Replies are HTTP/1.0 and end the connection unless
+--keep-alive. Its discovery answer and basic_info carry en_secure=1.
+--verbose logs each handshake, full or resumed, with the counts so far.
+With --state-dir the key and certificate are kept across starts; the
+registrations never are: a start, and SIGUSR1 while it runs, forget them
+all, as an adapter that is reset does.
 
 Accepted settings: pow 0 or 1; mode 0, 1, 7 (auto), 2 (dehumidify), 3 (cool),
 4 (heat), 6 (fan); f_rate A (auto), B (silent) or 3 to 7; f_dir 0 to 3;
@@ -290,17 +311,9 @@ Error parsePlaceholders(std::string_view text, Options& options) {
 }
 
 Error parseProtocol(std::string_view text, Options& options) {
-  if (text == "classic") {
-    options.identity.protocol = Protocol::kClassic;
-  } else if (text == "dsiot") {
-    options.identity.protocol = Protocol::kDsiot;
-  } else if (text == "secure") {
-    options.identity.protocol = Protocol::kSecure;
-  } else if (text == "airbase") {
-    options.identity.protocol = Protocol::kAirBase;
-  } else {
-    return Error::New("want classic, dsiot, secure or airbase");
-  }
+  std::optional<Protocol> protocol = ProtocolNamed(text);
+  if (!protocol) return Error::New("want classic, dsiot, secure or airbase");
+  options.identity.protocol = *protocol;
   return {};
 }
 
@@ -339,6 +352,26 @@ Error parseLouvre(std::string_view text, Options& options) {
   return {};
 }
 
+Error parseClock(std::string_view text, Options& options) {
+  options.clock_start.reset();
+  if (auto time = ParseLocalTime(text)) {
+    options.clock = ClockState::kSet;
+    options.clock_start = time;
+    return {};
+  }
+  if (text != "set" && text != "unset") {
+    return Error::New("want set, unset or a local time YYYY-MM-DDTHH:MM:SS");
+  }
+  options.clock = text == "set" ? ClockState::kSet : ClockState::kUnset;
+  return {};
+}
+
+Error parseStateDir(std::string_view text, Options& options) {
+  if (!text.starts_with('/')) return Error::New("want an absolute path");
+  options.state_dir = text;
+  return {};
+}
+
 Error parsePowerfulLeaf(std::string_view text, Options& options) {
   if (text != "indoor" && text != "outdoor") return Error::New("want indoor or outdoor");
   options.model.powerful_indoor = text == "indoor";
@@ -355,8 +388,15 @@ Error parseState(std::string_view text, Options& options) {
 
 // What only an AirBase unit takes, checked once the whole line is read.
 Error checkProtocol(const Options& options) {
-  if ((options.identity.protocol == Protocol::kSecure) != !options.key.empty()) {
+  if (NeedsKey(options.identity.protocol) != !options.key.empty()) {
     return Error::New("--key goes with --protocol secure, and only there");
+  }
+  // No JSON unit's clock is known.
+  if (options.identity.protocol == Protocol::kDsiot && options.clock == ClockState::kUnset) {
+    return Error::New("--clock unset needs a unit with a clock: classic, secure or airbase");
+  }
+  if (options.identity.protocol != Protocol::kSecure && !options.state_dir.empty()) {
+    return Error::New("--state-dir goes with --protocol secure");
   }
   if (options.identity.protocol != Protocol::kAirBase) {
     if (!options.zones.empty()) return Error::New("--zones needs --protocol airbase");
@@ -443,6 +483,12 @@ cli::Command SimCommand(Options& o, std::function<int()> run) {
                               "as HTTP/1.1 asks (default: answer HTTP/1.0\n"
                               "and close, as the adapters do)",
                               &o.keep_alive),
+              option("state-dir", "DIR",
+                     "--protocol secure: keep the adapter's key\n"
+                     "and certificate in DIR, made at the first\n"
+                     "start, so that a unit started again shows\n"
+                     "the same certificate",
+                     parseStateDir, o),
               option("zones", "NAMES",
                      "with --protocol airbase: the zones of its\n"
                      "zone controller, up to 8 names separated by\n"
@@ -478,6 +524,12 @@ cli::Command SimCommand(Options& o, std::function<int()> run) {
                      "(f_dir_ud and f_dir_lr, as Alira X units\n"
                      "send it)",
                      parseLouvre, o),
+              option("clock", "STATE",
+                     "set, unset as an adapter's that never\n"
+                     "reached its cloud, or the local time to\n"
+                     "start at, YYYY-MM-DDTHH:MM:SS (see\n"
+                     "Clock)",
+                     parseClock, o, "set"),
               option("powerful-leaf", "UNIT",
                      "with --protocol dsiot: whose status tree\n"
                      "holds powerful, outdoor (adr_0200) or\n"

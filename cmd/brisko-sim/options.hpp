@@ -23,12 +23,16 @@ struct Options {
   bool firmware_given = false;  // else the protocol's default firmware
   std::optional<uint64_t> seed;
   bool placeholders = true;
-  ControlSettings settings;        // the defaults with --state applied
-  Model model;                     // --caps and --louvre
+  ControlSettings settings;             // the defaults with --state applied
+  Model model;                          // --caps and --louvre
+  ClockState clock = ClockState::kSet;  // --clock
+  // --clock's local time to start at; none: the host's.
+  std::optional<LocalTime> clock_start;
   std::vector<std::string> zones;  // --zones, for --protocol airbase
   Faults faults;
   std::string key;          // --protocol secure: the 13 digits of the sticker
   bool keep_alive = false;  // --protocol secure: HTTP/1.1 kept alive, not 1.0
+  std::string state_dir;    // --protocol secure: where the key and certificate are kept
   bool verbose = false;
 };
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "cmd/brisko-sim/endpoints.hpp"
+#include "cmd/brisko-sim/answer.hpp"
 
 namespace sim {
 
@@ -25,6 +25,10 @@ class Terminals {
   std::optional<Answer> Admit(std::string_view target, const std::string* uuid);
 
   size_t Registered() const { return known_.size(); }
+
+  // Forgets every terminal, as an adapter does when it is reset: each must
+  // register again.
+  void Forget() { known_.clear(); }
 
  private:
   std::string key_;

@@ -1,6 +1,8 @@
 #include "cmd/brisko-sim/tls_server.hpp"
 
+#include <openssl/bio.h>
 #include <openssl/evp.h>
+#include <openssl/pem.h>
 #include <openssl/rsa.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
@@ -9,6 +11,9 @@
 
 #include <exception>
 #include <string>
+
+#include "pkg/io/disk.hpp"
+#include "pkg/tls/context_settings.hpp"
 
 namespace sim {
 namespace {
@@ -50,24 +55,94 @@ std::unique_ptr<X509, CertificateFree> makeCertificate(EVP_PKEY* key) {
   return certificate;
 }
 
+// The adapters' side of the handshake, all of it set here as brisko sets its
+// own, so that no system configuration changes what the unit takes.
+const tls::ContextSettings kAdapterSettings = {
+    .minVersion = TLS1_2_VERSION,
+    .maxVersion = TLS1_2_VERSION,
+    .cipherList = "ECDHE-RSA-AES128-GCM-SHA256:@SECLEVEL=0",
+    .signatureAlgorithms = "RSA+SHA1",
+    // The captures name the suite, not the curve: the one every TLS stack has.
+    .groups = "P-256",
+    .securityLevel = 0,
+};
+
+struct BioFree {
+  void operator()(BIO* bio) const { BIO_free(bio); }
+};
+using Bio = std::unique_ptr<BIO, BioFree>;
+
+// A PEM file's text, whole.
+constexpr size_t kMaxPemBytes = 64 * 1024;
+
+Bio memoryOf(const std::string& text) {
+  return Bio(BIO_new_mem_buf(text.data(), static_cast<int>(text.size())));
+}
+
+std::string textOf(BIO* bio) {
+  char* data = nullptr;
+  long size = BIO_get_mem_data(bio, &data);
+  return size > 0 ? std::string(data, static_cast<size_t>(size)) : std::string();
+}
+
+Error keep(const std::string& path, const std::string& text) {
+  return io::SystemDisk().Update(path, kMaxPemBytes,
+                                 [&text](std::string_view) { return std::pair(text, Error()); });
+}
+
+// The key and certificate of an earlier start, or made now and kept.
+Error keptOrMade(const std::string& stateDir, std::unique_ptr<EVP_PKEY, KeyFree>& key,
+                 std::unique_ptr<X509, CertificateFree>& certificate) {
+  const std::string keyPath = stateDir + "/adapter-key.pem";
+  const std::string certificatePath = stateDir + "/adapter-certificate.pem";
+  if (auto err = io::SystemDisk().MakePrivateFolders(stateDir)) return err;
+  io::FileRead keyFile = io::SystemDisk().Read(keyPath, kMaxPemBytes, io::Access::kPrivate);
+  io::FileRead certificateFile =
+      io::SystemDisk().Read(certificatePath, kMaxPemBytes, io::Access::kPrivate);
+  if (!keyFile.err && !certificateFile.err) {
+    key.reset(PEM_read_bio_PrivateKey(memoryOf(keyFile.content).get(), nullptr, nullptr, nullptr));
+    certificate.reset(
+        PEM_read_bio_X509(memoryOf(certificateFile.content).get(), nullptr, nullptr, nullptr));
+    if (!key || !certificate) return Error::New("cannot read the kept key and certificate");
+    return {};
+  }
+  if (!keyFile.missing) return keyFile.err;
+  key = makeKey();
+  if (!key) return Error::New("cannot make an RSA key");
+  certificate = makeCertificate(key.get());
+  if (!certificate) return Error::New("cannot make a certificate");
+  Bio keyText(BIO_new(BIO_s_mem()));
+  Bio certificateText(BIO_new(BIO_s_mem()));
+  if (PEM_write_bio_PrivateKey(keyText.get(), key.get(), nullptr, nullptr, 0, nullptr, nullptr) !=
+          1 ||
+      PEM_write_bio_X509(certificateText.get(), certificate.get()) != 1) {
+    return Error::New("cannot write the key and certificate");
+  }
+  if (auto err = keep(keyPath, textOf(keyText.get()))) return err;
+  return keep(certificatePath, textOf(certificateText.get()));
+}
+
 }  // namespace
 
-std::pair<std::unique_ptr<ssl::context>, Error> AdapterServerContext() {
+std::pair<std::unique_ptr<ssl::context>, Error> AdapterServerContext(const std::string& stateDir) {
   try {
     auto context = std::make_unique<ssl::context>(ssl::context::tls_server);
     SSL_CTX* native = context->native_handle();
-    SSL_CTX_set_security_level(native, 0);
-    auto key = makeKey();
-    if (!key) return {nullptr, Error::New("cannot make an RSA key")};
-    auto certificate = makeCertificate(key.get());
-    if (!certificate) return {nullptr, Error::New("cannot make a certificate")};
-    bool ok = SSL_CTX_use_certificate(native, certificate.get()) == 1 &&
-              SSL_CTX_use_PrivateKey(native, key.get()) == 1 &&
-              SSL_CTX_set_min_proto_version(native, TLS1_2_VERSION) == 1 &&
-              SSL_CTX_set_max_proto_version(native, TLS1_2_VERSION) == 1 &&
-              SSL_CTX_set_cipher_list(native, "ECDHE-RSA-AES128-GCM-SHA256:@SECLEVEL=0") == 1 &&
-              SSL_CTX_set1_sigalgs_list(native, "RSA+SHA1") == 1;
-    if (!ok) return {nullptr, Error::New("cannot set the adapter's TLS settings")};
+    if (auto err = tls::Apply(native, kAdapterSettings)) return {nullptr, err};
+    std::unique_ptr<EVP_PKEY, KeyFree> key;
+    std::unique_ptr<X509, CertificateFree> certificate;
+    if (stateDir.empty()) {
+      key = makeKey();
+      if (!key) return {nullptr, Error::New("cannot make an RSA key")};
+      certificate = makeCertificate(key.get());
+      if (!certificate) return {nullptr, Error::New("cannot make a certificate")};
+    } else if (auto err = keptOrMade(stateDir, key, certificate)) {
+      return {nullptr, err};
+    }
+    if (SSL_CTX_use_certificate(native, certificate.get()) != 1 ||
+        SSL_CTX_use_PrivateKey(native, key.get()) != 1) {
+      return {nullptr, Error::New("cannot take the certificate")};
+    }
     static const unsigned char kSessionContext[] = "brisko-sim";
     SSL_CTX_set_session_id_context(native, kSessionContext, sizeof kSessionContext - 1);
     return {std::move(context), Error()};

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <map>
+#include <optional>
 #include <string>
 
 #include "cmd/brisko-sim/airbase_state.hpp"
@@ -26,10 +29,6 @@ struct Identity {
   Protocol protocol = Protocol::kClassic;
 };
 
-// The firmware a unit of this interface reports unless told otherwise: the
-// JSON interface came with 2.8.
-std::string DefaultFirmware(Protocol protocol);
-
 // The simulated unit: identity, control settings, the climate they act on,
 // and the clock it keeps.
 class Unit {
@@ -37,14 +36,19 @@ class Unit {
   Unit(Identity identity, ControlSettings settings, uint64_t seed, int minute_of_day,
        bool placeholders);
 
-  // Brings the climate and the special modes up to this many minutes after
-  // the start; a long gap (a suspended host) is cut to two days.
-  void AdvanceTo(int64_t minutes);
-  // The minutes after the start that the unit has come to.
+  // Brings the unit up to this long after its start: its clock, and the
+  // climate and the special modes minute by minute; a long gap (a suspended
+  // host) is cut to two days of the climate, and the clock still moves on
+  // by all of it.
+  void AdvanceTo(std::chrono::seconds since_start);
+  // The minutes after the start that the climate has come to.
   int64_t Minute() const { return minutes_done_; }
-  // Sets the date and time the unit shows; until then it is a fixed day at
-  // the minute of the day it started at.
-  void SetClock(const LocalTime& now) { clock_ = now; }
+  // Sets the date and time the unit shows now, which move on from there;
+  // until then it is a fixed day at the minute of the day it started at.
+  void SetClock(const LocalTime& now);
+  // What the climate booked on a day it has left behind; none for a day it
+  // did not run through, or one more than two years ago.
+  std::optional<EnergyTotals> BookedDay(std::chrono::sys_days day) const;
 
   const Identity& identity() const { return identity_; }
   const ControlSettings& settings() const { return settings_; }
@@ -58,6 +62,9 @@ class Unit {
   const FeatureState& features() const { return features_; }
   FeatureState& features() { return features_; }
   const LocalTime& clock() const { return clock_; }
+  // Whether the unit knows the time (--clock, notify_date_time).
+  ClockState clockState() const { return clock_state_; }
+  void SetClockState(ClockState state) { clock_state_ = state; }
   // What the readings and the energy history are made from.
   uint64_t seed() const { return seed_; }
   // Whether replies carry the placeholders real units send ("-", "--", "M").
@@ -71,7 +78,13 @@ class Unit {
   Model model_;
   FeatureState features_;
   uint64_t seed_;
+  // The clock is its start and the time run since, so that a day's energy
+  // is booked under the date the clock showed.
+  std::chrono::local_seconds clock_start_;
+  std::chrono::seconds since_start_{0};
   LocalTime clock_;
+  std::map<std::chrono::sys_days, EnergyTotals> booked_;
+  ClockState clock_state_ = ClockState::kSet;
   bool placeholders_;
   int64_t minutes_done_ = 0;
 };

@@ -1,7 +1,6 @@
 #include "pkg/logger/logger.hpp"
 
 #include <atomic>
-#include <cstdlib>
 #include <string>
 
 #include "pkg/error/system_reason.hpp"
@@ -37,13 +36,6 @@ LevelStyle StyleOf(Level level) {
   return {"????", 0};
 }
 
-// NO_COLOR set to anything but the empty text turns colour off
-// (no-color.org). Read at every line: nothing in the program changes it.
-bool ColourWanted() {
-  const char* no_color = std::getenv("NO_COLOR");
-  return no_color == nullptr || *no_color == '\0';
-}
-
 }  // namespace
 
 std::string FormatLine(Level level, int fd, std::string_view message) {
@@ -52,8 +44,9 @@ std::string FormatLine(Level level, int fd, std::string_view message) {
   std::string shown =
       text::IsTerminal(fd) ? text::EscapeForTerminal(message) : std::string(message);
   LevelStyle style = StyleOf(level);
-  std::string line = ColourWanted() ? fmt::format("\x1b[{}m{}\x1b[0m ", style.colour, style.tag)
-                                    : fmt::format("{} ", style.tag);
+  std::string line = text::ColourAllowed()
+                         ? fmt::format("\x1b[{}m{}\x1b[0m ", style.colour, style.tag)
+                         : fmt::format("{} ", style.tag);
   line += shown;
   size_t width = text::CharacterCount(shown);
   if (width < kMessageWidth) line.append(kMessageWidth - width, ' ');

@@ -97,4 +97,12 @@ std::string QuoteChar(char c) {
   return out;
 }
 
+std::string CutShort(std::string_view s) {
+  if (s.size() <= kCutShortBytes) return std::string(s);
+  std::size_t end = kCutShortBytes;
+  // Back to the start of the character the cut falls in.
+  while (end > 0 && (static_cast<unsigned char>(s[end]) & 0xC0) == 0x80) --end;
+  return std::string(s.substr(0, end)) + "...";
+}
+
 }  // namespace text

@@ -2,7 +2,12 @@
 
 #include "pkg/text/hex.hpp"
 
+#include <langinfo.h>
+#include <locale.h>
 #include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
 
 namespace text {
 namespace {
@@ -37,5 +42,18 @@ std::string EscapeForTerminal(std::string_view s) { return escape(s, true); }
 std::string EscapeLineForTerminal(std::string_view line) { return escape(line, false); }
 
 bool IsTerminal(int fd) { return isatty(fd) == 1; }
+
+bool ColourAllowed() {
+  const char* no_color = std::getenv("NO_COLOR");
+  return no_color == nullptr || *no_color == '\0';
+}
+
+bool LocaleIsUtf8() {
+  locale_t users = newlocale(LC_CTYPE_MASK, "", locale_t(0));
+  if (users == locale_t(0)) return false;
+  bool utf8 = std::strcmp(nl_langinfo_l(CODESET, users), "UTF-8") == 0;
+  freelocale(users);
+  return utf8;
+}
 
 }  // namespace text

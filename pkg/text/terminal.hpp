@@ -17,4 +17,15 @@ std::string EscapeLineForTerminal(std::string_view line);
 // Whether the file descriptor is a terminal.
 bool IsTerminal(int fd);
 
+// Whether colour may be written: not when NO_COLOR is set to anything but
+// the empty text (no-color.org). Read at every call: nothing in the
+// program changes it.
+bool ColourAllowed();
+
+// Whether the user's locale (LC_ALL, LC_CTYPE, LANG, as setlocale reads
+// them) writes characters as UTF-8; the process's own locale is left
+// alone. A locale that is not installed is the C locale, as setlocale
+// makes it.
+bool LocaleIsUtf8();
+
 }  // namespace text

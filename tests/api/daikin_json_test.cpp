@@ -149,6 +149,79 @@ TEST(DaikinJson, TriesJsonOnlyAfterAnErrorStatusWithoutAUnitReply) {
   }
 }
 
+// A kind remembered from before is asked first; only an error status
+// without a reply of its own sends the read through the others, in their
+// usual order, and the failure still names them in that order.
+TEST(DaikinJson, ARememberedKindIsAskedFirst) {
+  const std::string classicIdentity = "ret=OK,type=aircon";
+  const std::string airBaseIdentity = "ret=OK,type=aircon,name=%44";
+  struct Case {
+    const char* name;
+    UnitKind remembered;
+    std::vector<Step> script;
+    UnitKind kind;
+    std::vector<std::string> targets;
+    std::string error;  // ADDR for the peer's address
+  };
+  const Case cases[] = {
+      {"a JSON unit, as remembered",
+       UnitKind::kDsiot,
+       {json(kIdentity)},
+       UnitKind::kDsiot,
+       {"/dsiot/multireq"},
+       ""},
+      {"a classic unit where a JSON one was",
+       UnitKind::kDsiot,
+       {notFound(), Step::Reply(HttpReply(classicIdentity))},
+       UnitKind::kClassic,
+       {"/dsiot/multireq", "/common/basic_info"},
+       ""},
+      {"a JSON unit where an AirBase one was",
+       UnitKind::kAirBase,
+       {notFound(), notFound(), json(kIdentity)},
+       UnitKind::kDsiot,
+       {"/skyfi/common/basic_info", "/common/basic_info", "/dsiot/multireq"},
+       ""},
+      {"an AirBase unit, as remembered",
+       UnitKind::kAirBase,
+       {Step::Reply(HttpReply(airBaseIdentity))},
+       UnitKind::kAirBase,
+       {"/skyfi/common/basic_info"},
+       ""},
+      {"no reply: nothing else is tried",
+       UnitKind::kDsiot,
+       {Step::Close()},
+       UnitKind::kUnknown,
+       {"/dsiot/multireq"},
+       "Post \"http://ADDR/dsiot/multireq\": connection closed before the reply"},
+      {"none of them",
+       UnitKind::kAirBase,
+       {notFound(), notFound(), notFound()},
+       UnitKind::kUnknown,
+       {"/skyfi/common/basic_info", "/common/basic_info", "/dsiot/multireq"},
+       "ADDR answers neither the classic, the JSON nor the AirBase interface: "
+       "Get \"http://ADDR/common/basic_info\": 404 Not Found; "
+       "Post \"http://ADDR/dsiot/multireq\": 404 Not Found; "
+       "Get \"http://ADDR/skyfi/common/basic_info\": 404 Not Found"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakePeer peer(c.script);
+    Daikin unit(peer.Address(), {.Remembered = c.remembered});
+    unit.Limits.timeout = std::chrono::seconds(2);
+    unit.Retries.pauses.clear();
+    std::string error = c.error;
+    for (auto at = error.find("ADDR"); at != error.npos; at = error.find("ADDR")) {
+      error.replace(at, 4, peer.Address());
+    }
+    EXPECT_EQ(Await(unit.GetBasicInfo()).Message(), error);
+    EXPECT_EQ(unit.Kind(), c.kind);
+    std::vector<std::string> targets;
+    for (const std::string& head : peer.Requests()) targets.push_back(support::RequestTarget(head));
+    EXPECT_EQ(targets, c.targets);
+  }
+}
+
 TEST(DaikinJson, WritesOnlyThePowerToSwitchOff) {
   FakePeer peer({notFound(), json(kIdentity), json(kControl), json(kWritten),
                  json(R"({"responses":[{"fr":"/dsiot/edge/adr_0100.dgc_status","rsc":4000}]})"),

@@ -59,12 +59,6 @@ void readAll(Daikin& unit) {
   }
 }
 
-std::vector<std::string> targets(const FakePeer& peer) {
-  std::vector<std::string> out;
-  for (const std::string& head : peer.Requests()) out.push_back(support::RequestTarget(head));
-  return out;
-}
-
 TEST(Daikin, ReadsTheUnitOverOneConnection) {
   FakePeer peer(wholeUnit());
   Daikin unit(peer.Address());
@@ -74,7 +68,7 @@ TEST(Daikin, ReadsTheUnitOverOneConnection) {
   readAll(unit);
   EXPECT_EQ(unit.String(), kUnitText);
 
-  EXPECT_EQ(targets(peer),
+  EXPECT_EQ(peer.Targets(),
             (std::vector<std::string>{"/common/basic_info", "/common/basic_info",
                                       "/aircon/get_control_info", "/aircon/get_sensor_info",
                                       "/aircon/get_day_power_ex"}));
@@ -232,7 +226,7 @@ TEST(Daikin, SetControlInfoWritesTheSettingsAndNeedsRetOk) {
     EXPECT_EQ(bool(err), !c.error.empty());
     EXPECT_EQ(unit.String(), before);
     ASSERT_EQ(peer.Requests().size(), 2u);
-    EXPECT_EQ(targets(peer)[1],
+    EXPECT_EQ(peer.Targets()[1],
               "/aircon/set_control_info?pow=0&mode=4&f_rate=B&f_dir=0&stemp=21.5&shum=0");
     EXPECT_EQ(peer.Connections(), 1u);
   }
@@ -250,7 +244,7 @@ TEST(Daikin, SetControlInfoSendsLpwToTheUnitsThatAskForIt) {
     unit.ControlInfo->Power.value = 0;
     ASSERT_FALSE(Await(unit.SetControlInfo()));
     const std::string query = "pow=0&mode=3&f_rate=A&f_dir=0&stemp=22.0&shum=0";
-    EXPECT_EQ(targets(peer).back(),
+    EXPECT_EQ(peer.Targets().back(),
               "/aircon/set_control_info?" + query + (std::string(flag) == "1" ? "&lpw=" : ""));
   }
 }
@@ -303,8 +297,8 @@ TEST(Daikin, FitFeaturesReadsTheModelOnlyWhenAskedForSomething) {
   FeatureSettings powerful{.Powerful = true};
   EXPECT_EQ(Await(unit.FitFeatures(powerful)).Message(),
             "cannot set powerful on: the unit has no special modes");
-  EXPECT_EQ(targets(peer).size(), reads + 3);
-  EXPECT_EQ(targets(peer).back(), "/aircon/get_model_info");
+  EXPECT_EQ(peer.Targets().size(), reads + 3);
+  EXPECT_EQ(peer.Targets().back(), "/aircon/get_model_info");
 }
 
 TEST(Daikin, FitFeaturesFailsWhenTheModelCannotBeRead) {
@@ -353,7 +347,7 @@ TEST(Daikin, SpecialModesAndDemandControlAreRequestsOfTheirOwn) {
     EXPECT_EQ(Await(unit.SetSpecialMode(SpecialMode::kPowerful, true)).Message(),
               "device returned error ret=");
 
-    std::vector<std::string> sent = targets(peer);
+    std::vector<std::string> sent = peer.Targets();
     sent.erase(sent.begin(), sent.begin() + 2);
     EXPECT_EQ(sent, (std::vector<std::string>{
                         modes + "spmode_kind=1&set_spmode=1" + lpw,

@@ -7,6 +7,8 @@
 #include <limits>
 #include <string>
 
+#include "pkg/text/quote.hpp"
+
 namespace daikin::detail {
 namespace {
 
@@ -196,7 +198,8 @@ TEST(ReadDecimal, RefusesWithTheReason) {
     double got = 7;
     Error err = readDecimal(c.text, got);
     ASSERT_TRUE(err);
-    EXPECT_EQ(err.Message(), "cannot read \"" + c.text + "\"" + c.reason);
+    // What a unit sent is quoted at most 40 bytes long.
+    EXPECT_EQ(err.Message(), "cannot read \"" + text::CutShort(c.text) + "\"" + c.reason);
     EXPECT_EQ(got, 7);
   }
 }

@@ -54,12 +54,6 @@ FakePeer::Responder unitOf(Replies replies, Replies writes = {}) {
   };
 }
 
-std::vector<std::string> targetsOf(const FakePeer& peer) {
-  std::vector<std::string> targets;
-  for (const std::string& head : peer.Requests()) targets.push_back(support::RequestTarget(head));
-  return targets;
-}
-
 // Whatever a request leaves empty stays as the unit has it, the power too:
 // a service that passes on a command of one setting changes that one.
 TEST(Switch, ChangesWhatTheRequestNamesAndNothingElse) {
@@ -83,7 +77,7 @@ TEST(Switch, ChangesWhatTheRequestNamesAndNothingElse) {
     SwitchResult result = Await(Switch(unit, c.request));
     EXPECT_EQ(result.Step, SwitchStep::kDone) << result.Err.Message();
     EXPECT_TRUE(result.ControlWritten);
-    EXPECT_EQ(targetsOf(peer),
+    EXPECT_EQ(peer.Targets(),
               (std::vector<std::string>{"/common/basic_info", "/aircon/get_control_info",
                                         "/aircon/set_control_info?" + c.written}));
   }
@@ -126,7 +120,7 @@ TEST(Switch, RefusesWhatTheUnitCannotTakeBeforeAnyWrite) {
     EXPECT_EQ(result.Step, SwitchStep::kRefused);
     EXPECT_EQ(result.Err.Message(), c.error);
     EXPECT_FALSE(result.ControlWritten);
-    for (const std::string& target : targetsOf(peer)) {
+    for (const std::string& target : peer.Targets()) {
       EXPECT_EQ(target.find("/set_"), std::string::npos) << target;
     }
   }
@@ -141,7 +135,7 @@ TEST(Switch, WritesTheControlSettingsThenEachFollowUpUntilOneFails) {
     EXPECT_EQ(result.Step, SwitchStep::kDone) << result.Err.Message();
     EXPECT_EQ(result.FollowUps.Powerful, true);
     EXPECT_EQ(result.FollowUps.DemandCap, 80);
-    EXPECT_EQ(targetsOf(peer),
+    EXPECT_EQ(peer.Targets(),
               (std::vector<std::string>{
                   "/common/basic_info", "/aircon/get_control_info", "/aircon/get_model_info",
                   "/aircon/set_control_info?pow=1&mode=3&f_rate=A&f_dir=0&stemp=22.0&shum=0",
@@ -155,7 +149,7 @@ TEST(Switch, WritesTheControlSettingsThenEachFollowUpUntilOneFails) {
   EXPECT_EQ(result.Err.Message(), "could not set powerful on: device returned error ret=PARAM NG");
   EXPECT_TRUE(result.ControlWritten);
   EXPECT_FALSE(result.FollowUps.Any());
-  EXPECT_EQ(targetsOf(peer).back(), "/aircon/set_special_mode?spmode_kind=1&set_spmode=1");
+  EXPECT_EQ(peer.Targets().back(), "/aircon/set_special_mode?spmode_kind=1&set_spmode=1");
 }
 
 TEST(Switch, OpensAndClosesTheZonesNamedAndLeavesAUnitWithoutThemAlone) {
@@ -197,7 +191,7 @@ TEST(Switch, OpensAndClosesTheZonesNamedAndLeavesAUnitWithoutThemAlone) {
     std::vector<std::string> reads = {"/skyfi/common/basic_info", "/skyfi/aircon/get_model_info",
                                       "/skyfi/aircon/get_zone_setting"};
     if (!c.write.empty()) reads.push_back("/skyfi/aircon/set_zone_setting?" + c.write);
-    EXPECT_EQ(targetsOf(peer), reads);
+    EXPECT_EQ(peer.Targets(), reads);
   }
 }
 

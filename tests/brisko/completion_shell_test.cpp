@@ -19,9 +19,10 @@ namespace {
 
 using Words = std::vector<std::string>;
 
-const Words kOptionWords = {"--address", "--config",  "--help",    "--key", "--name", "--output",
-                            "--quiet",   "--verbose", "--version", "-a",    "-c",     "-h",
-                            "-k",        "-o",        "-q",        "-v"};
+const Words kOptionWords = {"--address", "--config", "--help",   "--key",       "--name",
+                            "--output",  "--quiet",  "--subnet", "--trust-new", "--verbose",
+                            "--version", "-a",       "-c",       "-h",          "-k",
+                            "-o",        "-q",       "-v"};
 
 // The lines to complete and the candidates each must give, in any order.
 struct Expected {
@@ -30,6 +31,9 @@ struct Expected {
 };
 const Expected kCases[] = {
     {"brisko st", {"status"}},
+    {"brisko cl", {"clock"}},
+    {"brisko en", {"energy"}},
+    {"brisko clock --f", {"--force"}},
     {"brisko on --te", {"--temperature"}},
     {"brisko -", kOptionWords},
     {"brisko on --mode ", {"0", "2", "3", "4", "6"}},
@@ -51,6 +55,7 @@ const Expected kCases[] = {
     {"brisko --key ", {}},
     {"brisko on --temperature ", {}},
     {"brisko --name ", {}},
+    {"brisko status --subnet ", {}},
     {"brisko status --watch ", {}},
 };
 

@@ -28,10 +28,13 @@ std::string GoldenUsage(const std::string& name) {
   return help.substr(help.find("\n\nUsage:\n") + 2);
 }
 
+// In a network namespace of its own: a command line that should be refused
+// and is not would discover, or sweep the ranges it names.
 support::ProcessResult Brisko(const Words& words) {
   support::ProcessOptions options;
   options.argv = {support::BriskoPath()};
   options.argv.insert(options.argv.end(), words.begin(), words.end());
+  options.new_netns = true;
   return support::Run(options);
 }
 
@@ -57,6 +60,10 @@ TEST(BriskoHelp, EveryCommandPrintsItsGoldenHelp) {
       {{"help", "on"}, "on"},
       {{"off", "-h"}, "off"},
       {{"help", "off"}, "off"},
+      {{"clock", "--help"}, "clock"},
+      {{"help", "clock"}, "clock"},
+      {{"energy", "--help"}, "energy"},
+      {{"help", "energy"}, "energy"},
       {{"help", "--help"}, "help"},
       {{"help", "help"}, "help"},
       {{"completion"}, "completion"},
@@ -200,6 +207,32 @@ TEST(BriskoHelp, CommandLineErrors) {
        "--powerful on and --econo on: a unit runs one of them at a time",
        "on"},
       {{"off", "--swing", "both"}, "unknown flag: --swing", "off"},
+      // Only private ranges of at most a /20, and at most 4096 addresses in
+      // all; never beside an address.
+      {{"status", "--subnet", "192.168.1"},
+       R"(invalid argument "192.168.1" for "--subnet" flag: not an IPv4 network written A.B.C.D/N)",
+       "status"},
+      {{"--subnet=8.8.8.0/24", "off"},
+       R"(invalid argument "8.8.8.0/24" for "--subnet" flag: not a private range: only private ranges are swept (10.0.0.0/8, 172.16.0.0/12, 192.168.0.0/16, 100.64.0.0/10, 169.254.0.0/16))",
+       "off"},
+      {{"on", "--subnet", "10.0.0.0/19"},
+       R"(invalid argument "10.0.0.0/19" for "--subnet" flag: a /19 holds 8192 addresses: a range holds at most 4096 (a /20))",
+       "on"},
+      {{"status", "--subnet", "10.1.0.0/20", "--subnet", "10.1.0.0/24", "--subnet", "10.2.0.0/32"},
+       "--subnet: the ranges hold 4097 addresses together: at most 4096 are swept in all",
+       "status"},
+      {{"off", "--subnet", "10.1.0.0/24", "-a", "10.1.0.7"},
+       "--subnet with --address: an address names the one unit to work on, and nothing is "
+       "discovered",
+       "off"},
+      // A clock has no readings either.
+      {{"clock", "-o", "prometheus"},
+       R"(invalid argument "prometheus" for "-o, --output" flag: the prometheus output is for status and energy)",
+       "clock"},
+      {{"clock", "extra"}, "accepts 0 arg(s), received 1", "clock"},
+      {{"status", "--force"}, "unknown flag: --force", "status"},
+      {{"energy", "--watch", "1m"}, "unknown flag: --watch", "energy"},
+      {{"energy", "week"}, "accepts 0 arg(s), received 1", "energy"},
       {{"--help", "-x"}, "unknown shorthand flag: 'x' in -x", "root"},
       // Units reset when polled too often; discovery at most as often.
       {{"serve", "--interval", "5s"},
@@ -230,6 +263,11 @@ TEST(BriskoHelp, CommandLineErrors) {
        R"(invalid argument "json" for "-o, --output" flag: serve writes no output of its own, it answers over HTTP)",
        "serve"},
       {{"serve", "now"}, "accepts 0 arg(s), received 1", "serve"},
+      // No person watches a service to vouch for a new unit.
+      {{"serve", "--trust-new"},
+       "--trust-new and serve: a service trusts no unit met for the first time; trust it with a "
+       "run of brisko status --trust-new",
+       "serve"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(Joined(c.words));

@@ -27,6 +27,7 @@ struct Want {
   std::string newMode{};
   std::string newFan{};
   daikin::FeatureSettings features{};
+  bool forceClock = false;
 };
 
 // What the tree handed to its run: the run driver's seam.
@@ -87,6 +88,13 @@ TEST(BriskoTree, HandlersGetTheirActionAndTheSettings) {
       {{"on", "--powerful", "on", "--econo", "off", "--streamer=on"},
        Action::kPowerOn,
        {.features = {.Powerful = true, .Econo = false, .Streamer = true}}},
+      {{"clock"}, Action::kClock, {}},
+      {{"clock", "--force", "-a", "192.168.1.20"},
+       Action::kClock,
+       {.address = "192.168.1.20", .forceClock = true}},
+      {{"energy", "-o", "prometheus", "-a", "192.168.1.20"},
+       Action::kEnergy,
+       {.address = "192.168.1.20"}},
       {{"-q", "status"}, Action::kStatus, {.Quiet = true}},
       {{"off", "-qv"}, Action::kPowerOff, {.Quiet = true, .Verbose = true}},
       {{"status", "--quiet=false", "-v=true"}, Action::kStatus, {.Verbose = true}},
@@ -128,7 +136,20 @@ TEST(BriskoTree, HandlersGetTheirActionAndTheSettings) {
     EXPECT_EQ(got.features.Econo, c.want.features.Econo);
     EXPECT_EQ(got.features.Streamer, c.want.features.Streamer);
     EXPECT_EQ(got.features.DemandCap, c.want.features.DemandCap);
+    EXPECT_EQ(got.forceClock, c.want.forceClock);
   }
+}
+
+// --subnet adds a range each time, before or after the command word, as
+// the library takes it.
+TEST(BriskoTree, EveryRangeGivenIsKeptInOrder) {
+  Outcome outcome = RunBrisko(
+      {"--subnet", "10.0.1.7/24", "off", "--subnet=192.168.5.0/32", "--subnet", "10.0.1.0/24"});
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  ASSERT_EQ(actionsOf(outcome), std::vector<Action>{Action::kPowerOff});
+  std::vector<std::string> ranges;
+  for (const auto& range : outcome.ran[0].settings.subnets) ranges.push_back(range.Text());
+  EXPECT_EQ(ranges, (std::vector<std::string>{"10.0.1.0/24", "192.168.5.0/32", "10.0.1.0/24"}));
 }
 
 // serve's options, each marked given so that it wins over the file.
@@ -136,33 +157,30 @@ TEST(BriskoTree, ServeTakesWhereAndHowOften) {
   using std::chrono::milliseconds;
   struct Case {
     Words words;
-    std::optional<ListenAddress> listen;
+    std::string listen;  // as ListenText writes it, or "off"
     milliseconds interval;
     milliseconds rediscover;
     ServeGiven given;
   };
-  const ListenAddress everywhere{.host = "", .port = kDefaultServePort};
+  const milliseconds minute(60000);
+  const milliseconds fiveMinutes(300000);
   const Case cases[] = {
-      {{"serve"}, everywhere, milliseconds(60000), milliseconds(300000), {}},
-      {{"serve", "--listen", "127.0.0.1:0"},
-       ListenAddress{.host = "127.0.0.1", .port = 0},
-       milliseconds(60000),
-       milliseconds(300000),
-       {.listen = true}},
+      {{"serve"}, ":19930", minute, fiveMinutes, {}},
+      {{"serve", "--listen", "127.0.0.1:0"}, "127.0.0.1:0", minute, fiveMinutes, {.listen = true}},
       {{"serve", "--listen=[::1]:9000", "--interval", "2m30s"},
-       ListenAddress{.host = "::1", .port = 9000},
+       "[::1]:9000",
        milliseconds(150000),
-       milliseconds(300000),
+       fiveMinutes,
        {.listen = true, .interval = true}},
       {{"serve", "--listen", "off", "--rediscover", "1h"},
-       std::nullopt,
-       milliseconds(60000),
+       "off",
+       minute,
        milliseconds(3600000),
        {.listen = true, .rediscover = true}},
       {{"-a", "192.168.1.20", "serve", "--listen", ":80"},
-       ListenAddress{.host = "", .port = 80},
-       milliseconds(60000),
-       milliseconds(300000),
+       ":80",
+       minute,
+       fiveMinutes,
        {.listen = true}},
   };
   for (const Case& c : cases) {
@@ -170,11 +188,7 @@ TEST(BriskoTree, ServeTakesWhereAndHowOften) {
     Outcome outcome = RunBrisko(c.words);
     ASSERT_EQ(actionsOf(outcome), std::vector<Action>{Action::kServe});
     const Settings& got = outcome.ran[0].settings;
-    ASSERT_EQ(got.serve.listen.has_value(), c.listen.has_value());
-    if (c.listen) {
-      EXPECT_EQ(got.serve.listen->host, c.listen->host);
-      EXPECT_EQ(got.serve.listen->port, c.listen->port);
-    }
+    EXPECT_EQ(got.serve.listen ? ListenText(*got.serve.listen) : "off", c.listen);
     EXPECT_EQ(got.serve.interval, c.interval);
     EXPECT_EQ(got.serve.rediscover, c.rediscover);
     EXPECT_EQ(got.serveGiven.listen, c.given.listen);
@@ -195,6 +209,7 @@ TEST(BriskoTree, OptionsOfOnBelongToOnAlone) {
   EXPECT_TRUE(RunBrisko({"off", "--fan", "A"}).err.starts_with("Error: unknown flag: --fan\n"));
   EXPECT_TRUE(
       RunBrisko({"status", "--demand", "50"}).err.starts_with("Error: unknown flag: --demand\n"));
+  EXPECT_TRUE(RunBrisko({"on", "--force"}).err.starts_with("Error: unknown flag: --force\n"));
 }
 
 }  // namespace

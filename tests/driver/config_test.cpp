@@ -128,7 +128,7 @@ TEST_F(ConfigTest, RefusesWhatNamesNoUnitPlainly) {
       {"b: &b {address: 10.0.0.1}\n<<: *b\n",
        "Unmarshal error: line 2, column 1: address under a merge key (<<) is not read: write it "
        "at the top level"},
-      {"b: &b {address: 10.0.0.1}\nname: x\n<<: [{name: y}, *b]\n",
+      {"b: &b {address: 10.0.0.1}\nname: x\n<<: [{other: y}, *b]\n",
        "Unmarshal error: line 3, column 1: address under a merge key (<<) is not read: write it "
        "at the top level"},
       {"<<: {<<: {address: 10.0.0.1}}\n",
@@ -192,7 +192,8 @@ TEST_F(ConfigTest, NamesEachUnknownTopLevelKey) {
     std::string content;
     std::vector<std::string> warnings;
   };
-  const std::string known = "; the keys brisko reads: address, key, keys, name, serve, uuid";
+  const std::string known =
+      "; the keys brisko reads: address, key, keys, name, serve, subnets, uuid";
   const Case cases[] = {
       {"address: 10.0.0.1\n", {}},
       {"adress: 10.0.0.1\nx: {a: 1, b: 2}\n",
@@ -205,7 +206,7 @@ TEST_F(ConfigTest, NamesEachUnknownTopLevelKey) {
         "Ignoring unknown key (a mapping) at line 4, column 1 of ",
         "Ignoring unknown key \"\\x1b\" at line 5, column 1 of ",
         "Ignoring unknown key \"<<\" at line 6, column 1 of "}},
-      {"<<: {name: x}\n", {"Ignoring unknown key \"<<\" at line 1, column 1 of "}},
+      {"<<: {other: x}\n", {"Ignoring unknown key \"<<\" at line 1, column 1 of "}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.content);
@@ -218,7 +219,9 @@ TEST_F(ConfigTest, NamesEachUnknownTopLevelKey) {
   }
 }
 
-// name: as --name: any scalar as written, null for none, nothing else.
+// name: as --name: any scalar as written, null for none, nothing else; an
+// empty name, and a name, key, keys or uuid brought in by a merge key or an
+// alias, would widen the run as a missing address would, and are refused.
 TEST_F(ConfigTest, ReadsTheNameOfTheUnitsToWorkOn) {
   struct Case {
     std::string content;
@@ -230,7 +233,30 @@ TEST_F(ConfigTest, ReadsTheNameOfTheUnitsToWorkOn) {
       {"address: 10.0.0.1\nname: 'Bed room'\n", "Bed room", ""},
       {"name: 42\n", "42", ""},
       {"name:\n", "", ""},
+      {"name: ~\n", "", ""},
       {"name: [Bedroom]\n", "", "Unmarshal error: line 1, column 7: name is a list, not a scalar"},
+      {"name: ''\n", "",
+       "Unmarshal error: line 1, column 7: name is empty (leave it out, or null, to take every "
+       "unit)"},
+      {"name: \"\"\n", "",
+       "Unmarshal error: line 1, column 7: name is empty (leave it out, or null, to take every "
+       "unit)"},
+      {"room: &r Bedroom\nname: *r\n", "",
+       "Unmarshal error: line 2, column 7: name is an alias: write the name itself"},
+      {"<<: {name: Bedroom}\n", "",
+       "Unmarshal error: line 1, column 1: name under a merge key (<<) is not read: write it at "
+       "the top level"},
+      {"<<: {key: '8203917461530'}\n", "",
+       "Unmarshal error: line 1, column 1: key under a merge key (<<) is not read: write it at "
+       "the top level"},
+      {"<<: {keys: {10.0.0.7: '8203917461530'}}\n", "",
+       "Unmarshal error: line 1, column 1: keys under a merge key (<<) is not read: write it at "
+       "the top level"},
+      {"<<: {uuid: 0123456789abcdef0123456789abcdef}\n", "",
+       "Unmarshal error: line 1, column 1: uuid under a merge key (<<) is not read: write it at "
+       "the top level"},
+      {"k: &k {10.0.0.7: '8203917461530'}\nkeys: *k\n", "",
+       "Unmarshal error: line 2, column 7: keys is an alias: write the keys itself"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.content);
@@ -239,6 +265,95 @@ TEST_F(ConfigTest, ReadsTheNameOfTheUnitsToWorkOn) {
     EXPECT_EQ(loaded.config.name, c.name);
     EXPECT_TRUE(loaded.warnings.empty());
   }
+}
+
+// subnets: adds ranges to sweep, as --subnet does: a list of ranges each
+// written out, in any YAML form of a list.
+TEST_F(ConfigTest, ReadsTheRangesToSweep) {
+  struct Case {
+    std::string content;
+    std::vector<std::string> ranges;
+  };
+  const Case cases[] = {
+      {"name: x\n", {}},
+      {"subnets:\n  - 192.168.20.0/24\n  - '10.0.0.0/21'\n", {"192.168.20.0/24", "10.0.0.0/21"}},
+      {"subnets: [172.16.5.9/24, 172.16.5.0/25]\n", {"172.16.5.0/24", "172.16.5.0/25"}},
+      {"subnets:\n- !!str 10.1.1.1/32\n", {"10.1.1.1/32"}},
+      {"subnets: [10.0.0.0/20, 10.0.15.0/24, 10.0.0.0/20]\n",
+       {"10.0.0.0/20", "10.0.15.0/24", "10.0.0.0/20"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.content);
+    auto [loaded, err] = Load(c.content);
+    EXPECT_FALSE(err) << err.Message();
+    std::vector<std::string> ranges;
+    for (const auto& range : loaded.config.subnets) ranges.push_back(range.Text());
+    EXPECT_EQ(ranges, c.ranges);
+  }
+}
+
+TEST_F(ConfigTest, RefusesRangesThatAreNoListOfPrivateNetworks) {
+  const std::string kMalformed = "not an IPv4 network written A.B.C.D/N";
+  struct Case {
+    std::string content;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"subnets: []\n",
+       "Unmarshal error: line 1, column 10: subnets is an empty list: list the ranges to sweep, "
+       "or leave it out"},
+      {"subnets:\n",
+       "Unmarshal error: line 2, column 1: subnets is empty: list the ranges to sweep, or leave "
+       "it out"},
+      {"subnets: 10.0.0.0/24\n",
+       "Unmarshal error: line 1, column 10: subnets is a scalar, not a list of ranges"},
+      {"subnets: {a: 10.0.0.0/24}\n",
+       "Unmarshal error: line 1, column 10: subnets is a mapping, not a list of ranges"},
+      {"l: &l [10.0.0.0/24]\nsubnets: *l\n",
+       "Unmarshal error: line 2, column 10: subnets is an alias: write the list itself"},
+      {"subnets: [[10.0.0.0/24]]\n",
+       "Unmarshal error: line 1, column 11: a range under subnets: is a list, not a scalar"},
+      {"r: &r 10.0.0.0/24\nsubnets: [*r]\n",
+       "Unmarshal error: line 2, column 11: a range under subnets: is an alias: write it "
+       "itself"},
+      {"subnets: [!!int 10]\n",
+       "Unmarshal error: line 1, column 11: a range under subnets: is tagged !!int, not !!str"},
+      {"subnets: [10.0.0.0/24]\nsubnets: [10.0.1.0/24]\n",
+       "Unmarshal error: line 2, column 1: duplicate key \"subnets\", first at line 1, column 1"},
+      {"subnets:\n  - 10.0.0.0/24\n  - 10.1/16\n",
+       "subnets: \"10.1/16\" at line 3, column 5: " + kMalformed},
+      {"subnets: [~]\n", "subnets: \"\" at line 1, column 11: " + kMalformed},
+      {"subnets: [8.8.8.0/24]\n",
+       "subnets: \"8.8.8.0/24\" at line 1, column 11: not a private range: only private ranges "
+       "are swept (10.0.0.0/8, 172.16.0.0/12, 192.168.0.0/16, 100.64.0.0/10, 169.254.0.0/16)"},
+      {"subnets: [10.0.0.0/19]\n",
+       "subnets: \"10.0.0.0/19\" at line 1, column 11: a /19 holds 8192 addresses: a range "
+       "holds at most 4096 (a /20)"},
+      {"subnets: [10.0.0.0/20, 10.1.0.0/32]\n",
+       "subnets: the ranges hold 4097 addresses together: at most 4096 are swept in all"},
+      {"address: 10.0.0.7\nsubnets: [10.0.0.0/24]\n",
+       "address and subnets: an address names the one unit to work on, and nothing is "
+       "discovered"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.content);
+    auto [loaded, err] = Load(c.content);
+    EXPECT_EQ(err.Message(), c.error);
+    EXPECT_TRUE(loaded.config.subnets.empty());
+  }
+}
+
+// A list longer than any house needs, such as a file of one range a line
+// by mistake, is refused at the range past the bound.
+TEST_F(ConfigTest, ListsAtMost4096Ranges) {
+  std::string list = "subnets:\n";
+  for (int i = 0; i < 4096; ++i) list += "- 10.0.0.1/32\n";
+  auto [loaded, err] = Load(list);
+  EXPECT_FALSE(err) << err.Message();
+  EXPECT_EQ(loaded.config.subnets.size(), 4096u);
+  auto [longer, refused] = Load(list + "- 10.0.0.1/32\n");
+  EXPECT_EQ(refused.Message(),
+            "Unmarshal error: line 4098, column 3: subnets lists more than 4096 items");
 }
 
 TEST_F(ConfigTest, DeepNestingIsRefusedWhereItGoesTooDeep) {
@@ -354,54 +469,67 @@ TEST_F(ConfigTest, ReadsWhereAndHowOftenToServe) {
   struct Case {
     std::string content;
     ServeGiven given;
-    ServeSettings serve;
+    std::string listen;  // as ListenText writes it, or "off"
+    milliseconds interval;
+    milliseconds rediscover;
     std::string error;
   };
-  const ServeSettings defaults;
+  const milliseconds minute(60000);
+  const milliseconds fiveMinutes(300000);
   const Case cases[] = {
-      {"serve:\n", {}, defaults, ""},
+      {"serve:\n", {}, ":19930", minute, fiveMinutes, ""},
       {"serve: {listen: \"127.0.0.1:9000\", interval: 30s, rediscover: 1h}\n",
        {.listen = true, .interval = true, .rediscover = true},
-       {ListenAddress{.host = "127.0.0.1", .port = 9000},
-        milliseconds(30000),
-        milliseconds(3600000),
-        {}},
+       "127.0.0.1:9000",
+       milliseconds(30000),
+       milliseconds(3600000),
        ""},
-      {"serve:\n  listen: \"off\"\n",
-       {.listen = true},
-       {std::nullopt, defaults.interval, defaults.rediscover, {}},
-       ""},
+      {"serve:\n  listen: \"off\"\n", {.listen = true}, "off", minute, fiveMinutes, ""},
       {"serve:\n  listen: ~\n  interval: 2m\n",
        {.interval = true},
-       {defaults.listen, milliseconds(120000), defaults.rediscover, {}},
+       ":19930",
+       milliseconds(120000),
+       fiveMinutes,
        ""},
       {"serve:\n  interval: 5s\n",
        {},
-       defaults,
+       ":19930",
+       minute,
+       fiveMinutes,
        "Unmarshal error: line 2, column 13: serve: interval \"5s\": at least 10s"},
       {"serve:\n  rediscover: often\n",
        {},
-       defaults,
+       ":19930",
+       minute,
+       fiveMinutes,
        "Unmarshal error: line 2, column 15: serve: rediscover \"often\": not a duration such as "
        "30s, 5m or 1h30m"},
       {"serve:\n  listen: 9000\n",
        {},
-       defaults,
+       ":19930",
+       minute,
+       fiveMinutes,
        "Unmarshal error: line 2, column 11: serve: listen \"9000\": not HOST:PORT (an IP "
        "address, or none for every interface) or off"},
       {"serve:\n  intervall: 1m\n",
        {},
-       defaults,
+       ":19930",
+       minute,
+       fiveMinutes,
        "Unmarshal error: line 2, column 14: serve: no key \"intervall\" (serve: takes listen, "
        "interval, rediscover and mqtt)"},
       {"serve: [listen]\n",
        {},
-       defaults,
+       ":19930",
+       minute,
+       fiveMinutes,
        "Unmarshal error: line 1, column 8: serve is a list, not a mapping of listen, interval, "
        "rediscover and mqtt"},
       {"serve:\n  interval: !!int 60\n",
        {},
-       defaults,
+       ":19930",
+       minute,
+       fiveMinutes,
        "Unmarshal error: line 2, column 13: serve is tagged !!int, not !!str"},
   };
   for (const Case& c : cases) {
@@ -413,13 +541,9 @@ TEST_F(ConfigTest, ReadsWhereAndHowOftenToServe) {
     EXPECT_EQ(file.serveGiven.listen, c.given.listen);
     EXPECT_EQ(file.serveGiven.interval, c.given.interval);
     EXPECT_EQ(file.serveGiven.rediscover, c.given.rediscover);
-    ASSERT_EQ(file.serve.listen.has_value(), c.serve.listen.has_value());
-    if (c.serve.listen) {
-      EXPECT_EQ(file.serve.listen->host, c.serve.listen->host);
-      EXPECT_EQ(file.serve.listen->port, c.serve.listen->port);
-    }
-    EXPECT_EQ(file.serve.interval, c.serve.interval);
-    EXPECT_EQ(file.serve.rediscover, c.serve.rediscover);
+    EXPECT_EQ(file.serve.listen ? ListenText(*file.serve.listen) : "off", c.listen);
+    EXPECT_EQ(file.serve.interval, c.interval);
+    EXPECT_EQ(file.serve.rediscover, c.rediscover);
   }
 }
 

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "cmd/brisko/config/adapter_key.hpp"
 #include "cmd/brisko/settings/settings_file.hpp"
 #include "tests/driver/temp_folder.hpp"
 
@@ -83,6 +84,29 @@ TEST_F(KeyConfigTest, AUnitUnderKeysIsAnAddressOrAMac) {
       Read("keys:\n  40-9F-38-D1-07-AC: " + kKey + "\n  kitchen.lan: " + kKey + "\n");
   EXPECT_FALSE(macErr) << macErr.Message();
   EXPECT_EQ(macs.keys.size(), 2u);
+}
+
+// A key put where a unit's name, or a key's name, belongs is shown as a key
+// is, its first two digits; shorter numbers stay as they are.
+TEST_F(KeyConfigTest, AKeyIsMaskedWhereverAMessageWouldShowIt) {
+  const std::string masked = "82***********";
+  auto [asUnit, unitErr] = Read("keys:\n  " + kKey + ": " + kKey + "\n");
+  EXPECT_EQ(unitErr.Message(), "keys: unit \"" + masked +
+                                   "\" at line 2, column 3 is not a host name, an IPv4 address of "
+                                   "four parts or a bracketed IPv6 address");
+  auto [asName, nameErr] = Read("'" + kKey + "': 1\naddress: 10.0.0.5\n");
+  EXPECT_FALSE(nameErr) << nameErr.Message();
+  EXPECT_EQ(asName.address, "10.0.0.5");
+  auto [warned, _] = LoadConfig((dir_ / "config.yaml").string(), ConfigPresence::kOptional);
+  ASSERT_EQ(warned.warnings.size(), 1u);
+  EXPECT_TRUE(warned.warnings[0].starts_with("Ignoring unknown key \"" + masked +
+                                             "\" at line 1, column 1 of "))
+      << warned.warnings[0];
+  auto [inYaml, yamlErr] = Read("a: [" + kKey + "0, 12\n");
+  EXPECT_TRUE(yamlErr);
+  EXPECT_EQ(yamlErr.Message().find(kKey), std::string::npos) << yamlErr.Message();
+  EXPECT_EQ(MaskedKeys("line 12, column 34: 1234567890123 and 123456789012"),
+            "line 12, column 34: 12*********** and 123456789012");
 }
 
 }  // namespace

@@ -117,6 +117,31 @@ TEST(JsonReport, EscapesDelAndTheC1ControlsAndNothingPastThem) {
   }
 }
 
+// U+2028 and U+2029 stand inside a string as escapes, so that a reader
+// that ends lines at them (as the checker once did) reads one line; the
+// checker takes them raw too, as JSON allows.
+TEST(JsonReport, UnicodeLineEndsStayInsideTheLine) {
+  daikin::Daikin unit = hostileUnit();
+  // U+202F, a space of the same block, stays as it is.
+  const std::string name =
+      "Salon\xe2\x80\xa8"
+      "Cuisine\xe2\x80\xa9"
+      "\xe2\x80\xaf";
+  unit.BasicInfo->Name.value = name;
+  std::string line = reportOf("json", unit);
+  EXPECT_EQ(line.find("\xe2\x80\xa8"), std::string::npos) << line;
+  EXPECT_EQ(line.find("\xe2\x80\xa9"), std::string::npos) << line;
+  EXPECT_NE(line.find(R"("name":"Salon\u2028Cuisine\u2029)"
+                      "\xe2\x80\xaf\""),
+            std::string::npos)
+      << line;
+  EXPECT_EQ(nlohmann::json::parse(line)["name"], name);
+  EXPECT_EQ(support::SchemaProblems(line), "");
+  std::string raw = line;
+  raw.replace(raw.find("\\u2028"), 6, "\xe2\x80\xa8");
+  EXPECT_EQ(support::SchemaProblems(raw), "");
+}
+
 TEST(PrometheusReport, LabelsAreEscapedAndNoReadingIsLeftOut) {
   std::string exposition = reportOf("prometheus", hostileUnit());
   EXPECT_EQ(support::PromtoolProblems(exposition), "");

@@ -42,7 +42,7 @@ TEST(ConfigFileTest, Cases) {
   auto unknownKey = [](const std::string& key, int line) {
     return WarnLine("Ignoring unknown key \"" + key + "\" at line " + std::to_string(line) +
                     ", column 1 of \"config.yaml\"; the keys brisko reads: address, key, keys, "
-                    "name, serve, uuid");
+                    "name, serve, subnets, uuid");
   };
   const Case cases[] = {
       {"missing default file", "-", {"status"}, Intro() + none, 1},

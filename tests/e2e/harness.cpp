@@ -109,9 +109,10 @@ std::vector<std::string> Sim::Requests() {
   return requests;
 }
 
-support::ProcessResult Brisko(const std::vector<std::string>& args, const TempDir& dir,
-                              bool netns) {
+support::ProcessResult Brisko(const std::vector<std::string>& args, const TempDir& dir, bool netns,
+                              const std::vector<std::string>& env) {
   support::ProcessOptions options;
+  options.env = env;
   options.argv = {support::BriskoPath()};
   options.argv.insert(options.argv.end(), args.begin(), args.end());
   options.cwd = dir.path().string();
@@ -119,13 +120,18 @@ support::ProcessResult Brisko(const std::vector<std::string>& args, const TempDi
   return support::Run(options);
 }
 
-TerminalResult BriskoOnTerminal(const std::vector<std::string>& args, const TempDir& dir) {
+TerminalResult BriskoOnTerminal(const std::vector<std::string>& args, const TempDir& dir,
+                                const std::vector<std::string>& env) {
   Terminal out = openTerminal(), err = openTerminal();
   std::vector<std::string> argv = {support::BriskoPath()};
   argv.insert(argv.end(), args.begin(), args.end());
   std::vector<char*> cargs;
   for (auto& a : argv) cargs.push_back(a.data());
   cargs.push_back(nullptr);
+  std::vector<std::string> environment = support::EnvironmentWith(env);
+  std::vector<char*> envp;
+  for (auto& e : environment) envp.push_back(e.data());
+  envp.push_back(nullptr);
   std::string cwd = dir.path().string();
 
   pid_t pid = fork();
@@ -139,7 +145,7 @@ TerminalResult BriskoOnTerminal(const std::vector<std::string>& args, const Temp
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
     if (chdir(cwd.c_str()) != 0) _exit(126);
-    execv(cargs[0], cargs.data());
+    execve(cargs[0], cargs.data(), envp.data());
     _exit(127);
   }
   close(out.slave);

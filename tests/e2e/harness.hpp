@@ -59,9 +59,10 @@ class Sim {
 };
 
 // Runs brisko with args in dir; in a network namespace of its own when
-// netns is set (every run without --address).
+// netns is set (every run without --address); env changes its environment
+// as ProcessOptions::env does.
 support::ProcessResult Brisko(const std::vector<std::string>& args, const TempDir& dir,
-                              bool netns = false);
+                              bool netns = false, const std::vector<std::string>& env = {});
 
 // The same with standard output and standard error on two pseudo-terminals.
 struct TerminalResult {
@@ -69,6 +70,7 @@ struct TerminalResult {
   std::string out;
   std::string err;
 };
-TerminalResult BriskoOnTerminal(const std::vector<std::string>& args, const TempDir& dir);
+TerminalResult BriskoOnTerminal(const std::vector<std::string>& args, const TempDir& dir,
+                                const std::vector<std::string>& env = {});
 
 }  // namespace e2e

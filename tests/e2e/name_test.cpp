@@ -72,6 +72,38 @@ TEST_F(NamedUnitsTest, ANameNoUnitHasIsOneErrorLine) {
   for (auto& sim : sims_) EXPECT_EQ(sim->Requests(), std::vector<std::string>{});
 }
 
+// An empty name, from the command line or the file, names no unit: like an
+// empty --address it is refused before discovery, and no unit hears of it.
+TEST_F(NamedUnitsTest, AnEmptyNameIsRefusedAndNothingIsSent) {
+  for (const Words& args : {Words{"off", "--name", ""}, Words{"off", "--name="}}) {
+    SCOPED_TRACE(args.back());
+    auto r = InClient(args);
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_TRUE(
+        r.err.starts_with("Error: invalid argument \"\" for \"--name\" flag: empty name "
+                          "(leave out --name to take every unit)\nUsage:\n"))
+        << r.err;
+  }
+  struct Case {
+    std::string content;
+    std::string error;
+  };
+  const Case files[] = {
+      {"name: ''\n", "line 1, column 7: name is empty (leave it out, or null, to take every unit)"},
+      {"<<: {name: Bedroom}\n",
+       "line 1, column 1: name under a merge key (<<) is not read: write it at the top level"},
+  };
+  for (const Case& c : files) {
+    SCOPED_TRACE(c.content);
+    std::string path = dir().Write("config.yaml", c.content);
+    auto r = InClient({"-q", "off", "-c", path});
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.out, FatalLine("Could not load config: Unmarshal error: " + c.error));
+  }
+  for (auto& sim : sims_) EXPECT_EQ(sim->Requests(), std::vector<std::string>{});
+}
+
 // Without --address every round discovers anew: a unit that stops
 // answering drops out of the rounds.
 TEST_F(NamedUnitsTest, AWatchDiscoversEveryRound) {

@@ -90,7 +90,8 @@ TEST(JsonOutput, EveryUnitIsOneValidObjectWithItsValues) {
         {"inside_temperature", 23.5},
         {"inside_humidity", 45},
         {"outside_temperature", 12.0},
-        {"energy_today", {{"cooling", 12.3}, {"heating", 4.5}}}}},
+        {"energy_today", {{"cooling", 12.3}, {"heating", 4.5}}},
+        {"energy_this_year", {{"cooling_kwh", 3.0}, {"heating_kwh", 7.5}, {"total_kwh", 10.5}}}}},
       {"dsiot status",
        withMac(kJsonUnit, "9c:50:d1:4d:19:22"),
        {"status"},
@@ -347,6 +348,8 @@ TEST(PrometheusOutput, PromtoolTakesItAndItHoldsTheReadings) {
       {"daikin_target_humidity_percent{" + unit + "}", 0},
       {"daikin_energy_today_joules{" + unit + ",direction=\"cooling\"}", 12.3 * 3.6e6},
       {"daikin_energy_today_joules{" + unit + ",direction=\"heating\"}", 4.5 * 3.6e6},
+      {"daikin_energy_joules_total{" + unit + ",direction=\"cooling\"}", 3.0 * 3.6e6},
+      {"daikin_energy_joules_total{" + unit + ",direction=\"heating\"}", 7.5 * 3.6e6},
       {"daikin_compressor_frequency_hertz{" + unit + "}", 30},
       {"daikin_wifi_signal_dbm{" + unit + "}", -42},
       {"daikin_error_code{" + unit + "}", 0},
@@ -356,6 +359,7 @@ TEST(PrometheusOutput, PromtoolTakesItAndItHoldsTheReadings) {
     EXPECT_EQ(Count(r.out, std::string("# HELP ") + family + " "), 1u) << family;
     EXPECT_EQ(Count(r.out, std::string("# TYPE ") + family + " gauge\n"), 1u) << family;
   }
+  EXPECT_EQ(Count(r.out, "# TYPE daikin_energy_joules_total counter\n"), 1u);
 }
 
 TEST(PrometheusOutput, WhatAUnitLacksIsLeftOutAndAFailedUnitIsDown) {
@@ -408,7 +412,7 @@ TEST(PrometheusOutput, IsForStatusOnly) {
     EXPECT_EQ(r.out, "");
     EXPECT_TRUE(
         r.err.starts_with("Error: invalid argument \"prometheus\" for \"-o, --output\" "
-                          "flag: the prometheus output is for status only\nUsage:\n  "
+                          "flag: the prometheus output is for status and energy\nUsage:\n  "
                           "brisko " +
                           std::string(command) + " [flags]\n"))
         << r.err;

@@ -11,7 +11,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -27,12 +30,15 @@
 #include <boost/asio/ssl/context.hpp>
 #include <boost/asio/ssl/stream.hpp>
 
+#include "api/http/adapter_tls.hpp"
+#include "pkg/tls/context_settings.hpp"
 #include "tests/e2e/harness.hpp"
 #include "tests/e2e/sim_network.hpp"
 #include "tests/e2e/units.hpp"
 #include "tests/support/joined.hpp"
 #include "tests/support/process.hpp"
 #include "tests/support/raw_peer.hpp"
+#include "tests/support/tls_peer.hpp"
 
 namespace e2e {
 namespace {
@@ -105,6 +111,34 @@ TEST_F(SecureUnitTest, StatusOnAndOffWithTheKeyRegisterOnceAndCostOneFullHandsha
   EXPECT_EQ(countWith(log, "TLS handshake resumed"), 5u + 2u + 2u);
 }
 
+// A secure unit keeps its clock at the classic paths, over its HTTPS.
+TEST_F(SecureUnitTest, ItsClockIsSetAsAClassicUnitsIs) {
+  std::vector<std::string> options = kSecure;
+  options.insert(options.end(), {"--clock", "unset"});
+  Sim unit(options);
+  auto status = Run({"status", "-q", "-a", unit.address(), "--key", kKey});
+  EXPECT_EQ(status.exit_code, 0) << status.err;
+  EXPECT_TRUE(status.out.starts_with(WarnLine(
+      unit.address() +
+      ": the unit's clock is not set, so it keeps no energy figures; brisko clock sets it")))
+      << status.out;
+  auto clock = Run({"clock", "-q", "-a", unit.address(), "--key", kKey});
+  EXPECT_EQ(clock.exit_code, 0) << clock.err;
+  EXPECT_EQ(clock.out, "Setting the clock of " + unit.address() + "\n");
+  EXPECT_EQ(countWith(unit.Log(), "GET /common/notify_date_time?date="), 1u);
+}
+
+// A later 403 in the same run is the adapter's answer (here with a unit
+// reply, which is read), not a reason to register again.
+TEST_F(SecureUnitTest, ARunRegistersOnceEvenWhenALaterReadIsForbidden) {
+  std::vector<std::string> options = kSecure;
+  options.insert(options.end(), {"--fault", "/aircon/get_sensor_info=status=403"});
+  Sim unit(options);
+  auto status = Run({"status", "-q", "-a", unit.address(), "--key", kKey});
+  EXPECT_EQ(status.exit_code, 0) << status.err;
+  EXPECT_EQ(countWith(unit.Log(), "register_terminal"), 1u);
+}
+
 // Scripts see the kind, and still neither the key nor the UUID.
 TEST_F(SecureUnitTest, JsonOutputNamesTheKind) {
   Sim unit(kSecure);
@@ -164,6 +198,32 @@ TEST_F(SecureUnitTest, AWrongKeyIsOneErrorLineAndNothingIsWritten) {
   EXPECT_EQ(countWith(unit.Requests(), "set_control_info"), 0u);
 }
 
+// Registered once, the UUID holds for the run: a 403 after that is the
+// adapter's answer to the request, and no second registration.
+TEST_F(SecureUnitTest, ALaterForbiddenReplyRegistersNoMore) {
+  std::vector<std::string> options = kSecure;
+  options.insert(options.end(), {"--fault", "/aircon/get_sensor_info=status=403"});
+  Sim unit(options);
+  auto status = Run({"status", "-q", "-a", unit.address(), "--key", kKey});
+  EXPECT_EQ(status.exit_code, 0) << status.err;
+  std::vector<std::string> requests = unit.Requests();
+  EXPECT_EQ(countWith(requests, "register_terminal?key="), 1u);
+  EXPECT_EQ(countWith(requests, "get_sensor_info"), 1u);
+}
+
+TEST_F(SecureUnitTest, ARegistrationTheAdapterDoesNotConfirmIsOneErrorLine) {
+  std::vector<std::string> options = kSecure;
+  options.insert(options.end(), {"--fault", "/common/register_terminal=ret=PARAM NG"});
+  Sim unit(options);
+  auto on = Run({"on", "-q", "-a", unit.address(), "--key", kKey});
+  EXPECT_EQ(on.exit_code, 1);
+  EXPECT_EQ(on.out, "");
+  EXPECT_EQ(on.err, ErrorLine("Get \"https://" + unit.address() +
+                              "/common/register_terminal?key=REDACTED\": 200 OK: the adapter did "
+                              "not confirm the registration"));
+  EXPECT_EQ(countWith(unit.Requests(), "set_control_info"), 0u);
+}
+
 TEST_F(SecureUnitTest, NoKeyOrUuidInAnyOutputAtAnyLevelNorInAFailedRegistration) {
   std::vector<std::string> options = kSecure;
   options.insert(options.end(), {"--fault", "/common/register_terminal=close"});
@@ -199,7 +259,8 @@ TEST_F(SecureUnitTest, ACertificateThatChangedIsRefusedUntilItsLineIsDeleted) {
     EXPECT_EQ(Run({"status", "-q", "-a", address, "--key", kKey}).exit_code, 0);
   }
   const std::filesystem::path known = state() / "brisko" / "known-units";
-  ASSERT_TRUE(support::FileText(known).starts_with(address + " ")) << support::FileText(known);
+  ASSERT_NE(support::FileText(known).find("\n" + address + " - "), std::string::npos)
+      << support::FileText(known);
 
   // Another adapter (another certificate) at the same address.
   Sim replaced(kSecure, {}, address);
@@ -215,22 +276,31 @@ TEST_F(SecureUnitTest, ACertificateThatChangedIsRefusedUntilItsLineIsDeleted) {
   std::filesystem::remove(known);
   auto again = Run({"status", "-q", "-a", address, "--key", kKey});
   EXPECT_EQ(again.exit_code, 0) << again.err;
-  // Nothing went to the replaced unit before its certificate was checked.
-  std::vector<std::string> requests = replaced.Requests();
-  EXPECT_EQ(requests.size(), 6u);  // the second run only: 403, registration, four reads
+  std::vector<std::string> log = replaced.Log();
+  // Nothing went to the replaced unit before its certificate was checked:
+  // the second run only, 403, registration, four reads.
+  EXPECT_EQ(countWith(log, " HTTP/1.1"), 6u);
+  // Nor was the refusal tried again as a refused connection would be: one
+  // handshake for it, refused within the handshake, then one for each
+  // request of the second run.
+  EXPECT_EQ(countWith(log, "TLS handshake failed"), 1u);
+  EXPECT_EQ(countWith(log, "TLS handshake"), 1u + 6u);
 }
 
-// A client that checks no certificate, with the cipher list and signature
-// algorithms given (empty: OpenSSL's defaults, security level included);
-// gives the handshake's failure, or nothing.
-std::string handshakeWith(const std::string& address, const std::string& ciphers,
-                          const std::string& sigalgs = "") {
+// A client that checks no certificate, with brisko's settings for the
+// adapters changed by `change`, or with none of its own (OpenSSL's and the
+// system's); gives the handshake's failure, or nothing.
+std::string handshakeWith(const std::string& address,
+                          std::function<void(tls::ContextSettings&)> change) {
   namespace asio = boost::asio;
   asio::io_context io;
   asio::ssl::context context(asio::ssl::context::tls_client);
   context.set_verify_mode(asio::ssl::verify_none);
-  if (!ciphers.empty()) SSL_CTX_set_cipher_list(context.native_handle(), ciphers.c_str());
-  if (!sigalgs.empty()) SSL_CTX_set1_sigalgs_list(context.native_handle(), sigalgs.c_str());
+  if (change) {
+    tls::ContextSettings settings = daikin::http::AdapterSettings();
+    change(settings);
+    if (auto err = tls::Apply(context.native_handle(), settings)) return err.Message();
+  }
   asio::ssl::stream<asio::ip::tcp::socket> stream(io, context);
   auto colon = address.rfind(':');
   asio::ip::tcp::endpoint unit(asio::ip::make_address(address.substr(0, colon)),
@@ -241,16 +311,77 @@ std::string handshakeWith(const std::string& address, const std::string& ciphers
   return ec ? ec.message() : std::string();
 }
 
-// The settings brisko uses for these adapters are what makes the handshake
-// work: turning certificate checks off is not enough, and neither is the
-// security level without offering the SHA-1 signature the adapters make.
-TEST_F(SecureUnitTest, AClientAtTheDefaultSecurityLevelFailsTheHandshakeBriskoMakes) {
+// Each of brisko's settings for these adapters makes the handshake work:
+// turning certificate checks off is not enough, nor the security level
+// without the SHA-1 signature the adapters make, nor that signature at the
+// security level that OpenSSL and strict policies keep.
+TEST_F(SecureUnitTest, EachSettingOfTheAdaptersIsWhatMakesTheHandshake) {
   Sim unit(kSecure);
-  EXPECT_NE(handshakeWith(unit.address(), ""), "");
-  EXPECT_NE(handshakeWith(unit.address(), "DEFAULT:@SECLEVEL=0", "RSA+SHA256:RSA+SHA384"), "");
-  EXPECT_EQ(handshakeWith(unit.address(), "DEFAULT:@SECLEVEL=0", "RSA+SHA256:RSA+SHA1"), "");
+  EXPECT_NE(handshakeWith(unit.address(), nullptr), "");
+  EXPECT_NE(handshakeWith(unit.address(),
+                          [](tls::ContextSettings& s) {
+                            s.signatureAlgorithms = "RSA+SHA256:RSA+SHA384:RSA-PSS+SHA256";
+                          }),
+            "");
+  EXPECT_NE(handshakeWith(unit.address(),
+                          [](tls::ContextSettings& s) {
+                            s.cipherList = "DEFAULT";
+                            s.securityLevel = 1;
+                          }),
+            "");
+  EXPECT_NE(handshakeWith(unit.address(), [](tls::ContextSettings& s) { s.groups = "X25519"; }),
+            "");
+  EXPECT_EQ(handshakeWith(unit.address(), [](tls::ContextSettings&) {}), "");
   auto status = Run({"status", "-q", "-a", unit.address(), "--key", kKey});
   EXPECT_EQ(status.exit_code, 0) << status.err;
+}
+
+// These tests run twice, the second time under a strict system policy
+// (tests/e2e/strict-openssl.cnf): it must hold for a context that sets
+// nothing of its own, or that run would show nothing.
+TEST_F(SecureUnitTest, AStrictPolicyGivenHoldsForContextsWithoutSettingsOfTheirOwn) {
+  const char* conf = std::getenv("OPENSSL_CONF");
+  if (conf == nullptr || !std::string_view(conf).ends_with("/strict-openssl.cnf")) {
+    GTEST_SKIP() << "runs under tests/e2e/strict-openssl.cnf";
+  }
+  // Asio's context sets a protocol range of its own: OpenSSL's bare one.
+  std::unique_ptr<SSL_CTX, void (*)(SSL_CTX*)> plain(SSL_CTX_new(TLS_client_method()),
+                                                     SSL_CTX_free);
+  ASSERT_NE(plain, nullptr);
+  EXPECT_EQ(SSL_CTX_get_min_proto_version(plain.get()), TLS1_3_VERSION);
+  EXPECT_EQ(SSL_CTX_get_security_level(plain.get()), 2);
+}
+
+// --verbose says what each full handshake offered and what the unit chose:
+// the SHA-1 signature among the offered ones, whatever the system's policy.
+TEST_F(SecureUnitTest, VerboseTellsWhatTheHandshakeOfferedAndWhatTheUnitChose) {
+  Sim unit(kSecure);
+  auto status = Run({"status", "-v", "-a", unit.address(), "--key", kKey});
+  EXPECT_EQ(status.exit_code, 0) << status.err;
+  const std::string offered =
+      unit.address() +
+      ": TLS handshake offered TLS 1.3, TLS 1.2 with signatures ecdsa_secp256r1_sha256, "
+      "ecdsa_secp384r1_sha384, ecdsa_secp521r1_sha512, ed25519, ed448, rsa_pss_rsae_sha256, "
+      "rsa_pss_rsae_sha384, rsa_pss_rsae_sha512, rsa_pss_pss_sha256, rsa_pss_pss_sha384, "
+      "rsa_pss_pss_sha512, rsa_pkcs1_sha256, rsa_pkcs1_sha384, rsa_pkcs1_sha512, rsa_pkcs1_sha1, "
+      "ecdsa_sha1";
+  // One full handshake; the resumed ones tell nothing new.
+  EXPECT_EQ(Count(status.out,
+                  DebugLine(offered + "; the unit chose TLS 1.2, ECDHE-RSA-AES128-GCM-SHA256, "
+                                      "signature rsa_pkcs1_sha1, group secp256r1")),
+            1u)
+      << status.out;
+  EXPECT_EQ(Count(status.out, "TLS handshake"), 1u) << status.out;
+
+  support::RawPeer plain("HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\n\r\n");
+  auto failed = Run({"off", "-v", "-a", plain.Address(), "--key", kKey});
+  EXPECT_EQ(failed.exit_code, 1);
+  EXPECT_EQ(failed.err,
+            ErrorLine("Get \"https://" + plain.Address() +
+                      "/common/basic_info\": TLS handshake failed: wrong version number"));
+  const std::string before = plain.Address() + offered.substr(unit.address().size()) +
+                             "; the handshake ended before the unit chose";
+  EXPECT_EQ(Count(failed.out, DebugLine(before)), 1u) << failed.out;
 }
 
 TEST_F(SecureUnitTest, AFailedHandshakeIsOneErrorLineWithOpenSslsReason) {
@@ -278,6 +409,39 @@ TEST_F(SecureUnitTest, AFailedHandshakeIsOneErrorLineWithOpenSslsReason) {
   }
 }
 
+// A unit that closes its TLS connection (without close_notify) before a
+// byte of its reply says so as a plain unit does, after the same tries.
+TEST_F(SecureUnitTest, AUnitThatClosesBeforeTheReplyIsSaidSoAsForPlainHttp) {
+  support::TlsPeer peer(support::TlsPeer::Act::kCloseBeforeReply);
+  auto status = Run({"status", "-q", "-a", peer.Address(), "--key", kKey});
+  EXPECT_EQ(status.exit_code, 1);
+  EXPECT_EQ(status.err, ErrorLine("Get \"https://" + peer.Address() +
+                                  "/common/basic_info\": connection closed before the reply"));
+  EXPECT_EQ(peer.Requests().size(), 3u);
+}
+
+// Every handshake of a connection shows its certificate to the pin, the
+// renegotiation one too: one that shows another ends the request, and
+// nothing follows it (no registration with the key).
+TEST_F(SecureUnitTest, ARenegotiationThatShowsAnotherCertificateIsRefused) {
+  support::TlsPeer peer(support::TlsPeer::Act::kRenegotiate);
+  auto status = Run({"status", "-q", "-a", peer.Address(), "--key", kKey});
+  EXPECT_EQ(status.exit_code, 1);
+  const std::string known = (state() / "brisko" / "known-units").string();
+  EXPECT_EQ(
+      status.err,
+      ErrorLine("Get \"https://" + peer.Address() +
+                "/common/basic_info\": the unit's certificate is not the one it showed "
+                "before (SHA-256 " +
+                peer.SecondFingerprint() + "); if its adapter was replaced, delete the line of " +
+                peer.Address() + " from \"" + known + "\""));
+  std::vector<std::string> requests = peer.Requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_TRUE(requests[0].starts_with("GET /common/basic_info HTTP/1.1")) << requests[0];
+  EXPECT_EQ(peer.Handshakes(), 1);
+  EXPECT_NE(support::FileText(known).find(peer.Fingerprint()), std::string::npos);
+}
+
 // A classic unit and one that needs a key on the test network, found by one
 // discovery.
 class ClassicAndSecureTest : public SimNetworkTest {
@@ -296,7 +460,9 @@ class ClassicAndSecureTest : public SimNetworkTest {
   }
 };
 
-TEST_F(ClassicAndSecureTest, OneStatusReadsBothWithTheKeyAndNamesTheUnitThatLacksIt) {
+// The first runs of someone with one adapter: the key, then --trust-new
+// once; after that the unit is known by its pin, without either.
+TEST_F(ClassicAndSecureTest, OneStatusReadsBothOnceTheSecureUnitIsTrusted) {
   auto keyless = Status({});
   EXPECT_EQ(keyless.exit_code, 1);
   EXPECT_EQ(keyless.err,
@@ -304,13 +470,20 @@ TEST_F(ClassicAndSecureTest, OneStatusReadsBothWithTheKeyAndNamesTheUnitThatLack
                                 "in the configuration file)"));
   EXPECT_EQ(keyless.out, FixedUnitBlock(Unit(1)));
 
-  auto withKey = Status({"--key", kKey});
-  EXPECT_EQ(withKey.exit_code, 0) << withKey.err;
-  EXPECT_EQ(Count(withKey.out, "Current "), 2u) << withKey.out;
-  EXPECT_EQ(Count(withKey.out, FixedUnitBlock(Unit(1))), 1u) << withKey.out;
+  auto untrusted = Status({"--key", kKey});
+  EXPECT_EQ(untrusted.exit_code, 1);
+  EXPECT_EQ(untrusted.err,
+            ErrorLine(Unit(2) + ": a secure unit met for the first time; run once with "
+                                "--trust-new to trust it (or name it with --address)"));
+  EXPECT_EQ(untrusted.out, FixedUnitBlock(Unit(1)));
+
+  auto trusting = Status({"--key", kKey, "--trust-new"});
+  EXPECT_EQ(trusting.exit_code, 0) << trusting.err;
+  EXPECT_EQ(Count(trusting.out, "Current "), 2u) << trusting.out;
+  EXPECT_EQ(Count(trusting.out, FixedUnitBlock(Unit(1))), 1u) << trusting.out;
 
   // keys: by MAC, written as people write MACs; the wrong fallback key is
-  // not needed.
+  // not needed, nor --trust-new any more.
   const std::string config = dir().Write(
       "keys.yaml", "key: '" + kOtherKey + "'\nkeys:\n  0a:1b:2c:3d:4e:5f: '" + kKey + "'\n");
   auto byMac = Status({"-c", config});

@@ -21,22 +21,39 @@ class SimNetworkTest : public ::testing::Test {
   static bool CanBuildNetworks() { return geteuid() == 0; }
 
   // Brings the network up on subnet ("10.214.0"), its namespaces named after
-  // tag, with one unit for each list of brisko-sim options.
+  // tag, with one unit for each list of brisko-sim options, after them
+  // `bare` members where nothing runs until the test starts something there,
+  // and behind the router one far subnet for each list in far, of a unit for
+  // each list of options in it.
   void StartUnits(const std::string& tag, const std::string& subnet,
-                  const std::vector<std::vector<std::string>>& units) {
+                  const std::vector<std::vector<std::string>>& units,
+                  const std::vector<std::vector<std::vector<std::string>>>& far = {},
+                  int bare = 0) {
     prefix_ = tag + std::to_string(getpid());
     subnet_ = subnet;
-    auto up = testnet({"up", std::to_string(units.size())});
-    ASSERT_EQ(up.exit_code, 0) << up.err;
+    std::vector<std::string> up = {"up", std::to_string(units.size() + static_cast<size_t>(bare))};
+    for (const auto& farUnits : far) up.push_back(std::to_string(farUnits.size()));
+    auto made = testnet(up);
+    ASSERT_EQ(made.exit_code, 0) << made.err;
     up_ = true;
     for (size_t k = 1; k <= units.size(); ++k) {
-      std::vector<std::string> options = units[k - 1];
-      options.push_back("--udp");
-      // Broadcasts reach only a socket bound to the wildcard address.
-      sims_.push_back(
-          std::make_unique<Sim>(options, member("unit" + std::to_string(k)), "0.0.0.0:80"));
+      sims_.push_back(SimIn(static_cast<int>(k), units[k - 1]));
+    }
+    for (size_t k = 1; k <= far.size(); ++k) {
+      for (size_t j = 1; j <= far[k - 1].size(); ++j) {
+        start(far[k - 1][j - 1], "far" + std::to_string(k) + "-unit" + std::to_string(j));
+      }
     }
   }
+
+  // A simulator with options started in unit k's namespace, answering
+  // discovery.
+  std::unique_ptr<Sim> SimIn(int k, std::vector<std::string> options) {
+    return simIn("unit" + std::to_string(k), std::move(options));
+  }
+
+  // The file of unit k's network namespace, for support::RunInNamespace.
+  std::string Namespace(int k) const { return Namespace("unit" + std::to_string(k)); }
 
   void TearDown() override {
     sims_.clear();
@@ -67,9 +84,29 @@ class SimNetworkTest : public ::testing::Test {
   // Unit k's address, k from 1.
   std::string Unit(int k) const { return subnet_ + "." + std::to_string(10 + k); }
 
+  // The address of unit j of far subnet k, both from 1.
+  static std::string FarUnit(int k, int j) {
+    return "172.20." + std::to_string(k) + "." + std::to_string(1 + j);
+  }
+
+  // The file of a member's network namespace.
+  std::string Namespace(const std::string& member) const {
+    return "/run/netns/" + prefix_ + "-" + member;
+  }
+
   std::vector<std::unique_ptr<Sim>> sims_;
 
  private:
+  void start(std::vector<std::string> options, const std::string& name) {
+    sims_.push_back(simIn(name, std::move(options)));
+  }
+
+  std::unique_ptr<Sim> simIn(const std::string& name, std::vector<std::string> options) {
+    options.push_back("--udp");
+    // Broadcasts reach only a socket bound to the wildcard address.
+    return std::make_unique<Sim>(options, member(name), "0.0.0.0:80");
+  }
+
   std::vector<std::string> member(const std::string& name) const {
     return {kScript, "--prefix", prefix_, "--subnet", subnet_, "exec", name};
   }

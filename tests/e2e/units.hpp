@@ -16,6 +16,12 @@ inline const std::string kPowerReply =
     "curr_day_cool=0/0/0/0/0/0/0/0/0/0/0/0/20/20/20/20/20/20/3/0/0/0/0/0,"
     "prev_1day_cool=0/0/0/0/0/0/0/0/0/0/0/0/0/0/0/0/0/0/0/0/0/0/0/0";
 
+// This year's cooling sums to 30 tenths, heating to 75; last year's to
+// 12 and 240.
+inline const std::string kYearReply =
+    "ret=OK,curr_year_heat=45/30/0/0/0/0/0/0/0/0/0/0,prev_year_heat=60/60/0/0/0/0/0/0/0/0/60/60,"
+    "curr_year_cool=10/20/0/0/0/0/0/0/0/0/0/0,prev_year_cool=0/0/0/0/0/2/5/5/0/0/0/0";
+
 // The simulator's options for that unit, with more options after them.
 inline std::vector<std::string> FixedUnit(std::vector<std::string> more = {}) {
   std::vector<std::string> options = {
@@ -26,6 +32,8 @@ inline std::vector<std::string> FixedUnit(std::vector<std::string> more = {}) {
       "/aircon/get_sensor_info=body=" + kSensorReply,
       "--fault",
       "/aircon/get_day_power_ex=body=" + kPowerReply,
+      "--fault",
+      "/aircon/get_year_power_ex=body=" + kYearReply,
   };
   options.insert(options.end(), more.begin(), more.end());
   return options;

@@ -2,8 +2,9 @@
 // short duration (BRISKO_TEST_WATCH_FLOOR): rounds keep coming, start to
 // start a duration apart, a failed round or discovery does not end them, a
 // signal between or during them ends the watch with whole blocks and lines
-// only, memory stays flat over many rounds, and a unit that leaves is let
-// go (on a test network of its own).
+// only, memory stays flat over many rounds, a unit that leaves is let go
+// (on a test network of its own), and a unit that forgot brisko or changed
+// its interface is found again.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <time.h>
@@ -11,6 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <memory>
@@ -35,12 +37,13 @@ using Words = std::vector<std::string>;
 // brisko in the background, its watch allowed down to a millisecond; under
 // AddressSanitizer without the quarantine, which would hold freed memory
 // and so hide whether the program's own stays flat. program runs brisko
-// with args, or is brisko itself.
+// with args, or is brisko itself. The state folder is the test's own.
 std::unique_ptr<support::Background> watching(const Words& args, const TempDir& dir,
                                               Words program = {support::BriskoPath()}) {
   support::ProcessOptions options;
   options.argv = {"/usr/bin/env", "BRISKO_TEST_WATCH_FLOOR=1ms",
-                  "ASAN_OPTIONS=quarantine_size_mb=0:thread_local_quarantine_size_kb=0"};
+                  "ASAN_OPTIONS=quarantine_size_mb=0:thread_local_quarantine_size_kb=0",
+                  "XDG_STATE_HOME=" + (dir.path() / "state").string()};
   options.argv.insert(options.argv.end(), program.begin(), program.end());
   options.argv.insert(options.argv.end(), args.begin(), args.end());
   options.cwd = dir.path().string();
@@ -261,6 +264,71 @@ TEST(Watch, MemoryStaysFlatOverManyRounds) {
   ASSERT_GT(early, 0);
   EXPECT_LE(late - early, kBoundKib)
       << "after 200 rounds " << early << " KiB, after 3200 " << late << " KiB";
+}
+
+size_t countWith(const std::vector<std::string>& lines, std::string_view part) {
+  return static_cast<size_t>(std::count_if(lines.begin(), lines.end(), [&](const std::string& l) {
+    return l.find(part) != std::string::npos;
+  }));
+}
+
+// An adapter that is reset forgets the terminals it registered: the next
+// round registers again, and no round fails for it.
+TEST(Watch, ASecureUnitThatForgotTheUuidIsRegisteredAgain) {
+  TempDir dir;
+  const std::string key = "8203917461530";
+  Sim unit({"--protocol", "secure", "--key", key});
+  auto brisko = watching(
+      {"-q", "-o", "json", "status", "--watch", "20ms", "-a", unit.address(), "--key", key}, dir);
+  std::string first = brisko->ReadLine();
+  ASSERT_EQ(nlohmann::json::parse(first).value("name", ""), "Living room") << first;
+  ASSERT_EQ(kill(unit.pid(), SIGUSR1), 0);
+  ASSERT_TRUE(unit.AwaitRequest("reset: forgot 1 terminals"));
+  for (int round = 0; round < 4; ++round) {
+    std::string line = brisko->ReadLine();
+    ASSERT_FALSE(line.empty()) << "round " << round;
+    EXPECT_FALSE(nlohmann::json::parse(line).contains("error")) << line;
+  }
+  brisko->Signal(SIGTERM);
+  EXPECT_EQ(brisko->Wait().exit_code, 0);
+  EXPECT_EQ(countWith(unit.Log(), "register_terminal"), 2u);
+}
+
+// A round's kind, "" for none (an error's).
+std::string kindOf(const std::string& line) {
+  auto kind = nlohmann::json::parse(line)["kind"];
+  return kind.is_string() ? kind.get<std::string>() : "";
+}
+
+// A unit given by --address whose adapter was updated to the JSON firmware
+// answers 404 on the classic paths: the next round finds its kind anew.
+TEST(Watch, AUnitThatChangedItsInterfaceIsProbedAgain) {
+  TempDir dir;
+  auto classic = std::make_unique<Sim>(FixedUnit());
+  const std::string address = classic->address();
+  auto brisko = watching({"-q", "-o", "json", "status", "--watch", "20ms", "-a", address}, dir);
+  std::string first = brisko->ReadLine();
+  ASSERT_EQ(kindOf(first), "classic") << first;
+  classic.reset();
+  Sim json({"--protocol", "dsiot"}, {}, address);
+  // Rounds in flight while no unit listened fail on the connection
+  // (refused, or the old one closed); after them, one round meets the 404
+  // and the next reads the JSON unit.
+  std::vector<std::string> after;
+  for (int round = 0; round < 8; ++round) {
+    std::string line = brisko->ReadLine();
+    ASSERT_FALSE(line.empty()) << "round " << round;
+    bool connectionFailed = line.find("\"error\"") != std::string::npos &&
+                            line.find("404 Not Found") == std::string::npos;
+    if (connectionFailed) continue;
+    after.push_back(line);
+    if (kindOf(line) == "dsiot") break;
+  }
+  ASSERT_FALSE(after.empty());
+  EXPECT_EQ(kindOf(after.back()), "dsiot") << after.back();
+  EXPECT_LE(after.size(), 2u) << after.front();
+  brisko->Signal(SIGTERM);
+  EXPECT_EQ(brisko->Wait().exit_code, 0);
 }
 
 TEST(Watch, TheDurationIsCheckedBeforeAnyUnitIsAsked) {

@@ -1,3 +1,5 @@
+#include <sys/resource.h>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -16,30 +18,41 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// 10.213.69.1 onwards, count of them, each with the prefix of 10.213.68.0/22.
-std::vector<std::string> HostsOf22(int count) {
+// 10.213.65.1 onwards, count of them, each with the prefix of 10.213.64.0/19.
+std::vector<std::string> HostsOf19(std::size_t count) {
   std::vector<std::string> hosts;
-  for (int i = 0; i < count; ++i) {
-    hosts.push_back("10.213." + std::to_string(69 + i / 250) + "." + std::to_string(1 + i % 250) +
-                    "/22");
+  for (std::size_t i = 0; i < count; ++i) {
+    hosts.push_back("10.213." + std::to_string(65 + i / 250) + "." + std::to_string(1 + i % 250) +
+                    "/19");
   }
   return hosts;
 }
 
-// Three hundred hosts of the link answer discovery at once and keep sending
-// for three seconds, with datagrams of every size. The table takes 256 of
-// them, with one warning for the rest; each unit is read once (nothing
-// listens on their port 80, so each read is refused at once), and discovery
-// ends one poll interval after the flood stops, not before and not much
-// later.
+// The flood holds a socket for every host, more than a stock soft limit of
+// open files lets a process have.
+void RaiseOpenFileLimit() {
+  rlimit limit{};
+  getrlimit(RLIMIT_NOFILE, &limit);
+  limit.rlim_cur = limit.rlim_max;
+  setrlimit(RLIMIT_NOFILE, &limit);
+}
+
+// More hosts of the link than the table takes answer discovery at once and
+// keep sending for three seconds, with datagrams of every size. The table
+// takes 4096 of them, with one warning for the rest; each unit is read once
+// (nothing listens on their port 80, so each read is refused at once), all
+// at the same time although brisko starts with a soft limit of 1024 open
+// files, and discovery ends one poll interval after the flood stops, not
+// before and not much later.
 TEST(DiscoveryFlood, TakesAsManyUnitsAsTheTableHoldsAndEndsAfterTheFlood) {
-  support::PeerLink lan("fz0", "10.213.68.1/22", HostsOf22(300));
+  RaiseOpenFileLimit();
+  support::PeerLink lan("fz0", "10.213.64.1/19", HostsOf19(daikin::kMaxUnits + 100));
   ASSERT_FALSE(HasFatalFailure());
   e2e::TempDir dir;
 
-  DatagramFlood flood(lan, "10.213.68.1");
+  DatagramFlood flood(lan, "10.213.64.1");
   support::ProcessOptions options;
-  options.argv = {support::BriskoPath(), "status", "--quiet"};
+  options.argv = {"/usr/bin/prlimit", "--nofile=1024:", support::BriskoPath(), "status", "--quiet"};
   options.cwd = dir.path().string();
   support::Background brisko(options);
   std::this_thread::sleep_for(3s);
@@ -49,7 +62,7 @@ TEST(DiscoveryFlood, TakesAsManyUnitsAsTheTableHoldsAndEndsAfterTheFlood) {
 
   // The flood's senders fill the table, and none of them answers a read.
   EXPECT_EQ(r.exit_code, 1);
-  EXPECT_EQ(r.out, daikin::testing::Warn("More than 256 units answer, skipping the rest."));
+  EXPECT_EQ(r.out, daikin::testing::Warn("More than 4096 units answer, skipping the rest."));
   size_t read = 0;
   for (const auto& ip : lan.Hosts()) {
     size_t lines = Count(
@@ -58,7 +71,7 @@ TEST(DiscoveryFlood, TakesAsManyUnitsAsTheTableHoldsAndEndsAfterTheFlood) {
     read += lines;
   }
   EXPECT_EQ(read, daikin::kMaxUnits);
-  EXPECT_EQ(Count(r.err, "\n"), daikin::kMaxUnits) << r.err;
+  EXPECT_EQ(Count(r.err, "\n"), daikin::kMaxUnits) << r.err.substr(0, 4000);
   EXPECT_GT(flood.Sent(), lan.Hosts().size() * 10);
   // The poll interval is one second; the guard above it only catches a hang.
   EXPECT_GE(after, 1s);

@@ -9,6 +9,8 @@
 #include <thread>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "tests/e2e/harness.hpp"
 #include "tests/e2e/units.hpp"
 #include "tests/faults/lab.hpp"
@@ -103,6 +105,51 @@ TEST(UnitFaults, EachBrokenReplyIsOneClearErrorLine) {
     // Refused at the cap: what was read stays small, in memory and on the wire.
     EXPECT_LT(r.peak_rss_kib - baseline, 32 * 1024);
     EXPECT_LT(peer.BytesSent(), std::uint64_t{16} << 20);
+  }
+}
+
+// What a unit sends may be a megabyte; an error line quotes a few dozen
+// bytes of it, on standard error and in the JSON error alike.
+TEST(UnitFaults, AnErrorQuotesAFewDozenBytesOfWhatTheUnitSent) {
+  const std::string nines(500000, '9');
+  const std::string cut = std::string(40, '9') + "...";
+  struct Case {
+    const char* name;
+    std::vector<Step> steps;
+    std::string error;  // ADDR for the peer's address
+  };
+  const Case cases[] = {
+      {"a classic refusal",
+       {Step::Reply(HttpReply("ret=" + nines))},
+       "ADDR: device returned error ret=" + cut},
+      // Then the AirBase path gets the same body, which is no classic reply.
+      {"a JSON number past any double",
+       {Step::Reply(HttpReply("", "404 Not Found")),
+        Step::Reply(HttpReply(R"({"responses":[{"fr":"/dsiot/edge.adp_i","rsc":)" + nines + "}]}",
+                              "200 OK", "Content-Type: application/json\r\n"))},
+       "ADDR answers neither the classic, the JSON nor the AirBase interface: Get "
+       "\"http://ADDR/common/basic_info\": 404 Not Found; not a JSON reply: number overflow "
+       "parsing '" +
+           cut + "'; parse error on line 1, column 2: bare \" in non-quoted-field"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const char* output : {"text", "json"}) {
+      SCOPED_TRACE(output);
+      FakePeer peer(c.steps);
+      e2e::TempDir dir;
+      auto run = RunBrisko({"status", "-q", "-o", output, "--address", peer.Address()}, dir);
+      EXPECT_EQ(run.result.exit_code, 1);
+      std::string error = c.error;
+      for (size_t at; (at = error.find("ADDR")) != std::string::npos;) {
+        error.replace(at, 4, peer.Address());
+      }
+      if (std::string_view(output) == "text") {
+        EXPECT_EQ(run.result.err, e2e::ErrorLine(error));
+      } else {
+        EXPECT_EQ(nlohmann::json::parse(run.result.out)["error"], error);
+      }
+    }
   }
 }
 

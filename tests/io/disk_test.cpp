@@ -118,11 +118,14 @@ TEST_F(DiskTest, APrivateFileAndItsFolderKeepSshsRules) {
   };
   const bool root = geteuid() == 0;
   std::vector<Case> cases = {
-      {"a folder others may write to", [](auto& folder, auto&) { chmod(folder.c_str(), 01777); },
-       true, "is writable by others (mode 1777)"},
-      {"a folder its group may write to", [](auto& folder, auto&) { chmod(folder.c_str(), 0770); },
-       true, "is writable by others (mode 0770)"},
-      {"a file others may write to", [](auto&, auto& file) { chmod(file.c_str(), 0666); }, false,
+      {"a folder others may write to",
+       [](auto& folder, auto&) { EXPECT_EQ(chmod(folder.c_str(), 01777), 0); }, true,
+       "is writable by others (mode 1777)"},
+      {"a folder its group may write to",
+       [](auto& folder, auto&) { EXPECT_EQ(chmod(folder.c_str(), 0770), 0); }, true,
+       "is writable by others (mode 0770)"},
+      {"a file others may write to",
+       [](auto&, auto& file) { EXPECT_EQ(chmod(file.c_str(), 0666), 0); }, false,
        "is writable by others (mode 0666)"},
       {"a symbolic link as the file",
        [this](auto&, auto& file) {
@@ -133,7 +136,7 @@ TEST_F(DiskTest, APrivateFileAndItsFolderKeepSshsRules) {
       {"a FIFO as the file",
        [](auto&, auto& file) {
          fs::remove(file);
-         mkfifo(file.c_str(), 0600);
+         EXPECT_EQ(mkfifo(file.c_str(), 0600), 0);
        },
        false, "is a FIFO, not a regular file"},
       {"a socket as the file",
@@ -143,7 +146,7 @@ TEST_F(DiskTest, APrivateFileAndItsFolderKeepSshsRules) {
          sockaddr_un addr{};
          addr.sun_family = AF_UNIX;
          file.copy(addr.sun_path, sizeof addr.sun_path - 1);
-         bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+         EXPECT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
          close(fd);
        },
        false, "is a socket, not a regular file"},
@@ -172,7 +175,8 @@ TEST_F(DiskTest, APrivateFileAndItsFolderKeepSshsRules) {
     cases.push_back({"a device as the file",
                      [](auto&, auto& file) {
                        fs::remove(file);
-                       mknod(file.c_str(), S_IFCHR | 0600, makedev(1, 5));  // as /dev/zero
+                       // As /dev/zero.
+                       EXPECT_EQ(mknod(file.c_str(), S_IFCHR | 0600, makedev(1, 5)), 0);
                      },
                      false, "is a character device, not a regular file"});
   }

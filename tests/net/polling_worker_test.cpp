@@ -16,6 +16,7 @@
 #include "api/discovery/discovery_socket.hpp"
 #include "api/discovery/net.hpp"
 #include "api/discovery/polling_worker.hpp"
+#include "pkg/loop/task_group.hpp"
 #include "tests/net/console_capture.hpp"
 #include "tests/support/await.hpp"
 #include "tests/support/count.hpp"
@@ -78,7 +79,7 @@ class PollingWorkerTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_FALSE(HasFatalFailure());
-    ASSERT_FALSE(socket.Open(0, detail::kDiscoveryReceiveBuffer));
+    ASSERT_FALSE(socket.Open(0, detail::kDiscoveryReceiveBuffer, detail::kDiscoverySendBuffer));
   }
 
   // Runs one worker to its end and gives what it logged.
@@ -146,6 +147,46 @@ TEST_F(PollingWorkerTest, TheSocketHoldsAFullTableOfAnswersSentAtOnce) {
     ++received;
   }
   EXPECT_EQ(received, kMaxUnits);
+}
+
+// Reads that wait a moment at a time while datagrams keep coming, as a
+// sweep's do between its sends, beside a read that waits long, as a
+// broadcast's does: a read that takes its datagram just as its timer fires
+// still hands that datagram over.
+TEST_F(PollingWorkerTest, AReadThatTimesOutAsItsDatagramComesLosesNone) {
+  constexpr int kDatagrams = 5000;
+  int unit = support::BoundUdp("127.0.0.1", 0);
+  sockaddr_in to = support::SocketAddress("127.0.0.1", PortOf(socket.fd()));
+  std::thread sender([&] {
+    for (int i = 0; i < kDatagrams; ++i) {
+      sendto(unit, "answer", 6, 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+      std::this_thread::sleep_for(20us);
+    }
+  });
+  int received = 0;
+  auto reader = [&](std::chrono::nanoseconds wait) -> boost::asio::awaitable<void> {
+    char buffer[detail::kAnswerSize];
+    // Until all came, or none for a second after the sender ended.
+    auto last = std::chrono::steady_clock::now();
+    while (received < kDatagrams && std::chrono::steady_clock::now() - last < 1s) {
+      auto r = co_await socket.Receive(buffer, wait);
+      if (r.outcome == DiscoverySocket::Received::kFailed) break;
+      if (r.outcome == DiscoverySocket::Received::kDatagram) {
+        ++received;
+        last = std::chrono::steady_clock::now();
+      }
+    }
+  };
+  auto both = [&]() -> boost::asio::awaitable<void> {
+    loop::TaskGroup readers(co_await boost::asio::this_coro::executor);
+    readers.Spawn(reader(100ms));
+    readers.Spawn(reader(100us));
+    co_await readers.Wait();
+  };
+  Await(both());
+  sender.join();
+  close(unit);
+  EXPECT_EQ(received, kDatagrams);
 }
 
 TEST_F(PollingWorkerTest, TakesAnswersOfAnySizeUpTo2048Bytes) {

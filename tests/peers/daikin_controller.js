@@ -39,6 +39,11 @@ setTimeout(() => {
 const kSeed = '24';
 const running = [];
 
+// brisko keeps its cache in the run's folder, never the user's.
+function briskoEnv(dir) {
+  return { ...process.env, XDG_CACHE_HOME: path.join(dir, 'cache') };
+}
+
 // brisko-sim on a free loopback port; resolves to its address.
 function startSim(args) {
   const sim = spawn(simPath, ['--listen', '127.0.0.1:0', '--seed', kSeed, ...args], {
@@ -111,6 +116,7 @@ function briskoStatus(address) {
   try {
     const out = execFileSync(briskoPath, ['status', '-q', '--address', address], {
       cwd: dir,
+      env: briskoEnv(dir),
       encoding: 'utf8',
       timeout: 20000,
     });
@@ -244,7 +250,12 @@ function briskoOn(address, options) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'brisko-peer-'));
   try {
     const args = ['on', '-q', '--address', address, ...options];
-    const out = execFileSync(briskoPath, args, { cwd: dir, encoding: 'utf8', timeout: 20000 });
+    const out = execFileSync(briskoPath, args, {
+      cwd: dir,
+      env: briskoEnv(dir),
+      encoding: 'utf8',
+      timeout: 20000,
+    });
     console.log(`  brisko ${args.join(' ')}\n    -> ${out.trim()}`);
   } finally {
     fs.rmSync(dir, { recursive: true });

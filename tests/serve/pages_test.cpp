@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "cmd/brisko/serve/endpoints.hpp"
 #include "cmd/brisko/serve/history.hpp"
 #include "cmd/brisko/serve/status_page.hpp"
+#include "cmd/brisko/serve/web_text.hpp"
 #include "tests/support/count.hpp"
 
 namespace serve {

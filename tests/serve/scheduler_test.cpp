@@ -81,7 +81,10 @@ TEST(Scheduler, WorkRunsInTheUnitsTurnAndTheUnitIsReadRightAfter) {
   }
   const std::vector<std::string> read = {"/common/basic_info", "/aircon/get_control_info",
                                          "/aircon/get_sensor_info", "/aircon/get_day_power_ex"};
+  // This year's energy with the first read only: it is asked for at most
+  // every 15 minutes.
   std::vector<std::string> want = read;
+  want.push_back("/aircon/get_year_power_ex");
   want.insert(want.end(), {"/aircon/get_control_info", "/aircon/set_control_info"});
   want.insert(want.end(), read.begin(), read.end());
   EXPECT_EQ(paths, want);

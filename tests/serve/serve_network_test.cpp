@@ -285,11 +285,15 @@ TEST_F(ServeNetworkTest, ASecureUnitIsReadOnlyOnceTrusted) {
     return metrics.find(untrusted) == std::string::npos &&
            service.Body("/probe?target=" + Unit(2)).find("daikin_info{") != std::string::npos;
   }));
-  // No answer holds the key or the terminal UUID.
-  std::ifstream uuidFile(dir().path() / "private" / "brisko" / "terminal-uuid");
+  // No answer holds the key or the unit's terminal UUID, the last field of
+  // its line of known-units.
+  std::ifstream known(dir().path() / "private" / "brisko" / "known-units");
+  std::string line;
   std::string uuid;
-  std::getline(uuidFile, uuid);
-  ASSERT_EQ(uuid.size(), 32u);
+  while (std::getline(known, line)) {
+    if (!line.starts_with("#")) uuid = line.substr(line.rfind(' ') + 1);
+  }
+  ASSERT_EQ(uuid.size(), 32u) << line;
   for (const std::string& target : Words{"/metrics", "/sd", "/", "/probe?target=" + Unit(2)}) {
     std::string body = service.Body(target);
     EXPECT_EQ(body.find(key), std::string::npos) << target;

@@ -124,6 +124,13 @@ TEST(Serve, AnswersNothingElse) {
   auto post = client.Read();
   ASSERT_TRUE(post);
   EXPECT_EQ(post->status, 405);
+  // HEAD: the head a GET would get, and no body.
+  support::HttpClient head(service.port());
+  ASSERT_TRUE(head.Send("HEAD /healthz HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n"));
+  std::string answer = head.ReadRaw(4096, milliseconds(2000));
+  EXPECT_TRUE(answer.starts_with("HTTP/1.1 200 OK\r\n")) << answer;
+  EXPECT_NE(answer.find("Content-Length: 3\r\n"), std::string::npos) << answer;
+  EXPECT_TRUE(answer.ends_with("\r\n\r\n")) << answer;
   // Only the unit's own requests reached it: none for the probes.
   std::vector<std::string> requests = sim.Requests();
   for (const std::string& line : requests) EXPECT_EQ(line.find("probe"), std::string::npos);

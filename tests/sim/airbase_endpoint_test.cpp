@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "cmd/brisko-sim/kinds.hpp"
 #include "cmd/brisko-sim/query.hpp"
 #include "cmd/brisko-sim/reply.hpp"
 #include "tests/sim/reply_pairs.hpp"

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <numeric>
 #include <string>
 
 #include "cmd/brisko-sim/endpoints.hpp"
+#include "cmd/brisko-sim/kinds.hpp"
 #include "cmd/brisko-sim/unit.hpp"
 
 namespace sim {
@@ -26,7 +29,7 @@ TEST(Climate, SameSeedSameRun) {
     Unit unit(Identity{}, ControlSettings{}, seed, 10 * 60, true);
     std::string text;
     for (int64_t minute : {0, 1, 30, 600}) {
-      unit.AdvanceTo(minute);
+      unit.AdvanceTo(std::chrono::minutes(minute));
       text += Handle(unit, "GET", "/aircon/get_sensor_info").reply.Text() + "\n";
       text += Handle(unit, "GET", "/aircon/get_day_power_ex").reply.Text() + "\n";
     }

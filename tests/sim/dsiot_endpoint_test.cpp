@@ -7,6 +7,7 @@
 
 #include "cmd/brisko-sim/energy_record.hpp"
 #include "cmd/brisko-sim/faults.hpp"
+#include "cmd/brisko-sim/kinds.hpp"
 
 namespace sim {
 namespace {

@@ -1,4 +1,5 @@
 #include "cmd/brisko-sim/endpoints.hpp"
+#include "cmd/brisko-sim/kinds.hpp"
 
 #include <gtest/gtest.h>
 
@@ -78,17 +79,6 @@ TEST(Endpoints, EveryReplyIsOneLineOfPairs) {
 }
 
 // The parts of a "/"-separated series, as numbers.
-std::vector<int> seriesOf(const std::string& text) {
-  std::vector<int> values;
-  size_t start = 0;
-  while (start <= text.size()) {
-    size_t slash = std::min(text.find('/', start), text.size());
-    values.push_back(std::stoi(text.substr(start, slash - start)));
-    start = slash + 1;
-  }
-  return values;
-}
-
 int sum(const std::vector<int>& values) { return std::accumulate(values.begin(), values.end(), 0); }
 
 TEST(Endpoints, ClockAsUnitsWriteIt) {
@@ -104,21 +94,21 @@ TEST(Endpoints, EnergyRepliesAgree) {
   Unit unit = makeUnit();
   unit.SetClock({std::chrono::year(2024) / 3 / 2, 14, 0, 0});
   auto day = Get(unit, "/aircon/get_day_power_ex");
-  int today_heat = sum(seriesOf(day["curr_day_heat"]));
-  int today_cool = sum(seriesOf(day["curr_day_cool"]));
-  int yesterday = sum(seriesOf(day["prev_1day_heat"])) + sum(seriesOf(day["prev_1day_cool"]));
+  int today_heat = sum(SeriesOf(day["curr_day_heat"]));
+  int today_cool = sum(SeriesOf(day["curr_day_cool"]));
+  int yesterday = sum(SeriesOf(day["prev_1day_heat"])) + sum(SeriesOf(day["prev_1day_cool"]));
 
   auto week = Get(unit, "/aircon/get_week_power");
   EXPECT_EQ(week["today_runtime"], std::to_string(unit.climate().RuntimeMinutesToday()));
-  std::vector<int> datas = seriesOf(week["datas"]);
+  std::vector<int> datas = SeriesOf(week["datas"]);
   ASSERT_EQ(datas.size(), 7u);
   EXPECT_EQ(datas[6], (today_heat + today_cool) * 100);
   EXPECT_EQ(datas[5], yesterday * 100);
 
   auto week_ex = Get(unit, "/aircon/get_week_power_ex");
   EXPECT_EQ(week_ex["s_dayw"], "6");  // a Saturday
-  std::vector<int> heat = seriesOf(week_ex["week_heat"]);
-  std::vector<int> cool = seriesOf(week_ex["week_cool"]);
+  std::vector<int> heat = SeriesOf(week_ex["week_heat"]);
+  std::vector<int> cool = SeriesOf(week_ex["week_cool"]);
   ASSERT_EQ(heat.size(), 14u);
   ASSERT_EQ(cool.size(), 14u);
   EXPECT_EQ(heat[0], today_heat);
@@ -128,14 +118,14 @@ TEST(Endpoints, EnergyRepliesAgree) {
   }
 
   auto year = Get(unit, "/aircon/get_year_power");
-  EXPECT_EQ(seriesOf(year["previous_year"]).size(), 12u);
-  std::vector<int> this_year = seriesOf(year["this_year"]);
+  EXPECT_EQ(SeriesOf(year["previous_year"]).size(), 12u);
+  std::vector<int> this_year = SeriesOf(year["this_year"]);
   ASSERT_EQ(this_year.size(), 3u);
   EXPECT_EQ(this_year[2], (datas[5] + datas[6] + 500) / 1000);
 
   auto year_ex = Get(unit, "/aircon/get_year_power_ex");
-  std::vector<int> year_heat = seriesOf(year_ex["curr_year_heat"]);
-  std::vector<int> year_cool = seriesOf(year_ex["curr_year_cool"]);
+  std::vector<int> year_heat = SeriesOf(year_ex["curr_year_heat"]);
+  std::vector<int> year_cool = SeriesOf(year_ex["curr_year_cool"]);
   ASSERT_EQ(year_heat.size(), 12u);
   ASSERT_EQ(year_cool.size(), 12u);
   EXPECT_EQ(year_heat[2] + year_cool[2], (datas[5] + datas[6]) / 100);
@@ -143,7 +133,7 @@ TEST(Endpoints, EnergyRepliesAgree) {
   EXPECT_GE(year_heat[1] + year_cool[1],
             (datas[0] + datas[1] + datas[2] + datas[3] + datas[4]) / 100);
   for (size_t month = 3; month < 12; ++month) EXPECT_EQ(year_heat[month] + year_cool[month], 0);
-  EXPECT_EQ(seriesOf(year_ex["prev_year_cool"]).size(), 12u);
+  EXPECT_EQ(SeriesOf(year_ex["prev_year_cool"]).size(), 12u);
 }
 
 TEST(Endpoints, IdentityAsUnitsSendIt) {

@@ -3,6 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <string>
+#include <vector>
+
+#include "cmd/brisko-sim/query.hpp"
+#include "tests/sim/reply_pairs.hpp"
 
 namespace sim {
 namespace {
@@ -41,6 +46,44 @@ TEST(RecordedDay, FollowsTheSeasons) {
   }
   EXPECT_GT(winter_heat, 0);
   EXPECT_GT(summer_cool, 0);
+}
+
+// A unit that runs past midnight: yesterday becomes the day before and
+// keeps what the climate booked, today becomes yesterday, and the older
+// days move back one each, in every reply; the new year starts anew.
+TEST(EnergyRecord, TheHistoryMovesWithTheClock) {
+  ControlSettings heating;
+  ASSERT_TRUE(ApplyControl(heating, *ParseQuery("pow=1&mode=4&stemp=30.0"), Missing::kKeep));
+  Unit unit(Identity{}, heating, 3, 23 * 60, true);
+  unit.SetClock({year(2026) / 12 / 31, 23, 0, 0});
+  auto week = [&unit](const char* key) {
+    return SeriesOf(Get(unit, "/aircon/get_week_power_ex")[key]);
+  };
+  std::vector<int> heat = week("week_heat");
+  std::vector<int> cool = week("week_cool");
+  std::string december = Get(unit, "/aircon/get_year_power_ex")["curr_year_heat"];
+
+  unit.AdvanceTo(std::chrono::hours(2));
+  EXPECT_EQ(unit.clock().date, year(2027) / 1 / 1);
+  EXPECT_EQ(unit.clock().hour, 1);
+  EXPECT_EQ(Get(unit, "/aircon/get_week_power_ex")["s_dayw"], "5");  // a Friday
+  std::vector<int> heatAfter = week("week_heat");
+  std::vector<int> coolAfter = week("week_cool");
+  // The heating ran all the last hour of the year.
+  EXPECT_GT(heatAfter[1], heat[0]);
+  EXPECT_EQ(coolAfter[1], cool[0]);
+  for (size_t ago = 1; ago + 1 < 14; ++ago) {
+    EXPECT_EQ(heatAfter[ago + 1], heat[ago]) << ago;
+    EXPECT_EQ(coolAfter[ago + 1], cool[ago]) << ago;
+  }
+  auto year_ex = Get(unit, "/aircon/get_year_power_ex");
+  EXPECT_EQ(SeriesOf(year_ex["curr_year_heat"])[0], heatAfter[0]);
+  std::vector<int> lastYear = SeriesOf(year_ex["prev_year_heat"]);
+  EXPECT_EQ(lastYear[11], SeriesOf(december)[11] + heatAfter[1] - heat[0]);
+
+  // A day on, the last day of December is still what the climate booked.
+  unit.AdvanceTo(std::chrono::hours(2 + 24));
+  EXPECT_EQ(week("week_heat")[2], heatAfter[1]);
 }
 
 }  // namespace

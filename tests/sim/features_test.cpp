@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <utility>
@@ -11,6 +12,7 @@
 
 #include "cmd/brisko-sim/endpoints.hpp"
 #include "cmd/brisko-sim/features.hpp"
+#include "cmd/brisko-sim/kinds.hpp"
 
 namespace sim {
 namespace {
@@ -172,7 +174,7 @@ TEST(SimFeatures, SpecialModesAsAUnitTakesThem) {
   // Switching off ends powerful and econo; while the unit is off they are
   // taken and do not start, and streamer starts.
   ASSERT_EQ(ret(unit, "/aircon/set_control_info?pow=0&mode=3&stemp=24.0&shum=0"), "OK");
-  unit.AdvanceTo(unit.Minute() + 1);
+  unit.AdvanceTo(std::chrono::minutes(unit.Minute() + 1));
   EXPECT_EQ(valueOf(unit, "/aircon/get_control_info", "adv"), "");
   EXPECT_EQ(ret(unit, mode + "spmode_kind=1&set_spmode=1"), "OK");
   EXPECT_EQ(ret(unit, mode + "spmode_kind=2&set_spmode=1"), "OK");
@@ -182,9 +184,9 @@ TEST(SimFeatures, SpecialModesAsAUnitTakesThem) {
   // Powerful ends by itself after 20 minutes.
   ASSERT_EQ(ret(unit, "/aircon/set_control_info?pow=1&mode=3&stemp=24.0&shum=0"), "OK");
   ASSERT_EQ(ret(unit, mode + "spmode_kind=1&set_spmode=1"), "OK");
-  unit.AdvanceTo(unit.Minute() + 19);
+  unit.AdvanceTo(std::chrono::minutes(unit.Minute() + 19));
   EXPECT_EQ(valueOf(unit, "/aircon/get_control_info", "adv"), "2/13");
-  unit.AdvanceTo(unit.Minute() + 1);
+  unit.AdvanceTo(std::chrono::minutes(unit.Minute() + 1));
   EXPECT_EQ(valueOf(unit, "/aircon/get_control_info", "adv"), "13");
 
   // A unit without special modes has nothing to switch.

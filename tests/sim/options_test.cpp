@@ -59,6 +59,8 @@ TEST(Options, ReadsEveryOption) {
                          "--caps=en_spmode=0",
                          "--louvre",
                          "split",
+                         "--clock",
+                         "unset",
                          "--verbose"},
                         options);
   EXPECT_EQ(parsed.status, 0) << parsed.err;
@@ -82,6 +84,7 @@ TEST(Options, ReadsEveryOption) {
   EXPECT_FALSE(options.model.demand_control);
   EXPECT_EQ(options.model.special_modes, 0);
   EXPECT_TRUE(options.model.split_louvre);
+  EXPECT_EQ(options.clock, ClockState::kUnset);
   EXPECT_TRUE(options.verbose);
 }
 
@@ -179,6 +182,9 @@ TEST(Options, RefusesWithAMessageNamingTheOption) {
        "s_fdir 0-3, en_fdir 0 or 1, dmnd 0 or 1, en_spmode 0-7"},
       {{"--louvre", "both"},
        "invalid argument \"both\" for \"--louvre\" flag: want combined or split"},
+      {{"--clock", "wrong"},
+       "invalid argument \"wrong\" for \"--clock\" flag: want set, unset or a local time "
+       "YYYY-MM-DDTHH:MM:SS"},
       {{"--protocol", "https"},
        "invalid argument \"https\" for \"--protocol\" flag: want classic, dsiot, secure or "
        "airbase"},
@@ -224,6 +230,42 @@ TEST(Options, TheKeyGoesWithTheSecureProtocolOnly) {
   EXPECT_EQ(options.identity.protocol, Protocol::kSecure);
   EXPECT_EQ(options.key, "0123456789012");
   EXPECT_TRUE(options.keep_alive);
+}
+
+// No JSON unit's clock is known: it cannot be one without.
+TEST(Options, AUnitWithoutAClockIsNoJsonUnit) {
+  Options options;
+  Parsed parsed = parse({"--protocol", "dsiot", "--clock", "unset"}, options);
+  EXPECT_EQ(parsed.status, 1);
+  EXPECT_FALSE(parsed.ran);
+  for (const char* protocol : {"classic", "airbase"}) {
+    Options taken;
+    EXPECT_TRUE(parse({"--protocol", protocol, "--clock", "unset"}, taken).ran) << protocol;
+  }
+}
+
+// --clock's third form: the local time to start at, a real one, on any
+// kind of unit; the last --clock wins.
+TEST(Options, ClockTakesTheLocalTimeToStartAt) {
+  Options options;
+  ASSERT_TRUE(
+      parse({"--protocol", "dsiot", "--clock", "unset", "--clock", "2024-02-29T23:59:58"}, options)
+          .ran);
+  EXPECT_EQ(options.clock, ClockState::kSet);
+  ASSERT_TRUE(options.clock_start);
+  EXPECT_EQ(options.clock_start->date, std::chrono::year(2024) / 2 / 29);
+  EXPECT_EQ(options.clock_start->MinuteOfDay(), 23 * 60 + 59);
+  EXPECT_EQ(options.clock_start->second, 58);
+  Options set;
+  ASSERT_TRUE(parse({"--clock", "2027-01-04T12:00:00", "--clock", "set"}, set).ran);
+  EXPECT_FALSE(set.clock_start);
+  for (const char* wrong :
+       {"2023-02-29T12:00:00", "2027-01-04T24:00:00", "2027-01-04T12:60:00", "2027-01-04 12:00:00",
+        "2027-1-4T12:00:00", "2027-01-04T12:00", "2027-01-04T12:00:00Z", "+027-01-04T12:00:00"}) {
+    SCOPED_TRACE(wrong);
+    Options refused;
+    EXPECT_FALSE(parse({"--clock", wrong}, refused).ran);
+  }
 }
 
 // The help is made from the option table; what it must keep is the text

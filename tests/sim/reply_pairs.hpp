@@ -7,8 +7,10 @@
 #include <algorithm>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "cmd/brisko-sim/endpoints.hpp"
+#include "cmd/brisko-sim/kinds.hpp"
 
 namespace sim {
 
@@ -27,6 +29,18 @@ inline std::map<std::string, std::string> PairsOf(const std::string& text) {
     start = comma + 1;
   }
   return pairs;
+}
+
+// The numbers of a list the unit joins with "/" ("0/5/12").
+inline std::vector<int> SeriesOf(const std::string& text) {
+  std::vector<int> values;
+  size_t start = 0;
+  while (start <= text.size()) {
+    size_t slash = std::min(text.find('/', start), text.size());
+    values.push_back(std::stoi(text.substr(start, slash - start)));
+    start = slash + 1;
+  }
+  return values;
 }
 
 // The pairs of a GET the unit serves (status 200).

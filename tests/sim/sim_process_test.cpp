@@ -157,6 +157,18 @@ TEST(SimProcess, StartsWithTheGivenStateAndPlaceholders) {
   }
 }
 
+// --clock names the local time the unit starts at, which its clock and its
+// energy history keep to, whatever the host's.
+TEST(SimProcess, StartsAtTheClockGiven) {
+  Sim sim({"--clock", "2027-01-04T12:00:00"});
+  Client client(sim.port);
+  EXPECT_TRUE(
+      pairsOf(bodyOf(client.Get("/common/get_datetime")))["cur"].starts_with("2027/1/4 12:0:"));
+  EXPECT_EQ(pairsOf(bodyOf(client.Get("/aircon/get_week_power_ex")))["s_dayw"], "1");
+  std::string thisYear = pairsOf(bodyOf(client.Get("/aircon/get_year_power")))["this_year"];
+  EXPECT_EQ(thisYear.find('/'), std::string::npos) << thisYear;  // January alone
+}
+
 TEST(SimProcess, SeedGivesTheDefaultMac) {
   auto macOf = [](const std::string& seed) {
     Sim sim({"--seed", seed});

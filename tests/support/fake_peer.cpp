@@ -295,6 +295,12 @@ std::vector<std::string> FakePeer::Requests() const {
   return requests_;
 }
 
+std::vector<std::string> FakePeer::Targets() const {
+  std::vector<std::string> targets;
+  for (const std::string& request : Requests()) targets.push_back(RequestTarget(request));
+  return targets;
+}
+
 std::uint64_t FakePeer::BytesSent() const {
   std::lock_guard lock(mu_);
   return bytes_sent_;

@@ -111,6 +111,8 @@ class FakePeer {
   std::size_t Closed() const;
   // The requests received so far (head and body), in order, exactly as they came.
   std::vector<std::string> Requests() const;
+  // Their targets ("/path?query"), in order.
+  std::vector<std::string> Targets() const;
   // Bytes written to clients so far.
   std::uint64_t BytesSent() const;
 

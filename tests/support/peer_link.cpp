@@ -58,7 +58,8 @@ PeerLink::PeerLink(std::string name, const std::string& local,
   }
   nsPath_ = "/proc/" + std::to_string(getpid()) + "/fd/" + std::to_string(ns_);
   Shell("ip link add " + name_ + " type veth peer name eth0 netns " + nsPath_ + " && ip link set " +
-        name_ + " addrgenmode none && ip addr add " + local + " dev " + name_);
+        name_ + " addrgenmode none");
+  if (!local.empty()) Shell("ip addr add " + local + " dev " + name_);
   std::string batch = "link set eth0 addrgenmode none\n";
   for (const auto& peer : peers) {
     batch += "addr add " + peer + " dev eth0\n";

@@ -24,7 +24,8 @@ void RunInNewNamespace(const std::function<void()>& fn);
 // as units on a LAN are. Removed again with the object.
 class PeerLink {
  public:
-  // name: the test's end, carrying local ("10.213.9.1/24"); the far end is
+  // name: the test's end, carrying local ("10.213.9.1/24", or nothing when
+  // empty, for a link reached only by routes); the far end is
   // eth0 of the peer namespace, carrying the peer addresses
   // ("10.213.9.11/24", ...). Neither end gets an IPv6 link-local address,
   // so that every address is one the test chose.

@@ -9,15 +9,42 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <stdexcept>
+#include <string>
+#include <string_view>
+#include <system_error>
 
 namespace support {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// Every program a test starts keeps its cache in a folder of the test
+// process's own, made before main and removed at its end, never in the
+// user's: brisko remembers the kind of each unit given by address, and two
+// tests that meet one loopback port would share what one of them found.
+struct OwnCacheFolder {
+  OwnCacheFolder() {
+    const char* temp = std::getenv("TMPDIR");
+    path = std::string(temp != nullptr && temp[0] == '/' ? temp : "/tmp") + "/brisko-cache.XXXXXX";
+    if (mkdtemp(path.data()) == nullptr) {
+      path.clear();
+      return;
+    }
+    setenv("XDG_CACHE_HOME", path.c_str(), 1);
+  }
+  ~OwnCacheFolder() {
+    std::error_code ignored;
+    if (!path.empty()) std::filesystem::remove_all(path, ignored);
+  }
+  std::string path;
+};
+const OwnCacheFolder ownCacheFolder;
 
 struct Pipe {
   int read = -1;
@@ -36,6 +63,10 @@ pid_t Spawn(const ProcessOptions& options, Pipe in, Pipe out, Pipe err) {
   std::vector<char*> args;
   for (auto& a : argv) args.push_back(a.data());
   args.push_back(nullptr);
+  std::vector<std::string> environment = EnvironmentWith(options.env);
+  std::vector<char*> envp;
+  for (auto& e : environment) envp.push_back(e.data());
+  envp.push_back(nullptr);
 
   pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork failed");
@@ -50,7 +81,7 @@ pid_t Spawn(const ProcessOptions& options, Pipe in, Pipe out, Pipe err) {
     signal(SIGPIPE, SIG_DFL);
     setpgid(0, 0);
     if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0) _exit(126);
-    execv(args[0], args.data());
+    execve(args[0], args.data(), envp.data());
     _exit(127);
   }
   close(in.read);
@@ -122,6 +153,21 @@ void Reap(pid_t pid, ProcessResult& result, Clock::time_point deadline) {
 }
 
 }  // namespace
+
+std::vector<std::string> EnvironmentWith(const std::vector<std::string>& changes) {
+  auto nameOf = [](std::string_view entry) { return entry.substr(0, entry.find('=')); };
+  std::vector<std::string> environment;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    std::string_view name = nameOf(*entry);
+    bool changed = std::any_of(changes.begin(), changes.end(),
+                               [&](const std::string& change) { return nameOf(change) == name; });
+    if (!changed) environment.emplace_back(*entry);
+  }
+  for (const std::string& change : changes) {
+    if (change.find('=') != std::string::npos) environment.push_back(change);
+  }
+  return environment;
+}
 
 std::vector<std::string> InNetns(std::vector<std::string> argv) {
   argv.insert(argv.begin(), BRISKO_IN_NETNS);

@@ -16,6 +16,8 @@ struct ProcessOptions {
   // of brisko without --address must set this.
   bool new_netns = false;
   std::chrono::milliseconds timeout{20000};
+  // Changes to the test's environment: NAME=VALUE sets, NAME alone unsets.
+  std::vector<std::string> env;
 };
 
 struct ProcessResult {
@@ -66,6 +68,10 @@ class Background {
   bool done_ = false;
   ProcessResult result_;
 };
+
+// The test's environment with the changes (ProcessOptions::env), made
+// before a fork, so that the child has only to exec.
+std::vector<std::string> EnvironmentWith(const std::vector<std::string>& changes);
 
 // The argv that runs argv inside a fresh network namespace.
 std::vector<std::string> InNetns(std::vector<std::string> argv);

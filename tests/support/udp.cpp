@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <iterator>
 #include <thread>
 #include <utility>
@@ -59,8 +60,14 @@ std::vector<std::string> UdpAnswerer::Requests() {
   return requests_;
 }
 
-// Broadcasts reach only a socket bound to the wildcard address; a unit
-// answers from the port it listens on.
+std::vector<std::string> UdpAnswerer::Destinations() {
+  std::lock_guard guard(lock_);
+  return destinations_;
+}
+
+// Broadcasts reach only a socket bound to the wildcard address, a datagram
+// to one of the unit addresses the socket bound to it; a unit answers from
+// the port it listens on.
 void UdpAnswerer::open(const std::vector<std::string>& from) {
   listener_ = BoundUdp("0.0.0.0", 30050, !from.empty());
   if (listener_ < 0) return;
@@ -68,27 +75,53 @@ void UdpAnswerer::open(const std::vector<std::string>& from) {
     int fd = BoundUdp(ip, 30050, true);
     if (fd >= 0) senders_.push_back(fd);
   }
+  int on = 1;
+  setsockopt(listener_, IPPROTO_IP, IP_PKTINFO, &on, sizeof on);
+  for (int fd : senders_) setsockopt(fd, IPPROTO_IP, IP_PKTINFO, &on, sizeof on);
   thread_ = std::thread([this] { serve(); });
 }
 
 void UdpAnswerer::serve() {
+  std::vector<pollfd> sockets{{listener_, POLLIN, 0}};
+  for (int fd : senders_) sockets.push_back({fd, POLLIN, 0});
   while (!stop_) {
-    pollfd p{listener_, POLLIN, 0};
-    if (poll(&p, 1, 20) <= 0) continue;
-    char buffer[65536];
-    sockaddr_in from{};
-    socklen_t size = sizeof from;
-    ssize_t n =
-        recvfrom(listener_, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &size);
-    if (n < 0) continue;
-    {
-      std::lock_guard guard(lock_);
-      requests_.emplace_back(buffer, static_cast<size_t>(n));
+    if (poll(sockets.data(), sockets.size(), 20) <= 0) continue;
+    for (const pollfd& p : sockets) {
+      if (p.revents & POLLIN) answer(p.fd);
     }
-    for (int fd : senders_.empty() ? std::vector<int>{listener_} : senders_) {
-      for (const auto& reply : replies_) {
-        sendto(fd, reply.data(), reply.size(), 0, reinterpret_cast<sockaddr*>(&from), size);
-      }
+  }
+}
+
+void UdpAnswerer::answer(int fd) {
+  char buffer[65536];
+  sockaddr_in from{};
+  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(in_pktinfo))];
+  iovec data{buffer, sizeof buffer};
+  msghdr message{};
+  message.msg_name = &from;
+  message.msg_namelen = sizeof from;
+  message.msg_iov = &data;
+  message.msg_iovlen = 1;
+  message.msg_control = control;
+  message.msg_controllen = sizeof control;
+  ssize_t n = recvmsg(fd, &message, MSG_DONTWAIT);
+  if (n < 0) return;
+  char destination[INET_ADDRSTRLEN] = "?";
+  for (cmsghdr* c = CMSG_FIRSTHDR(&message); c != nullptr; c = CMSG_NXTHDR(&message, c)) {
+    if (c->cmsg_level != IPPROTO_IP || c->cmsg_type != IP_PKTINFO) continue;
+    in_pktinfo info;
+    std::memcpy(&info, CMSG_DATA(c), sizeof info);
+    inet_ntop(AF_INET, &info.ipi_addr, destination, sizeof destination);
+  }
+  {
+    std::lock_guard guard(lock_);
+    requests_.emplace_back(buffer, static_cast<size_t>(n));
+    destinations_.emplace_back(destination);
+  }
+  for (int sender : senders_.empty() ? std::vector<int>{listener_} : senders_) {
+    for (const auto& reply : replies_) {
+      sendto(sender, reply.data(), reply.size(), 0, reinterpret_cast<sockaddr*>(&from),
+             message.msg_namelen);
     }
   }
 }

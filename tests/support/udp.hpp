@@ -25,10 +25,10 @@ sockaddr_in SocketAddress(const std::string& ip, std::uint16_t port);
 int BoundUdp(const std::string& ip, std::uint16_t port, bool shared = false);
 
 // Stands in for units on a LAN: answers every datagram that reaches UDP port
-// 30050 with each of the replies in order, sent back to the sender's address
-// and port from port 30050 of each of the unit addresses in turn, or from
-// the listening socket itself when none are given. Runs until the object
-// goes.
+// 30050, broadcast or sent to one of its addresses, with each of the
+// replies in order, sent back to the sender's address and port from port
+// 30050 of each of the unit addresses in turn, or from the listening socket
+// itself when none are given. Runs until the object goes.
 class UdpAnswerer {
  public:
   // In the calling thread's namespace, answering from each of from, or
@@ -44,10 +44,13 @@ class UdpAnswerer {
 
   // The datagrams received so far, in order of arrival.
   std::vector<std::string> Requests();
+  // Where each of them was sent: a broadcast address, or one of the host's.
+  std::vector<std::string> Destinations();
 
  private:
   void open(const std::vector<std::string>& from);
   void serve();
+  void answer(int fd);
 
   std::vector<std::string> replies_;
   int listener_ = -1;
@@ -55,6 +58,7 @@ class UdpAnswerer {
   std::atomic<bool> stop_{false};
   std::mutex lock_;
   std::vector<std::string> requests_;
+  std::vector<std::string> destinations_;
   std::thread thread_;
 };
 

@@ -12,16 +12,17 @@
 
 namespace {
 
-// status takes no words.
+// status and energy take no words.
 cli::ArgumentRule statusArgs(const Settings&) { return cli::ExactArgs(0); }
 
-// on and off take no words, and write only the formats that switches have.
+// on, off and clock take no words, and write only the formats that
+// switches have.
 cli::ArgumentRule switchArgs(const Settings& s) {
   return [&s](const cli::Command& command, const std::vector<std::string>& words) {
     if (auto err = cli::ExactArgs(0)(command, words)) return err;
     if (!s.output->switches) {
       return brisko::Error::New(fmt::format(
-          R"(invalid argument "{0}" for "-o, --output" flag: the {0} output is for status only)",
+          R"(invalid argument "{0}" for "-o, --output" flag: the {0} output is for status and energy)",
           s.output->name));
     }
     return brisko::Error();
@@ -41,10 +42,36 @@ cli::ArgumentRule powerOnArgs(const Settings& s) {
   };
 }
 
-// serve answers over HTTP: a run's output formats are not its own.
+// Every command works on units: an address names the one unit and
+// discovers nothing, so ranges to sweep beside it contradict it; and the
+// ranges together stay within what is swept.
+cli::ArgumentRule unitArgs(cli::ArgumentRule words, const Settings& s) {
+  return [words = std::move(words), &s](const cli::Command& command,
+                                        const std::vector<std::string>& given) {
+    if (auto err = words(command, given)) return err;
+    if (s.subnets.empty()) return brisko::Error();
+    if (!s.address.empty()) {
+      return brisko::Error::New(
+          "--subnet with --address: an address names the one unit to work on, and nothing is "
+          "discovered");
+    }
+    if (auto err = daikin::CheckSweepRanges(s.subnets)) {
+      return brisko::Error::New("--subnet: " + err.Message());
+    }
+    return brisko::Error();
+  };
+}
+
+// serve answers over HTTP: a run's output formats are not its own; and no
+// person watches it to vouch for a new unit.
 cli::ArgumentRule serveArgs(const Settings& s) {
   return [&s](const cli::Command& command, const std::vector<std::string>& words) {
     if (auto err = cli::ExactArgs(0)(command, words)) return err;
+    if (s.trustNew) {
+      return brisko::Error::New(
+          "--trust-new and serve: a service trusts no unit met for the first time; trust it with "
+          "a run of brisko status --trust-new");
+    }
     if (s.output != &OutputFormats().front()) {
       return brisko::Error::New(
           fmt::format(R"(invalid argument "{}" for "-o, --output" flag: serve writes no output )"
@@ -67,6 +94,8 @@ constexpr std::array kCommands = {
     CommandEntry{Action::kStatus, "Current status of daikin aircon", statusArgs},
     CommandEntry{Action::kPowerOn, "Power on daikin aircon", powerOnArgs},
     CommandEntry{Action::kPowerOff, "Power off daikin aircon", switchArgs},
+    CommandEntry{Action::kClock, "Set the units' clocks to this machine's time", switchArgs},
+    CommandEntry{Action::kEnergy, "Energy each unit used per day and per month", statusArgs},
     CommandEntry{Action::kServe, "Serve the units' readings over HTTP for Prometheus", serveArgs},
 };
 
@@ -74,7 +103,7 @@ cli::Command commandOf(const CommandEntry& entry, Settings& s, const RunCommand&
   return cli::Command{
       .use = std::string(CommandName(entry.action)),
       .summary = std::string(entry.summary),
-      .args = entry.args(s),
+      .args = unitArgs(entry.args(s), s),
       .run = [action = entry.action, &s, run](
                  const cli::Command&, const std::vector<std::string>&) { return run(action, s); },
       .options = OptionsOf(entry.action, s),

@@ -14,3 +14,8 @@ brisko::Error CheckAdapterKey(std::string_view text);
 // The text as an error may show it: the first two characters, then one "*"
 // for each further byte, so that a key with a typo is not shown whole.
 std::string MaskedKey(std::string_view text);
+
+// The text with every run of 13 or more digits masked as MaskedKey masks a
+// key, wherever it stands: a key written where a unit's address or a key's
+// name belongs is still a key.
+std::string MaskedKeys(std::string_view text);

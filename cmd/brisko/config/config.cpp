@@ -1,15 +1,13 @@
 #include "cmd/brisko/config/config.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
-#include <cerrno>
+#include <cctype>
 
+#include "cmd/brisko/config/adapter_key.hpp"
 #include "cmd/brisko/config/config_decoder.hpp"
-#include "pkg/error/system_reason.hpp"
+#include "pkg/io/disk.hpp"
 #include "pkg/text/quote.hpp"
 
 namespace {
@@ -18,37 +16,13 @@ namespace {
 // given by mistake must not take all memory.
 constexpr size_t kMaxConfigBytes = 1 << 20;
 
-// The whole file, or the errno of the failed step; ENOENT means there is none,
-// EFBIG that it is larger than kMaxConfigBytes.
-struct FileContent {
-  std::string data;
-  int error = 0;
-};
-
-FileContent readWholeFile(const std::string& path) {
-  FileContent result;
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    result.error = errno;
-    return result;
+// The file's faults start the line after "Could not load config: ", as
+// they always have: `Cannot read "PATH": REASON`.
+std::string asSentence(std::string message) {
+  if (!message.empty()) {
+    message[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(message[0])));
   }
-  char buf[4096];
-  while (true) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      result.error = errno;  // EISDIR for a directory
-      break;
-    }
-    if (n == 0) break;
-    result.data.append(buf, static_cast<size_t>(n));
-    if (result.data.size() > kMaxConfigBytes) {
-      result.error = EFBIG;
-      break;
-    }
-  }
-  ::close(fd);
-  return result;
+  return message;
 }
 
 std::string warning(const config::Decoded::UnknownKey& key, const std::string& path,
@@ -66,20 +40,19 @@ namespace config {
 std::pair<std::vector<std::string>, brisko::Error> Load(const std::string& path,
                                                         ConfigPresence presence,
                                                         std::span<const FileKey> keys) {
-  FileContent file = readWholeFile(path);
-  if (file.error == ENOENT && presence == ConfigPresence::kOptional) return {};
-  if (file.error != 0) {
-    return {{},
-            brisko::Error::New("Cannot read " + text::Quote(path) + ": " +
-                               brisko::SystemReason(file.error))};
-  }
+  io::FileRead file = io::SystemDisk().Read(path, kMaxConfigBytes, io::Access::kNamed);
+  if (file.missing && presence == ConfigPresence::kOptional) return {};
+  if (file.err) return {{}, brisko::Error::New(asSentence(file.err.Message()))};
   Decoded decoded;
-  if (auto err = Decode(file.data, keys, decoded)) {
-    return {{}, brisko::Error::New("Unmarshal error: " + err.Message())};
+  if (auto err = Decode(file.content, keys, decoded)) {
+    return {{}, brisko::Error::New(MaskedKeys("Unmarshal error: " + err.Message()))};
   }
-  if (decoded.failedCheck) return {{}, decoded.failedCheck};
+  if (decoded.failedCheck)
+    return {{}, brisko::Error::New(MaskedKeys(decoded.failedCheck.Message()))};
   std::vector<std::string> warnings;
-  for (const auto& key : decoded.unknown_keys) warnings.push_back(warning(key, path, keys));
+  for (const auto& key : decoded.unknown_keys) {
+    warnings.push_back(MaskedKeys(warning(key, path, keys)));
+  }
   return {std::move(warnings), {}};
 }
 

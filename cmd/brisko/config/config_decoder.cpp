@@ -203,6 +203,11 @@ class ConfigDecoder : public YAML::EventHandler {
     // sections; null for any other.
     const FileKey* pairs = nullptr;
     std::string section{};
+    // The list of a top-level key whose value is a list, where it starts,
+    // and its items so far; null for any other.
+    const FileKey* items = nullptr;
+    YAML::Mark start;
+    size_t count = 0;
   };
 
   void remember(YAML::anchor_t anchor, const Node& n) {
@@ -225,20 +230,30 @@ class ConfigDecoder : public YAML::EventHandler {
     c.kind = kind;
     c.anchor = anchor;
     c.top = stack_.empty();
-    if (kind == NodeKind::Mapping && stack_.size() == 1 && !stack_.back().expect_key) {
+    if (stack_.size() == 1 && !stack_.back().expect_key) {
       const FileKey* key = keyOf(stack_.back());
-      if (key != nullptr && key->shape == FileShape::kTextPairs) c.pairs = key;
+      if (key != nullptr && kind == NodeKind::Mapping && key->shape == FileShape::kTextPairs) {
+        c.pairs = key;
+      }
+      if (key != nullptr && kind == NodeKind::List && key->shape == FileShape::kTextList) {
+        c.items = key;
+      }
     }
     if (kind == NodeKind::Mapping && !stack_.empty() && opensSection(stack_.back())) {
       c.pairs = stack_.back().pairs;
       c.section = *stack_.back().current_key;
     }
+    c.start = mark;
     stack_.push_back(std::move(c));
   }
 
   void close() {
     Collection done = std::move(stack_.back());
     stack_.pop_back();
+    if (done.items != nullptr && done.count == 0) {
+      refuse(done.start, std::string(done.items->name) +
+                             " is an empty list: " + std::string(done.items->whenEmpty));
+    }
     // An alias of this collection carries what it carries.
     if (done.anchor != YAML::NullAnchor) anchors_[done.anchor].carries = done.carries;
     end(done.carries);
@@ -247,6 +262,7 @@ class ConfigDecoder : public YAML::EventHandler {
   void begin(const YAML::Mark& mark, const Node& n) {
     if (stack_.empty()) return topLevel(mark, n);
     Collection& parent = stack_.back();
+    if (parent.items != nullptr) return item(parent, mark, n);
     if (parent.kind != NodeKind::Mapping) return;
     if (parent.pairs != nullptr) return pair(parent, mark, n);
     if (parent.expect_key) return key(parent, mark, n);
@@ -325,18 +341,33 @@ class ConfigDecoder : public YAML::EventHandler {
 
   // A top-level key's value, in the shape its key asks for.
   void value(const FileKey& key, const YAML::Mark& mark, const Node& n) {
+    // A list says so itself.
+    if (n.alias && key.shape != FileShape::kTextList) refuseAlias(mark, key.name);
+    const bool null = n.kind == NodeKind::Null;
     switch (key.shape) {
       case FileShape::kText:
-        return take(key, mark, plainText(mark, n, key.name));
+        return take(key, mark, plainText(mark, n, key.name), {}, {}, {}, null);
       case FileShape::kScalar:
         // Any scalar is taken as written.
-        if (n.kind == NodeKind::Null) return take(key, mark, "");
+        if (null) return take(key, mark, "", {}, {}, {}, true);
         if (n.kind == NodeKind::Scalar) return take(key, mark, n.text);
         refuse(mark, std::string(key.name) + " is " + kindName(n.kind) + ", not a scalar");
       case FileShape::kTextPairs:
         if (n.kind != NodeKind::Mapping && n.kind != NodeKind::Null) {
           refuse(mark, std::string(key.name) + " is " + kindName(n.kind) + ", not " +
                            std::string(key.pairs));
+        }
+        return;
+      case FileShape::kTextList:
+        if (n.alias) {
+          refuse(mark, std::string(key.name) + " is an alias: write the list itself");
+        }
+        if (n.kind == NodeKind::Null) {
+          refuse(mark, std::string(key.name) + " is empty: " + std::string(key.whenEmpty));
+        }
+        if (n.kind != NodeKind::List) {
+          refuse(mark, std::string(key.name) + " is " + kindName(n.kind) + ", not " +
+                           std::string(key.list));
         }
         return;
     }
@@ -351,6 +382,18 @@ class ConfigDecoder : public YAML::EventHandler {
     }
     const auto& sections = mapping.pairs->sections;
     return std::find(sections.begin(), sections.end(), *mapping.current_key) != sections.end();
+  }
+
+  // One item of a key whose value is a list, plain text.
+  void item(Collection& list, const YAML::Mark& mark, const Node& n) {
+    const FileKey& key = *list.items;
+    if (++list.count > key.maxItems) {
+      refuse(mark,
+             std::string(key.name) + " lists more than " + std::to_string(key.maxItems) + " items");
+    }
+    std::string name(key.itemName);
+    if (n.alias) refuse(mark, name + " is an alias: write it itself");
+    take(key, mark, plainText(mark, n, name));
   }
 
   // One pair of a key whose value is pairs: its name, then its value, both
@@ -374,10 +417,14 @@ class ConfigDecoder : public YAML::EventHandler {
   // kept for when the document is read whole.
   void take(const FileKey& key, const YAML::Mark& mark, const std::string& text,
             std::string_view name = {}, std::string_view nameWhere = {},
-            std::string_view section = {}) {
+            std::string_view section = {}, bool null = false) {
     std::string where = position(mark);
-    FileValue value{
-        .text = text, .where = where, .name = name, .nameWhere = nameWhere, .section = section};
+    FileValue value{.text = text,
+                    .where = where,
+                    .name = name,
+                    .nameWhere = nameWhere,
+                    .section = section,
+                    .null = null};
     if (auto err = key.take(value)) refuse(mark, err.Message());
     std::optional<brisko::Error>& failed = failedChecks_[static_cast<size_t>(&key - keys_.data())];
     if (!key.check || failed) return;
@@ -387,8 +434,7 @@ class ConfigDecoder : public YAML::EventHandler {
   // The text of a node the tool reads: written out, plain text, or null
   // (empty).
   static std::string plainText(const YAML::Mark& mark, const Node& n, std::string_view name) {
-    if (n.alias)
-      refuse(mark, std::string(name) + " is an alias: write the " + std::string(name) + " itself");
+    if (n.alias) refuseAlias(mark, name);
     switch (n.kind) {
       case NodeKind::Null:
         return {};
@@ -400,6 +446,10 @@ class ConfigDecoder : public YAML::EventHandler {
       default:
         refuse(mark, std::string(name) + " is " + kindName(n.kind) + ", not a scalar");
     }
+  }
+
+  [[noreturn]] static void refuseAlias(const YAML::Mark& mark, std::string_view name) {
+    refuse(mark, std::string(name) + " is an alias: write the " + std::string(name) + " itself");
   }
 
   void unknownKey(std::string name, const YAML::Mark& mark) {

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "pkg/text/dotted_quad.hpp"
 #include "pkg/text/utf8.hpp"
 
 namespace {
@@ -49,26 +50,6 @@ bool endsNumeric(std::string_view host) {
   if (host.ends_with('.')) host.remove_suffix(1);
   size_t dot = host.rfind('.');
   return looksNumeric(dot == std::string_view::npos ? host : host.substr(dot + 1));
-}
-
-// Exactly four decimal parts of 0 to 255, without leading zeros, which the
-// C library would read as octal.
-std::optional<std::array<uint8_t, 4>> parseDottedQuad(std::string_view host) {
-  std::array<uint8_t, 4> parts{};
-  for (size_t i = 0; i < parts.size(); ++i) {
-    size_t dot = i + 1 < parts.size() ? host.find('.') : host.size();
-    if (dot == std::string_view::npos) return std::nullopt;
-    std::string_view part = host.substr(0, dot);
-    if (!allDigits(part) || part.size() > 3 || (part.size() > 1 && part[0] == '0')) {
-      return std::nullopt;
-    }
-    unsigned value = 0;
-    std::from_chars(part.data(), part.data() + part.size(), value);
-    if (value > 255) return std::nullopt;
-    parts[i] = static_cast<uint8_t>(value);
-    host.remove_prefix(std::min(dot + 1, host.size()));
-  }
-  return parts;
 }
 
 Error checkIPv4(const std::array<uint8_t, 4>& a) {
@@ -160,7 +141,7 @@ Error CheckUnitAddress(std::string_view address) {
   if (hasPort && !isPort(port)) return notAnAddress();
   if (address.starts_with('[')) return checkIPv6(host);
   if (endsNumeric(host)) {
-    auto quad = parseDottedQuad(host);
+    auto quad = text::ParseDottedQuad(host);
     return quad ? checkIPv4(*quad) : notAnAddress();
   }
   return isHostName(host) ? Error() : notAnAddress();

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cmd/brisko/config/action.hpp"
+#include "cmd/brisko/output/history_view.hpp"
 #include "cmd/brisko/output/output.hpp"
 #include "cmd/brisko/output/unit_json.hpp"
 #include "pkg/logger/logger.hpp"
@@ -30,19 +31,25 @@ std::string timeText(std::chrono::system_clock::time_point at) {
 }
 
 // DEL and the C1 controls are valid in JSON strings as they are, but would
-// drive a terminal; written as \u escapes, the line shows as it is and
-// reads back the same. They can stand only inside strings.
+// drive a terminal; U+2028 and U+2029 are valid too, but readers that split
+// lines on every Unicode line end (Python's splitlines, JavaScript before
+// ES2019) would cut the line there. Written as \u escapes, the line shows
+// as it is and reads back the same. They can stand only inside strings.
 std::string escapeControls(const std::string& dumped) {
   std::string out;
   out.reserve(dumped.size());
   for (std::size_t i = 0; i < dumped.size(); ++i) {
     auto b = static_cast<unsigned char>(dumped[i]);
     auto next = i + 1 < dumped.size() ? static_cast<unsigned char>(dumped[i + 1]) : 0;
+    auto third = i + 2 < dumped.size() ? static_cast<unsigned char>(dumped[i + 2]) : 0;
     if (b == 0x7F) {
       out += "\\u007f";
     } else if (b == 0xC2 && next >= 0x80 && next <= 0x9F) {
       out += fmt::format("\\u{:04x}", next);
       ++i;
+    } else if (b == 0xE2 && next == 0x80 && (third == 0xA8 || third == 0xA9)) {
+      out += third == 0xA8 ? "\\u2028" : "\\u2029";
+      i += 2;
     } else {
       out += dumped[i];
     }
@@ -71,6 +78,18 @@ class JsonReport final : public Report {
   bool Read(const daikin::Daikin& unit) override {
     std::vector<std::string> lines = {JsonStatusLine(unit, std::chrono::system_clock::now())};
     return output::Emit(unit.Address, lines);
+  }
+
+  // The days and months, dated here where the unit gave no date; empty
+  // beside no_history, the reason, for a unit that gives none.
+  bool Energy(const daikin::Daikin& unit) override {
+    Object object = head(unit);
+    unit_json::PutIdentity(object, unit);
+    std::string why = WhyNoHistory(unit);
+    unit_json::PutHistory(object,
+                          why.empty() ? DatedHere(*unit.EnergyHistory) : daikin::DatedHistory{});
+    if (!why.empty()) object["no_history"] = why;
+    return write(unit, object);
   }
 
   // The unit's one object waits for what follows the switch.
@@ -110,11 +129,22 @@ class JsonReport final : public Report {
     return write(unit, object);
   }
 
+  bool ClockSet(const daikin::Daikin& unit, bool set) override {
+    Object object = head(unit);
+    unit_json::PutIdentity(object, unit);
+    object["set"] = set;
+    return write(unit, object);
+  }
+
   void Failed(const daikin::Daikin& unit, std::string_view error) override {
     logger::Error(error);
     Object object = head(unit);
     unit_json::PutIdentity(object, unit);
-    if (action_ != Action::kStatus) object["switched"] = false;
+    if (action_ == Action::kClock) {
+      object["set"] = false;
+    } else if (action_ == Action::kPowerOn || action_ == Action::kPowerOff) {
+      object["switched"] = false;
+    }
     unit_json::PutText(object, "error", error);
     write(unit, object);
   }
@@ -147,6 +177,7 @@ std::string JsonStatusLine(const daikin::Daikin& unit, std::chrono::system_clock
   }
   if (unit.SensorInfo) unit_json::PutSensors(object, *unit.SensorInfo);
   if (unit.PowerInfo) unit_json::PutEnergy(object, *unit.PowerInfo);
+  unit_json::PutEnergyThisYear(object, unit.EnergyHistory);
   unit_json::PutMoreReadings(object, unit);
   if (unit.Zones && !unit.Zones->InUse.empty()) unit_json::PutZones(object, unit.Zones->InUse);
   return lineOf(object);

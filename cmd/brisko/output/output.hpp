@@ -21,4 +21,9 @@ namespace output {
 // not empty), not a silent loss. Gives whether they were written.
 bool Emit(std::string_view address, std::span<const std::string> lines);
 
+// The same for lines whose every text from the network is escaped for the
+// terminal already: they go out as they are, the colours of their own in
+// them.
+bool EmitShown(std::string_view address, std::span<const std::string> lines);
+
 }  // namespace output

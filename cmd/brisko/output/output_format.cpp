@@ -12,10 +12,11 @@ constexpr std::array kFormats = {
     OutputFormat{.name = "text",
                  .help = "status blocks and switching lines",
                  .forPeople = true,
+                 .thisYear = false,
                  .writer = NewTextReport},
     OutputFormat{.name = "json", .help = "one JSON object per unit", .writer = NewJsonReport},
     OutputFormat{.name = "prometheus",
-                 .help = "the Prometheus text exposition (status only)",
+                 .help = "the Prometheus text exposition (status and energy)",
                  .switches = false,
                  .writer = NewPrometheusReport},
 };

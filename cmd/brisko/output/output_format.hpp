@@ -20,6 +20,9 @@ struct OutputFormat {
   // Whether the log's informative lines may go beside it on standard output:
   // people read them there, programs would read them as units.
   bool forPeople = false;
+  // Whether status reads this year's energy for it, which the status block
+  // does not show.
+  bool thisYear = true;
   // The report of an action in this format.
   std::unique_ptr<Report> (*writer)(Action action) = nullptr;
 };

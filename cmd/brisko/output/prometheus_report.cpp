@@ -31,6 +31,7 @@ enum Family : std::size_t {
   kInsideHumidity,
   kTargetHumidity,
   kEnergyToday,
+  kEnergyThisYear,
   kCompressorFrequency,
   kPowerDraw,
   kWifiSignal,
@@ -41,6 +42,7 @@ enum Family : std::size_t {
 struct FamilyText {
   const char* name;
   const char* help;
+  const char* type = "gauge";
 };
 
 constexpr std::array<FamilyText, kFamilies> kFamilyTexts = {{
@@ -54,6 +56,10 @@ constexpr std::array<FamilyText, kFamilies> kFamilyTexts = {{
     {"daikin_inside_humidity_percent", "The relative humidity inside."},
     {"daikin_target_humidity_percent", "The target relative humidity."},
     {"daikin_energy_today_joules", "The energy used today, by direction (3.6 MJ are 1 kWh)."},
+    {"daikin_energy_joules_total",
+     "The energy used this year so far, by direction, as the unit counts it; it starts anew "
+     "with the year.",
+     "counter"},
     {"daikin_compressor_frequency_hertz", "The frequency the compressor runs at."},
     {"daikin_power_draw_watts", "The power the unit draws now, as it reports it."},
     {"daikin_wifi_signal_dbm", "The strength of the adapter's Wi-Fi signal."},
@@ -106,17 +112,8 @@ std::string modeLabel(const daikin::Mode& mode) {
 class PrometheusReport final : public PrometheusGauges {
  public:
   bool Read(const daikin::Daikin& unit) override {
-    Unit& samples = units_[unit.Address];
-    samples = {};
     Labels labels = unitLabels(unit);
-    add(samples, kUp, labels, 1);
-    if (unit.BasicInfo) {
-      Labels info = labels;
-      info.Add("kind", daikin::NameOf(unit.Kind()));
-      info.Add("type", unit.BasicInfo->Type.value);
-      info.Add("firmware", unit.BasicInfo->Version.value);
-      add(samples, kInfo, info, 1);
-    }
+    Unit& samples = readAnew(unit, labels);
     if (unit.ControlInfo) {
       const daikin::ControlInfo& control = *unit.ControlInfo;
       const daikin::ControlFields& known = control.Known;
@@ -145,6 +142,7 @@ class PrometheusReport final : public PrometheusGauges {
         add(samples, kEnergyToday, byDirection, joules(Reading(*energy)));
       }
     }
+    addThisYear(samples, labels, unit.EnergyHistory);
     MoreReadings more = MoreReadingsOf(unit);
     add(samples, kCompressorFrequency, labels, toDouble(more.compressorHz));
     add(samples, kPowerDraw, labels, toDouble(more.powerDrawWatts));
@@ -153,8 +151,15 @@ class PrometheusReport final : public PrometheusGauges {
     return true;
   }
 
+  // The unit's identity and this year's counters.
+  bool Energy(const daikin::Daikin& unit) override {
+    Labels labels = unitLabels(unit);
+    addThisYear(readAnew(unit, labels), labels, unit.EnergyHistory);
+    return true;
+  }
+
   bool Switched(const daikin::Daikin&, bool) override { return true; }
-  // The exposition is for status alone: a switch's lines are the log's.
+  // The exposition is for status and energy: a switch's lines are the log's.
   bool FollowedUp(const daikin::Daikin&, const daikin::FeatureSettings&,
                   std::string_view error) override {
     if (!error.empty()) logger::Error(error);
@@ -164,6 +169,8 @@ class PrometheusReport final : public PrometheusGauges {
   bool ZonesSwitched(const daikin::Daikin&, const std::vector<daikin::Zone>&, bool) override {
     return true;
   }
+
+  bool ClockSet(const daikin::Daikin&, bool) override { return true; }
 
   void Failed(const daikin::Daikin& unit, std::string_view error) override {
     logger::Error(error);
@@ -197,7 +204,7 @@ class PrometheusReport final : public PrometheusGauges {
       if (lines.empty()) continue;
       const FamilyText& text = kFamilyTexts[family];
       exposition.push_back(fmt::format("# HELP {} {}", text.name, text.help));
-      exposition.push_back(fmt::format("# TYPE {} gauge", text.name));
+      exposition.push_back(fmt::format("# TYPE {} {}", text.name, text.type));
       exposition.insert(exposition.end(), lines.begin(), lines.end());
     }
     return exposition;
@@ -213,6 +220,42 @@ class PrometheusReport final : public PrometheusGauges {
     labels.Add("name", unit.BasicInfo ? std::string_view(unit.BasicInfo->Name.value) : "");
     labels.Add("mac", unit.BasicInfo ? std::string_view(unit.BasicInfo->Mac.value) : "");
     return labels;
+  }
+
+  // A unit read: its samples anew, that it is up, and its identity.
+  Unit& readAnew(const daikin::Daikin& unit, const Labels& labels) {
+    Unit& samples = units_[unit.Address];
+    samples = {};
+    add(samples, kUp, labels, 1);
+    if (!unit.BasicInfo) return samples;
+    Labels info = labels;
+    info.Add("kind", daikin::NameOf(unit.Kind()));
+    info.Add("type", unit.BasicInfo->Type.value);
+    info.Add("firmware", unit.BasicInfo->Version.value);
+    add(samples, kInfo, info, 1);
+    return samples;
+  }
+
+  // This year's sum so far, where the unit's reply gives it: cooling and
+  // heating where it tells them apart, else the total alone, so that the
+  // directions add up to the unit's energy.
+  static void addThisYear(Unit& samples, const Labels& labels,
+                          const std::optional<daikin::EnergyHistory>& history) {
+    if (!history || history->Status != daikin::HistoryStatus::kRead) return;
+    daikin::EnergyAmounts year = history->YearSoFar();
+    auto counter = [&](const char* direction, std::optional<std::int64_t> wattHours) {
+      Labels byDirection = labels;
+      byDirection.Add("direction", direction);
+      // 3600 J to a Wh: a whole number, whatever the sum.
+      add(samples, kEnergyThisYear, byDirection,
+          wattHours ? std::optional<double>(static_cast<double>(*wattHours) * 3600) : std::nullopt);
+    };
+    if (history->ThisYear.Split) {
+      counter("cooling", year.CoolingWh);
+      counter("heating", year.HeatingWh);
+    } else {
+      counter("total", year.TotalWh);
+    }
   }
 
   static std::optional<double> toDouble(std::optional<std::int64_t> reading) {

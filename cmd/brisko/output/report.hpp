@@ -15,9 +15,13 @@ class Report {
  public:
   virtual ~Report() = default;
 
-  // A unit read whole for status. False when the output could not be
-  // written (an error line says so).
+  // A unit read whole for status (with this year's energy where the format
+  // carries it). False when the output could not be written (an error line
+  // says so).
   virtual bool Read(const daikin::Daikin& unit) = 0;
+  // A unit whose energy history was read for energy, or that gives none
+  // (its EnergyHistory says why; the turn wrote the line that says so).
+  virtual bool Energy(const daikin::Daikin& unit) = 0;
   // A unit whose write the unit has confirmed: switched on or off. What
   // follows the switch (special modes, demand control) is told after it.
   virtual bool Switched(const daikin::Daikin& unit, bool on) = 0;
@@ -29,6 +33,9 @@ class Report {
   // opened (on) or closed.
   virtual bool ZonesSwitched(const daikin::Daikin& unit, const std::vector<daikin::Zone>& zones,
                              bool on) = 0;
+  // A unit whose clock `clock` set (set), or left as it was: the unit says
+  // it is set, or has none.
+  virtual bool ClockSet(const daikin::Daikin& unit, bool set) = 0;
   // A unit that could not be read or switched, with the text of its error
   // line (UnitError's); writes the line, and whatever else the format says
   // of a failed unit.

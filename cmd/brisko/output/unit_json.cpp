@@ -1,7 +1,10 @@
 #include "cmd/brisko/output/unit_json.hpp"
 
+#include <fmt/format.h>
+
 #include <nlohmann/json.hpp>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -25,6 +28,17 @@ Object coded(const Coded& value) {
   object["code"] = value.value;
   object["name"] = value.String();
   return object;
+}
+
+// The kWh of each direction, null where the unit gave none.
+void putAmounts(Object& object, const daikin::EnergyAmounts& amounts) {
+  auto kwh = [](std::optional<std::int64_t> wattHours) -> std::optional<double> {
+    if (!wattHours) return std::nullopt;
+    return static_cast<double>(*wattHours) / 1000;
+  };
+  object["cooling_kwh"] = numberOrNull(kwh(amounts.CoolingWh));
+  object["heating_kwh"] = numberOrNull(kwh(amounts.HeatingWh));
+  object["total_kwh"] = numberOrNull(kwh(amounts.TotalWh));
 }
 
 }  // namespace
@@ -112,6 +126,37 @@ void PutEnergy(Object& object, const daikin::PowerInfo& energy) {
   today["cooling"] = numberOrNull(Reading(energy.DayCool));
   today["heating"] = numberOrNull(Reading(energy.DayHeat));
   object["energy_today"] = std::move(today);
+}
+
+void PutEnergyThisYear(Object& object, const std::optional<daikin::EnergyHistory>& history) {
+  Object year = Object::object();
+  bool read = history && history->Status == daikin::HistoryStatus::kRead;
+  putAmounts(year, read ? history->YearSoFar() : daikin::EnergyAmounts{});
+  object["energy_this_year"] = std::move(year);
+}
+
+void PutHistory(Object& object, const daikin::DatedHistory& history) {
+  Object days = Object::array();
+  for (const daikin::DatedDay& day : history.Days) {
+    Object entry = Object::object();
+    entry["date"] =
+        fmt::format("{:04}-{:02}-{:02}", static_cast<int>(day.Date.year()),
+                    static_cast<unsigned>(day.Date.month()), static_cast<unsigned>(day.Date.day()));
+    putAmounts(entry, day.Energy);
+    days.push_back(std::move(entry));
+  }
+  Object months = Object::array();
+  for (const auto* year : {&history.LastYear, &history.ThisYear}) {
+    for (const daikin::DatedMonth& month : *year) {
+      Object entry = Object::object();
+      entry["month"] = fmt::format("{:04}-{:02}", static_cast<int>(month.Month.year()),
+                                   static_cast<unsigned>(month.Month.month()));
+      putAmounts(entry, month.Energy);
+      months.push_back(std::move(entry));
+    }
+  }
+  object["days"] = std::move(days);
+  object["months"] = std::move(months);
 }
 
 void PutZones(Object& object, const std::vector<daikin::Zone>& zones) {

@@ -6,6 +6,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -43,6 +44,12 @@ void PutSensors(Object& object, const daikin::SensorInfo& sensors);
 void PutMoreReadings(Object& object, const daikin::Records& unit);
 // energy_today: cooling and heating, in kWh.
 void PutEnergy(Object& object, const daikin::PowerInfo& energy);
+// energy_this_year: cooling_kwh, heating_kwh and total_kwh of this year
+// so far, each null where the unit gave none (also with no history).
+void PutEnergyThisYear(Object& object, const std::optional<daikin::EnergyHistory>& history);
+// days, [{date, cooling_kwh, heating_kwh, total_kwh}], and months,
+// [{month, ...}], oldest first; both empty for a unit without history.
+void PutHistory(Object& object, const daikin::DatedHistory& history);
 // zones: a list of {"name": text, "on": bool}, in the unit's order.
 void PutZones(Object& object, const std::vector<daikin::Zone>& zones);
 

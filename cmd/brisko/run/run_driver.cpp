@@ -13,6 +13,7 @@
 #include <chrono>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -20,6 +21,7 @@
 #include "api/discovery/net.hpp"
 #include "api/http/connection.hpp"
 #include "api/values/temperature.hpp"
+#include "cmd/brisko/cache/kind_cache.hpp"
 #include "cmd/brisko/config/version.hpp"
 #include "cmd/brisko/output/report.hpp"
 #include "cmd/brisko/run/secure_units.hpp"
@@ -30,6 +32,7 @@
 #include "cmd/brisko/settings/setting_table.hpp"
 #include "cmd/brisko/settings/settings.hpp"
 #include "cmd/brisko/settings/settings_file.hpp"
+#include "pkg/io/open_file_limit.hpp"
 #include "pkg/logger/logger.hpp"
 #include "pkg/loop/task_group.hpp"
 #include "pkg/text/quote.hpp"
@@ -39,17 +42,22 @@ namespace {
 namespace asio = boost::asio;
 using Clock = std::chrono::steady_clock;
 
+// What a run opens besides its units' connections: the standard streams, the
+// event loop's descriptors, the discovery socket, the state files.
+constexpr std::size_t kFilesBesideUnits = 64;
+
 // The runs over the units, on the event loop: one, or with --watch one a
 // round until a signal. In a round every unit's turn starts as soon as the
 // unit is known (the one of --address at once, the others as discovery
 // finds them) and they all go on side by side.
 class UnitRun {
  public:
-  UnitRun(Action action, const Settings& settings, SecureUnits& secure, Report& report,
-          const asio::any_io_executor& executor)
+  UnitRun(Action action, const Settings& settings, SecureUnits& secure, KindCache& kinds,
+          Report& report, const asio::any_io_executor& executor)
       : action_(action),
         settings_(settings),
         secure_(secure),
+        kinds_(kinds),
         report_(report),
         zones_(settings.zones),
         turns_(executor) {}
@@ -73,7 +81,9 @@ class UnitRun {
  private:
   asio::awaitable<void> round() {
     auto [network, netErr] = daikin::NewNetwork(
-        {daikin::DebugOption(settings_.Verbose), daikin::AddressOption(settings_.address)});
+        {daikin::DebugOption(settings_.Verbose),
+         daikin::AddressOption(settings_.address, {.Remembered = rememberedKind()}),
+         daikin::SubnetOption(settings_.subnets)});
     if (netErr) logger::Fatalf("Error: {}", netErr);
     named_ = 0;
     seen_.clear();
@@ -93,7 +103,30 @@ class UnitRun {
     noneNamed(network->Devices.empty());
     noZoneNamed(network->Devices.empty());
     if (!report_.EndRound()) failed_ = true;
+    rememberKind(*network);
     forgetGone();
+  }
+
+  // The kind the unit of --address was found to speak before, read once.
+  daikin::UnitKind rememberedKind() {
+    if (settings_.address.empty() || remembered_) {
+      return remembered_.value_or(daikin::UnitKind::kUnknown);
+    }
+    auto [kind, err] = kinds_.Recall(settings_.address);
+    if (err && settings_.Verbose) logger::Debugf("No kind remembered: {}", err);
+    remembered_ = kind;
+    return kind;
+  }
+
+  // Kept for the next run where the unit of --address was found to speak
+  // another kind.
+  void rememberKind(const daikin::DaikinNetwork& network) {
+    const daikin::Daikin* unit = handleOf(settings_.address, network);
+    if (unit == nullptr || unit->Kind() == remembered_) return;
+    remembered_ = unit->Kind();
+    if (auto err = kinds_.Remember(settings_.address, *remembered_); err && settings_.Verbose) {
+      logger::Debugf("Kind not remembered: {}", err);
+    }
   }
 
   void discoveryFailed(const daikin::Error& err) {
@@ -125,12 +158,24 @@ class UnitRun {
 
   // The handle that a unit keeps from round to round, and its connection
   // with it, where the unit keeps that alive. A unit new to the run brings
-  // its handle over as discovery made it, with all it set there.
+  // its handle over as discovery made it, with all it set there. A run of
+  // one round works on the handle where discovery put it, which outlives
+  // the round: a second handle per unit would cost 2 KiB each.
   daikin::Daikin& keep(daikin::Daikin& found) {
+    if (!settings_.watch) return found;
     seen_.insert(found.Address);
     if (auto it = kept_.find(found.Address); it != kept_.end()) return it->second;
     std::string address = found.Address;
     return kept_.try_emplace(std::move(address), std::move(found)).first->second;
+  }
+
+  // The handle a unit of this round works on: the watch's, or the one in
+  // the round's table (see keep); null for an address of no unit.
+  const daikin::Daikin* handleOf(const std::string& address,
+                                 const daikin::DaikinNetwork& network) const {
+    if (auto it = kept_.find(address); it != kept_.end()) return &it->second;
+    if (auto it = network.Devices.find(address); it != network.Devices.end()) return &it->second;
+    return nullptr;
   }
 
   // Units that did not answer this round are forgotten, so that a watch of
@@ -144,6 +189,7 @@ class UnitRun {
     if (switchFailed_) return;
     daikin::Daikin& unit = keep(found);
     unit.Keys = &secure_;
+    unit.NewRound();
     if (settings_.Verbose) TellRetries(unit);
     turns_.Spawn(turn(unit));
   }
@@ -168,6 +214,8 @@ class UnitRun {
   const Action action_;
   const Settings& settings_;
   SecureUnits& secure_;
+  KindCache& kinds_;
+  std::optional<daikin::UnitKind> remembered_;
   Report& report_;
   ZoneChoice zones_;
   loop::TaskGroup turns_;
@@ -204,7 +252,9 @@ int runUnits(Action action, const Settings& s, SecureUnits& secure) {
   int status = 0;
   {
     std::unique_ptr<Report> report = s.output->writer(action);
-    UnitRun run(action, s, secure, *report, io->get_executor());
+    // Only a run with --address reads the folder's place.
+    KindCache kinds(io::SystemDisk(), s.address.empty() ? "" : KindCacheFolder());
+    UnitRun run(action, s, secure, kinds, *report, io->get_executor());
     asio::co_spawn(*io, run.Run(), [&](std::exception_ptr e) {
       if (e) status = 1;
       // What is left on the loop is a lookup given up at its deadline.
@@ -220,6 +270,8 @@ int runUnits(Action action, const Settings& s, SecureUnits& secure) {
 }  // namespace
 
 int runBriskoCmd(Action action, const Settings& given) {
+  // A connection per unit, all at once.
+  io::RaiseOpenFileLimit(daikin::kMaxUnits + kFilesBesideUnits);
   Settings s = given;
   // Standard output carries the units alone; the log goes beside it.
   if (!s.output->forPeople) logger::MoveOutputLinesToStandardError();
@@ -228,12 +280,16 @@ int runBriskoCmd(Action action, const Settings& given) {
       s.configFile, s.configFileGiven ? ConfigPresence::kRequired : ConfigPresence::kOptional);
   if (configErr) logger::Fatalf("Could not load config: {}", configErr);
   TakeFromFile(s, file);
+  // The ranges of the file and of --subnet together.
+  if (auto err = daikin::CheckSweepRanges(s.subnets)) {
+    logger::Fatalf("Could not load config: subnets: with those of --subnet, {}", err);
+  }
   if (!s.Quiet) logger::Infof("Brisko {}\n", kVersion);
 
   noteRoundedTarget(action, s);
 
   StartSignalWatcher(s.Quiet);
-  SecureUnits secure(
-      KeySettings{.key = s.key, .keys = s.keys, .uuid = s.uuid, .verbose = s.Verbose});
+  SecureUnits secure(KeySettings{
+      .key = s.key, .keys = s.keys, .uuid = s.uuid, .trustNew = s.trustNew, .verbose = s.Verbose});
   return runUnits(action, s, secure);
 }

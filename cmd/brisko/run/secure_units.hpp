@@ -1,9 +1,8 @@
 #pragma once
 
 // The units that need a key: which they are, the key that opens each, and
-// what lets them in (the terminal UUID, the certificate first seen).
+// what lets them in (the trust decision of trust/unit_trust).
 
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,8 +10,9 @@
 #include <vector>
 
 #include "api/kinds.hpp"
-#include "cmd/brisko/trust/known_units.hpp"
+#include "cmd/brisko/trust/unit_trust.hpp"
 #include "pkg/error/error.hpp"
+#include "pkg/io/disk.hpp"
 
 // What the command line and the configuration file say about keys.
 struct KeySettings {
@@ -20,8 +20,12 @@ struct KeySettings {
   std::string key;
   // The file's keys:, unit address or MAC to key, checked when read.
   std::vector<std::pair<std::string, std::string>> keys;
-  // The file's uuid:, 32 lower-case hex digits; empty: the state folder's.
+  // The file's uuid:, 32 lower-case hex digits, for every unit; empty: each
+  // unit's own.
   std::string uuid;
+  // --trust-new: units met for the first time through discovery are
+  // trusted and remembered.
+  bool trustNew = false;
   // --verbose: a debug line for each registration.
   bool verbose = false;
 };
@@ -29,31 +33,30 @@ struct KeySettings {
 // The library asks it for the units of the secure kind.
 class SecureUnits final : public daikin::KeyRing {
  public:
-  explicit SecureUnits(KeySettings settings);
+  explicit SecureUnits(KeySettings settings, io::Disk& disk = io::SystemDisk());
 
   // Whether the unit of --address (or the file's address) is spoken to over
   // HTTPS: a key is given, or keys: names the address.
   bool HasKeyFor(std::string_view address) const override;
 
-  // A secure unit's key, the UUID and the certificate check; the error,
-  // when there is none to give, is the text of its error line ("needs the
-  // key from its adapter's sticker (...)"). The UUID and the known
-  // certificates are read from the state folder at the first unit.
-  brisko::Error AccessFor(std::string_view address, std::string_view mac,
+  // A secure unit's key, its UUID and the check of its certificate, once
+  // its key is known and the trust decision lets it in; else the text of its
+  // error line ("needs the key from its adapter's sticker (...)", or the
+  // decision's refusal). A unit whose clues hold no discovery answer was
+  // given by --address or address:, and so named by the user.
+  brisko::Error AccessFor(std::string_view address, const daikin::UnitClues& clues,
                           daikin::http::KeyAccess& out) override;
 
-  // Whether a secure unit that discovery found may be given its key by a
-  // service, which no person watches: keys: names its address, or its
-  // certificate was pinned by an earlier run (known-units). A service
-  // trusts no new unit by itself; a state folder that cannot be read
-  // gives its error.
-  std::pair<bool, brisko::Error> TrustedUnasked(std::string_view address);
+  // The trust decision's refusal of a secure unit that discovery found at
+  // address with mac, asked before anything is sent to it, so that a
+  // service can list the units it does not let in; none for a unit that
+  // would be let in.
+  brisko::Error RefusalFor(std::string_view address, std::string_view mac);
 
  private:
   std::optional<std::string> keyFor(std::string_view address, std::string_view mac) const;
-  brisko::Error loadState();
+  bool keysName(std::string_view address) const;
 
   KeySettings settings_;
-  std::optional<brisko::Error> stateLoaded_;
-  std::unique_ptr<KnownUnits> known_;
+  UnitTrust trust_;
 };

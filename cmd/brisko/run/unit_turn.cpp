@@ -3,6 +3,8 @@
 #include <string>
 
 #include "api/switch.hpp"
+#include "cmd/brisko/output/history_view.hpp"
+#include "cmd/brisko/run/clock_turn.hpp"
 #include "cmd/brisko/run/unit_error.hpp"
 #include "cmd/brisko/run/unit_name.hpp"
 #include "cmd/brisko/run/zone_choice.hpp"
@@ -41,12 +43,42 @@ asio::awaitable<TurnOutcome> checkName(daikin::Daikin& unit, const Settings& s, 
   co_return TurnOutcome::kOtherName;
 }
 
-asio::awaitable<TurnOutcome> showStatus(daikin::Daikin& unit, bool identityRead, Report& report) {
+// This year's energy, for the formats that carry it: read apart, so that a
+// unit whose year reply fails is read all the same, without it, and a
+// warning line says why.
+asio::awaitable<void> readThisYear(daikin::Daikin& unit) {
+  unit.EnergyHistory.reset();
+  if (auto err = co_await unit.Read({.History = daikin::HistorySpan::kYear})) {
+    unit.EnergyHistory.reset();
+    logger::Warnf("{} (this year's energy left out)", UnitError(unit.Address, err));
+  }
+}
+
+// A unit that keeps no energy figures is read all the same: its block says
+// N/A, and a warning line why.
+asio::awaitable<TurnOutcome> showStatus(daikin::Daikin& unit, bool identityRead, bool thisYear,
+                                        Report& report) {
   if (auto err = co_await unit.Read(statusReads(identityRead))) {
     reportFailure(report, unit, err);
     co_return TurnOutcome::kFailed;
   }
+  if (unit.PowerInfo && unit.PowerInfo->Withheld) co_await warnOfWithheldEnergy(unit);
+  if (thisYear) co_await readThisYear(unit);
   co_return report.Read(unit) ? TurnOutcome::kDone : TurnOutcome::kFailed;
+}
+
+// The unit's history, with its identity for the heading; a unit that gives
+// none is one warning line why, and no failure.
+asio::awaitable<TurnOutcome> showEnergy(daikin::Daikin& unit, bool identityRead, Report& report) {
+  daikin::RecordSet wanted{.Identity = !identityRead, .History = daikin::HistorySpan::kAll};
+  if (auto err = co_await unit.Read(wanted)) {
+    reportFailure(report, unit, err);
+    co_return TurnOutcome::kFailed;
+  }
+  if (std::string why = WhyNoHistory(unit); !why.empty()) {
+    logger::Warnf("{}: {}", unit.Address, why);
+  }
+  co_return report.Energy(unit) ? TurnOutcome::kDone : TurnOutcome::kFailed;
 }
 
 // What the action asks of the unit. `on` switches the unit on with the
@@ -118,7 +150,11 @@ asio::awaitable<TurnOutcome> actOn(Action action, daikin::Daikin& unit, const Se
     if (named != TurnOutcome::kDone) co_return named;
     identityRead = true;
   }
-  if (action == Action::kStatus) co_return co_await showStatus(unit, identityRead, report);
+  if (action == Action::kStatus) {
+    co_return co_await showStatus(unit, identityRead, s.output->thisYear, report);
+  }
+  if (action == Action::kEnergy) co_return co_await showEnergy(unit, identityRead, report);
+  if (action == Action::kClock) co_return co_await setClockOf(unit, identityRead, s, report);
   co_return co_await switchUnit(action, unit, s, report, zones);
 }
 

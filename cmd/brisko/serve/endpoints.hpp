@@ -31,8 +31,4 @@ class Endpoints {
   const ServiceMetrics& metrics_;
 };
 
-// The value of name in a query string (a=1&b=2), percent-decoded; none
-// when it is missing or badly encoded.
-std::optional<std::string> QueryValue(std::string_view query, std::string_view name);
-
 }  // namespace serve

@@ -10,11 +10,13 @@
 #include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/http/error.hpp>
 #include <boost/beast/http/parser.hpp>
-#include <boost/beast/http/read.hpp>
 #include <boost/beast/http/string_body.hpp>
-#include <boost/beast/http/write.hpp>
 
 #include <list>
+
+#include "pkg/stream/plain_stream.hpp"
+#include "pkg/stream/read_request.hpp"
+#include "pkg/stream/serialized.hpp"
 
 namespace serve {
 namespace {
@@ -29,9 +31,11 @@ auto onError(error_code& ec) { return asio::redirect_error(asio::use_awaitable, 
 
 std::string_view view(beast::string_view text) { return {text.data(), text.size()}; }
 
+// Beast's reads and writes are compiled once, over the byte stream the
+// simulator's server and the tool's requests use too.
 struct Connection {
-  explicit Connection(tcp::socket socket) : stream(std::move(socket)) {}
-  beast::tcp_stream stream;
+  explicit Connection(tcp::socket socket) : stream(beast::tcp_stream(std::move(socket))) {}
+  stream::PlainStream stream;
   bool answering = false;
 };
 
@@ -80,58 +84,59 @@ bool answerable(const error_code& ec) {
          ec != http::error::partial_message;
 }
 
+// The answer's bytes: a HEAD's are the head alone, as a GET's would be.
+std::string bytesOf(const HttpAnswer& answer, unsigned version, bool keepAlive, bool head) {
+  http::response<http::string_body> response = shaped(answer, version, keepAlive);
+  if (!head) return stream::Serialized(response);
+  std::string bytes = stream::Serialized(response);
+  return bytes.substr(0, bytes.size() - response.body().size());
+}
+
 asio::awaitable<void> serveConnection(std::shared_ptr<HttpService::State> state,
                                       Connections::iterator self) {
   std::shared_ptr<Connection> connection = *self;
-  beast::tcp_stream& stream = connection->stream;
+  stream::PlainStream& bytes = connection->stream;
+  beast::tcp_stream& lowest = bytes.Lowest();
   beast::flat_buffer buffer(kMaxRequestHead + kMaxRequestBody);
   for (;;) {
-    error_code ec;
     if (buffer.size() == 0) {
-      stream.expires_after(kIdleTime);
-      std::size_t got =
-          co_await stream.async_read_some(buffer.prepare(kMaxRequestHead), onError(ec));
-      if (ec) break;
-      buffer.commit(got);
+      lowest.expires_after(kIdleTime);
+      stream::Transferred read = co_await bytes.ReadSome(buffer.prepare(kMaxRequestHead));
+      if (read.ec) break;
+      buffer.commit(read.bytes);
     }
     http::request_parser<http::string_body> parser;
     parser.header_limit(kMaxRequestHead);
     parser.body_limit(kMaxRequestBody);
-    stream.expires_after(kRequestTime);
-    co_await http::async_read(stream, buffer, parser, onError(ec));
+    lowest.expires_after(kRequestTime);
+    error_code ec = co_await stream::ReadRequest(bytes, buffer, parser);
     connection->answering = true;
     if (ec) {
       if (answerable(ec)) {
-        stream.expires_after(kAnswerTime);
-        auto response = shaped(refusal(ec), 11, false);
-        co_await http::async_write(stream, response, onError(ec));
+        lowest.expires_after(kAnswerTime);
+        co_await bytes.Write(asio::buffer(bytesOf(refusal(ec), 11, false, false)));
       }
       break;
     }
     const auto& request = parser.get();
     HttpAnswer answer;
-    if (request.method() == http::verb::get || request.method() == http::verb::head) {
+    const bool head = request.method() == http::verb::head;
+    if (request.method() == http::verb::get || head) {
       answer = state->handler(view(request.target()));
     } else {
       answer = {405, "text/plain; charset=utf-8", "only GET and HEAD\n"};
     }
-    bool keep = request.keep_alive();
-    auto response = shaped(answer, request.version(), keep);
-    stream.expires_after(kAnswerTime);
-    if (request.method() == http::verb::head) {
-      http::response_serializer<http::string_body> head(response);
-      co_await http::async_write_header(stream, head, onError(ec));
-    } else {
-      co_await http::async_write(stream, response, onError(ec));
-    }
+    const bool keep = request.keep_alive();
+    lowest.expires_after(kAnswerTime);
+    ec = (co_await bytes.Write(asio::buffer(bytesOf(answer, request.version(), keep, head)))).ec;
     if (ec || !keep || state->stopped) break;
     connection->answering = false;
     // Now the newest to wait.
     state->connections.splice(state->connections.end(), state->connections, self);
   }
   error_code ignored;
-  stream.socket().shutdown(tcp::socket::shutdown_both, ignored);
-  stream.close();
+  lowest.socket().shutdown(tcp::socket::shutdown_both, ignored);
+  lowest.close();
   state->connections.erase(self);
 }
 
@@ -143,9 +148,10 @@ bool makeRoom(Connections& connections) {
     if (connection->answering) continue;
     // Its coroutine ends with the cancelled read, and removes it.
     connection->answering = true;
-    connection->stream.cancel();
+    beast::tcp_stream& lowest = connection->stream.Lowest();
+    lowest.cancel();
     error_code ignored;
-    connection->stream.socket().shutdown(tcp::socket::shutdown_both, ignored);
+    lowest.socket().shutdown(tcp::socket::shutdown_both, ignored);
     return true;
   }
   return false;
@@ -180,7 +186,7 @@ HttpService::~HttpService() {
   state_->stopped = true;
   error_code ignored;
   state_->acceptor.close(ignored);
-  for (auto& connection : state_->connections) connection->stream.cancel();
+  for (auto& connection : state_->connections) connection->stream.Lowest().cancel();
 }
 
 brisko::Error HttpService::Listen(const ListenAddress& address, std::string& bound) {

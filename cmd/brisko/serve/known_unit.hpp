@@ -79,6 +79,8 @@ struct KnownUnit {
   bool leaving = false;      // its turns end after the request under way
   bool rescheduled = false;  // the interval changed: its next slot is found anew
   SteadyClock::time_point lastStart{};
+  // When this year's energy history was last asked for.
+  std::optional<SteadyClock::time_point> lastHistoryRead;
 };
 
 // The unit's kind as far as it is known: from its last read, else from its

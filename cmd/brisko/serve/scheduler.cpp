@@ -22,6 +22,10 @@ namespace {
 
 namespace asio = boost::asio;
 
+// Energy changes slowly and the units are slow: this year's history is
+// read at most this often, not every interval.
+constexpr std::chrono::minutes kHistoryEvery{15};
+
 // Where in the interval a unit's reads fall: the same for an address from
 // run to run, and spread over the interval for many units.
 std::uint64_t phaseOf(std::string_view address) {
@@ -182,18 +186,14 @@ KnownUnit& Scheduler::add(daikin::Daikin handle, UnitSource source, std::string_
 }
 
 // Every unit is read, its key (where it needs one) from the settings; but
-// a secure unit that discovery found only when it was trusted before.
+// a secure unit that discovery found only when the trust decision lets it
+// in: the service never trusts one met for the first time.
 void Scheduler::admit(KnownUnit& unit) {
   const std::string& address = unit.handle.Address;
   if (unit.source == UnitSource::kDiscovered && unit.secure) {
-    auto [trusted, err] = secure_->TrustedUnasked(address);
-    if (err || !trusted) {
+    if (auto refused = secure_->RefusalFor(address, unit.mac)) {
       unit.state = UnitState::kUntrusted;
-      unit.error = err ? UnitError(address, err)
-                       : UnitError(address,
-                                   "not trusted: the service gives the key only to units met "
-                                   "before; run brisko status --address " +
-                                       address + " once to trust it");
+      unit.error = UnitError(address, refused);
       logger::Warnf("{}", unit.error);
       tell(unit);
       return;
@@ -277,8 +277,24 @@ asio::awaitable<void> Scheduler::unitTurns(KnownUnit& unit) {
   erase(unit.handle.Address);
 }
 
+// Read apart from the state, as status does, so that a unit whose year
+// reply fails is read all the same; between two history reads the handle
+// keeps the last one's.
+asio::awaitable<void> Scheduler::readThisYear(KnownUnit& unit) {
+  const auto now = SteadyClock::now();
+  if (unit.lastHistoryRead && now - *unit.lastHistoryRead < kHistoryEvery) co_return;
+  unit.lastHistoryRead = now;
+  if (auto err = co_await unit.handle.Read({.History = daikin::HistorySpan::kYear})) {
+    unit.handle.EnergyHistory.reset();
+    logger::Warnf("{} (this year's energy left out)", UnitError(unit.handle.Address, err));
+  }
+}
+
 asio::awaitable<void> Scheduler::read(KnownUnit& unit) {
   unit.lastStart = SteadyClock::now();
+  // Each read is a round, as a watch's: an adapter that was reset and so
+  // forgot its terminals is registered again.
+  unit.handle.NewRound();
   daikin::Error err = co_await unit.handle.Read(daikin::RecordSet::All());
   const std::string& address = unit.handle.Address;
   if (!err && !settings_.name.empty() && unit.handle.BasicInfo &&
@@ -291,6 +307,7 @@ asio::awaitable<void> Scheduler::read(KnownUnit& unit) {
     }
     err = daikin::Error::New(other);
   }
+  if (!err) co_await readThisYear(unit);
   unit.lastDuration = SteadyClock::now() - unit.lastStart;
   if (err) {
     ++unit.readsFailed;

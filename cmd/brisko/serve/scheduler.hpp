@@ -78,6 +78,7 @@ class Scheduler {
   boost::asio::awaitable<void> discoverOnce();
   boost::asio::awaitable<void> unitTurns(KnownUnit& unit);
   boost::asio::awaitable<void> read(KnownUnit& unit);
+  boost::asio::awaitable<void> readThisYear(KnownUnit& unit);
   void found(daikin::Daikin& handle, const daikin::DiscoveryAnswer& answer);
   KnownUnit& add(daikin::Daikin handle, UnitSource source, std::string_view mac, bool secure);
   void admit(KnownUnit& unit);

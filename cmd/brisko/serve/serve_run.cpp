@@ -88,7 +88,10 @@ std::pair<ServiceSettings, brisko::Error> load(const Settings& given, const std:
       .rediscover = s.serve.rediscover,
   };
   out.listen = s.serve.listen;
-  out.keys = KeySettings{.key = s.key, .keys = s.keys, .uuid = s.uuid};
+  // No person watches a service: a unit met for the first time is never
+  // trusted by it (serve refuses --trust-new).
+  out.keys = KeySettings{
+      .key = s.key, .keys = s.keys, .uuid = s.uuid, .trustNew = false, .verbose = s.Verbose};
   out.mqtt = s.serve.mqtt;
   if (out.mqtt.broker) {
     if (auto passwordErr = readPassword(out.mqtt, path)) return {{}, passwordErr};

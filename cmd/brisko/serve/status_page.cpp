@@ -10,7 +10,7 @@
 
 #include "api/unit_kind.hpp"
 #include "cmd/brisko/output/reading.hpp"
-#include "pkg/text/utf8.hpp"
+#include "cmd/brisko/serve/web_text.hpp"
 
 namespace serve {
 namespace {
@@ -123,32 +123,6 @@ std::string polyline(const std::vector<Sample>& samples, std::optional<double> S
 }
 
 }  // namespace
-
-std::string HtmlText(std::string_view raw) {
-  std::string out;
-  for (char c : text::ReplaceInvalidUtf8(raw)) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      case '\'':
-        out += "&#39;";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
-}
 
 std::string TemperatureChart(const History& history, SystemClock::time_point now) {
   std::vector<Sample> samples = history.Since(now);

@@ -19,8 +19,4 @@ std::string StatusPage(const UnitTable& units, SystemClock::time_point now,
 // its tests.
 std::string TemperatureChart(const History& history, SystemClock::time_point now);
 
-// Text from a unit or the network as HTML: UTF-8 (U+FFFD for each bad
-// byte), & < > " ' escaped.
-std::string HtmlText(std::string_view raw);
-
 }  // namespace serve

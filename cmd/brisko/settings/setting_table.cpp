@@ -10,6 +10,7 @@
 #include <string_view>
 #include <utility>
 
+#include "api/discovery/sweep_range.hpp"
 #include "api/values/fan.hpp"
 #include "api/values/mode.hpp"
 #include "cmd/brisko/config/adapter_key.hpp"
@@ -64,8 +65,7 @@ FileKey addressKey(Settings& file) {
                   return Error::New("address " + text::Quote(value.text) + " is " + err.Message());
                 }
                 return Error();
-              },
-          .refusedUnderMerge = true};
+              }};
 }
 
 // --config: `-c "$CFG"` with CFG unset must not fall back to "no file":
@@ -143,13 +143,24 @@ FileKey keysKey(Settings& file) {
 }
 
 // --name and name: only compared with the units' names, never sent
-// anywhere: any text, any scalar of the file, is taken as written.
+// anywhere: any text, any scalar of the file, is taken as written. An empty
+// one (`--name "$ROOM"` with ROOM unset) names no unit, and must not turn
+// into every unit: it is refused as an empty --address is.
 cli::Option nameOption(Settings& s) {
-  return FreeTextFlag("name", '\0', "only the units with this name", &s.name);
+  cli::Option option = FreeTextFlag("name", '\0', "only the units with this name", &s.name);
+  option.take = [&s](std::string_view name) {
+    if (name.empty()) return Error::New("empty name (leave out --name to take every unit)");
+    s.name = name;
+    return Error();
+  };
+  return option;
 }
 
 FileKey nameKey(Settings& file) {
   return {.name = "name", .shape = FileShape::kScalar, .take = [&file](const FileValue& value) {
+            if (value.text.empty() && !value.null) {
+              return Error::New("name is empty (leave it out, or null, to take every unit)");
+            }
             file.name = value.text;
             return Error();
           }};
@@ -177,6 +188,67 @@ cli::Option outputOption(Settings& s) {
 
 cli::Option quietOption(Settings& s) {
   return cli::BoolOption("quiet", 'q', "don't print any informative messages", &s.Quiet);
+}
+
+// --subnet and subnets: ranges to sweep beside the broadcast, both adding to
+// discovery. Each range is checked as it is given, their total once all are
+// (by the commands, and by the run for the file's and the option's
+// together).
+cli::Option subnetOption(Settings& s) {
+  cli::Option option =
+      cli::TakingOption("subnet", "CIDR", "also look for units in this range (unicast discovery)",
+                        [&s](std::string_view text) {
+                          auto [range, err] = daikin::ParseSweepRange(text);
+                          if (err) return err;
+                          s.subnets.push_back(range);
+                          return Error();
+                        });
+  option.completes = cli::ValueCompletion::kNothing;
+  return option;
+}
+
+FileKey subnetsKey(Settings& file) {
+  return {.name = "subnets",
+          .shape = FileShape::kTextList,
+          .list = "a list of ranges",
+          .itemName = "a range under subnets:",
+          .whenEmpty = "list the ranges to sweep, or leave it out",
+          .maxItems = daikin::kMaxSweptAddresses,
+          .take =
+              [&file](const FileValue& value) {
+                // A range refused is the check's, with where it stands.
+                auto [range, err] = daikin::ParseSweepRange(value.text);
+                if (!err) file.subnets.push_back(range);
+                return Error();
+              },
+          .check =
+              [](const FileValue& value) {
+                auto [range, err] = daikin::ParseSweepRange(value.text);
+                if (!err) return Error();
+                return Error::New("subnets: " + text::Quote(value.text) + " at " +
+                                  std::string(value.where) + ": " + err.Message());
+              }};
+}
+
+// The file's ranges add to the option's; beside --address there is nothing
+// to sweep.
+void addRanges(Settings& run, const Settings& file) {
+  if (!run.address.empty()) return;
+  run.subnets.insert(run.subnets.end(), file.subnets.begin(), file.subnets.end());
+}
+
+// --subnet, which means discovery, wins over the file's address as
+// --address does.
+void addressFromFile(Settings& run, const Settings& file) {
+  if (run.address.empty() && run.subnets.empty()) run.address = file.address;
+}
+
+// --trust-new: a secure unit met for the first time through discovery is
+// trusted, and pinned; without it such a unit gets nothing.
+cli::Option trustNewOption(Settings& s) {
+  return cli::BoolOption("trust-new", '\0',
+                         "trust secure units met for the first time, and remember them",
+                         &s.trustNew);
 }
 
 cli::Option verboseOption(Settings& s) {
@@ -484,14 +556,17 @@ void serveFirst(Settings& run, const Settings& file) {
   run.serve.mqtt.broker = std::move(broker);
 }
 
+cli::Option forceOption(Settings& s) {
+  return cli::BoolOption("force", '\0', "set the clock even where the unit says it is set",
+                         &s.forceClock);
+}
+
 constexpr CommandSet kOn = CommandsOf(Action::kPowerOn);
 constexpr CommandSet kServe = CommandsOf(Action::kServe);
 
 constexpr std::array kTable = {
     // Of every command, and of the file.
-    SettingEntry{.option = addressOption,
-                 .fileKey = addressKey,
-                 .precedence = optionFirst<&Settings::address>},
+    SettingEntry{.option = addressOption, .fileKey = addressKey, .precedence = addressFromFile},
     SettingEntry{.option = configOption},
     SettingEntry{.option = keyOption, .fileKey = keyKey, .precedence = optionFirst<&Settings::key>},
     SettingEntry{.fileKey = keysKey, .precedence = optionFirst<&Settings::keys>},
@@ -499,8 +574,10 @@ constexpr std::array kTable = {
         .option = nameOption, .fileKey = nameKey, .precedence = optionFirst<&Settings::name>},
     SettingEntry{.option = outputOption},
     SettingEntry{.option = quietOption},
-    SettingEntry{.option = verboseOption},
     SettingEntry{.fileKey = serveKey, .precedence = serveFirst},
+    SettingEntry{.option = subnetOption, .fileKey = subnetsKey, .precedence = addRanges},
+    SettingEntry{.option = trustNewOption},
+    SettingEntry{.option = verboseOption},
     SettingEntry{.fileKey = uuidKey, .precedence = optionFirst<&Settings::uuid>},
     // Of some commands.
     SettingEntry{.option = temperatureOption, .commands = kOn},
@@ -513,6 +590,7 @@ constexpr std::array kTable = {
     SettingEntry{.option = demandOption, .commands = kOn},
     SettingEntry{.option = zoneOption, .commands = CommandsOf(Action::kPowerOn, Action::kPowerOff)},
     SettingEntry{.option = watchOption, .commands = CommandsOf(Action::kStatus)},
+    SettingEntry{.option = forceOption, .commands = CommandsOf(Action::kClock)},
     SettingEntry{.option = listenOption, .commands = kServe},
     SettingEntry{.option = intervalOption, .commands = kServe},
     SettingEntry{.option = rediscoverOption, .commands = kServe},

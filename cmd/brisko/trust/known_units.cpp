@@ -1,12 +1,8 @@
 #include "cmd/brisko/trust/known_units.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 
-#include "pkg/error/system_reason.hpp"
+#include "cmd/brisko/trust/terminal_uuid.hpp"
 #include "pkg/text/quote.hpp"
 
 namespace {
@@ -15,101 +11,84 @@ using brisko::Error;
 
 // A line per unit: far more than a house has.
 constexpr size_t kMaxFileBytes = 1 << 20;
-constexpr size_t kFingerprintDigits = 64;
 
-bool isFingerprint(std::string_view text) {
-  return text.size() == kFingerprintDigits && std::all_of(text.begin(), text.end(), [](char c) {
-           return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
-         });
+bool needsLegacyUuid(const std::vector<Pin>& pins) {
+  return std::any_of(pins.begin(), pins.end(), [](const Pin& pin) { return pin.uuid.empty(); });
+}
+
+const Pin* findIn(const std::vector<Pin>& pins, std::string_view address, std::string_view mac) {
+  if (!mac.empty()) {
+    auto byMac = std::find_if(pins.begin(), pins.end(), [&](const Pin& p) { return p.mac == mac; });
+    if (byMac != pins.end()) return &*byMac;
+  }
+  auto byAddress = std::find_if(pins.begin(), pins.end(), [&](const Pin& p) {
+    return p.address == address && (p.mac.empty() || mac.empty() || p.mac == mac);
+  });
+  return byAddress == pins.end() ? nullptr : &*byAddress;
 }
 
 }  // namespace
 
-namespace detail {
+KnownUnits::KnownUnits(io::Disk& disk, std::string folder)
+    : disk_(disk), folder_(std::move(folder)), path_(folder_ + "/known-units") {}
 
-Error ParseKnownUnits(std::string_view content,
-                      std::map<std::string, std::string, std::less<>>& known) {
-  size_t number = 0;
-  while (!content.empty()) {
-    ++number;
-    size_t end = std::min(content.find('\n'), content.size());
-    std::string_view line = content.substr(0, end);
-    content.remove_prefix(std::min(end + 1, content.size()));
-    if (line.empty() || line.starts_with('#')) continue;
-    size_t blank = line.find(' ');
-    std::string_view address = line.substr(0, blank);
-    std::string_view fingerprint =
-        blank == std::string_view::npos ? std::string_view() : line.substr(blank + 1);
-    if (address.empty() || !isFingerprint(fingerprint)) {
-      return Error::New("line " + std::to_string(number) +
-                        " is not an address and a SHA-256 fingerprint");
-    }
-    known.insert_or_assign(std::string(address), std::string(fingerprint));
+Error KnownUnits::Load() {
+  if (loaded_) return *loaded_;
+  loaded_ = Error();
+  io::FileRead file = disk_.Read(path_, kMaxFileBytes, io::Access::kPrivate);
+  if (file.err && !file.missing) return *(loaded_ = file.err);
+  auto [pins, err] = ReadPins(file.content);
+  if (err) return *(loaded_ = Error::New(text::Quote(path_) + ": " + err.Message()));
+  if (needsLegacyUuid(pins)) {
+    auto [uuid, uuidErr] = LegacyTerminalUuid(disk_, folder_);
+    if (uuidErr) return *(loaded_ = uuidErr);
+    legacyUuid_ = std::move(uuid);
   }
+  for (Pin& pin : pins) {
+    if (pin.uuid.empty()) pin.uuid = legacyUuid_;
+  }
+  pins_ = std::move(pins);
   return {};
 }
 
-}  // namespace detail
+const Pin* KnownUnits::Find(std::string_view address, std::string_view mac) const {
+  return findIn(pins_, address, mac);
+}
 
-Error KnownUnits::load() {
-  int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    if (errno == ENOENT) return {};
-    return Error::New("cannot read " + text::Quote(path_) + ": " + brisko::SystemReason(errno));
-  }
-  std::string content;
-  char buffer[4096];
-  int failure = 0;
-  for (;;) {
-    ssize_t got = ::read(fd, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) failure = errno;
-    if (got <= 0) break;
-    content.append(buffer, static_cast<size_t>(got));
-    if (content.size() > kMaxFileBytes) {
-      failure = EFBIG;
-      break;
+std::vector<Pin> KnownUnits::merged(std::vector<Pin> now, const Pin& pin) const {
+  std::vector<Pin> out;
+  for (Pin& old : now) {
+    if (old.uuid.empty()) old.uuid = legacyUuid_;
+    if (!pin.mac.empty() && old.mac == pin.mac) continue;
+    if (!pin.address.empty() && old.address == pin.address) {
+      if (old.mac.empty() || old.mac == pin.mac) continue;
+      old.address.clear();
     }
+    out.push_back(std::move(old));
   }
-  ::close(fd);
-  if (failure != 0) {
-    return Error::New("cannot read " + text::Quote(path_) + ": " + brisko::SystemReason(failure));
-  }
-  if (auto err = detail::ParseKnownUnits(content, known_)) {
-    return Error::New(text::Quote(path_) + ": " + err.Message());
-  }
-  return {};
+  out.push_back(pin);
+  return out;
 }
 
-std::pair<bool, Error> KnownUnits::Pinned(std::string_view address) {
-  if (!loaded_) loaded_ = load();
-  if (*loaded_) return {false, *loaded_};
-  return {known_.find(address) != known_.end(), {}};
-}
-
-Error KnownUnits::Check(const std::string& address, std::string_view fingerprint) {
-  if (!loaded_) loaded_ = load();
-  if (*loaded_) return *loaded_;
-  if (!isFingerprint(fingerprint)) return Error::New("the unit showed no certificate");
-  if (auto known = known_.find(address); known != known_.end()) {
-    if (known->second == fingerprint) return {};
-    return Error::New("the unit's certificate is not the one it showed before (SHA-256 " +
-                      std::string(fingerprint) + "); if its adapter was replaced, delete the " +
-                      "line of " + address + " from " + text::Quote(path_));
-  }
-  // A blank in an address would break the line; no unit address has one.
-  if (address.find_first_of(" \n") != std::string::npos) {
-    return Error::New("the unit's address cannot be remembered");
-  }
-  std::string line = address + " " + std::string(fingerprint) + "\n";
-  int fd = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
-  bool written =
-      fd >= 0 && ::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
-  Error err = written ? Error()
-                      : Error::New("cannot remember the unit's certificate in " +
-                                   text::Quote(path_) + ": " + brisko::SystemReason(errno));
-  if (fd >= 0) ::close(fd);
-  if (err) return err;
-  known_.emplace(address, fingerprint);
+Error KnownUnits::Remember(const Pin& pin) {
+  std::vector<Pin> written;
+  Error err = disk_.Update(path_, kMaxFileBytes, [&](std::string_view now) {
+    auto [pins, readErr] = ReadPins(now);
+    if (readErr) {
+      return std::pair(std::string(), Error::New(text::Quote(path_) + ": " + readErr.Message()));
+    }
+    // Another run may have pinned the unit since this one read the file:
+    // its pin stands against a certificate that is not the same.
+    if (const Pin* meanwhile = findIn(pins, pin.address, pin.mac);
+        meanwhile != nullptr && meanwhile->fingerprint != pin.fingerprint) {
+      return std::pair(std::string(),
+                       Error::New("another run pinned another certificate for the unit in " +
+                                  text::Quote(path_)));
+    }
+    written = merged(std::move(pins), pin);
+    return std::pair(WritePins(written), Error());
+  });
+  if (err) return Error::New("cannot remember the unit's certificate: " + err.Message());
+  pins_ = std::move(written);
   return {};
 }

@@ -7,9 +7,11 @@
 #include <utility>
 
 #include "pkg/error/error.hpp"
+#include "pkg/io/disk.hpp"
 
-// The folder, made (mode 0700) if it is not there. Only a run that meets a
-// unit that needs a key asks for it, and so reads XDG_STATE_HOME and HOME,
-// the tool's only environment besides NO_COLOR. A relative XDG_STATE_HOME
-// is ignored, as the XDG Base Directory specification says.
-std::pair<std::string, brisko::Error> StateDir();
+// The folder, made (mode 0700) if it is not there, and checked as ssh checks
+// ~/.ssh (io::Access::kPrivate): a folder of the user's that no one else may
+// write to. Only a run that meets a unit that needs a key asks for it, and
+// so reads XDG_STATE_HOME and HOME (io::UserFolder). A relative
+// XDG_STATE_HOME is ignored, as the XDG Base Directory specification says.
+std::pair<std::string, brisko::Error> StateDir(io::Disk& disk);
