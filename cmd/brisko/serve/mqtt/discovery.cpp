@@ -4,8 +4,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+
+#include "api/values/fan.hpp"
 #include "cmd/brisko/config/version.hpp"
 #include "cmd/brisko/output/reading.hpp"
+#include "cmd/brisko/serve/mqtt/command.hpp"
 #include "pkg/text/utf8.hpp"
 
 namespace serve::mqtt {
@@ -16,15 +20,16 @@ using Json = nlohmann::ordered_json;
 constexpr std::string_view kBridgeName = "brisko";
 
 // The climate entity's mode from the state: off while the power is off,
-// else the unit's mode (the three autos one).
+// else the unit's mode (the three autos one). Plain tests, no literals of
+// lists or dicts: openHAB renders these with Jinjava, not Jinja.
 constexpr std::string_view kModeTemplate =
-    "{% set m = {0: 'auto', 1: 'auto', 7: 'auto', 2: 'dry', 3: 'cool', 4: 'heat', 6: "
-    "'fan_only'} %}{% if value_json.power and value_json.power.code == 0 %}off{% elif "
-    "value_json.mode %}{{ m.get(value_json.mode.code, 'auto') }}{% else %}None{% endif %}";
+    "{% if value_json.power and value_json.power.code == 0 %}off{% elif value_json.mode %}"
+    "{% set c = value_json.mode.code %}{% if c == 2 %}dry{% elif c == 3 %}cool{% elif c == 4 "
+    "%}heat{% elif c == 6 %}fan_only{% else %}auto{% endif %}{% else %}None{% endif %}";
 constexpr std::string_view kSwingTemplate =
-    "{% if value_json.louvre %}{{ ['off', 'vertical', 'horizontal', "
-    "'both'][value_json.louvre.code] "
-    "}}{% else %}None{% endif %}";
+    "{% if value_json.louvre %}{% set c = value_json.louvre.code %}{% if c == 1 %}vertical{% "
+    "elif c == 2 %}horizontal{% elif c == 3 %}both{% else %}off{% endif %}{% else %}None{% "
+    "endif %}";
 constexpr std::string_view kPresetTemplate =
     "{% set s = value_json.special_modes %}{% if s and s.powerful %}boost{% elif s and s.econo "
     "%}eco{% else %}none{% endif %}";
@@ -56,11 +61,27 @@ class Entities {
                         config.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)});
   }
 
+  // The names of the fan codes the unit takes, in the order of fanMap.
+  static Json fanModes(const daikin::Features& can) {
+    Json names = Json::array();
+    for (const auto& entry : daikin::fanMap) {
+      if (entry.variant) continue;
+      const auto& codes = can.FanCodes;
+      if (codes && std::find(codes->begin(), codes->end(), entry.code) == codes->end()) continue;
+      names.push_back(entry.word);
+    }
+    return names;
+  }
+
   void climate() {
     const bool airbase = unit_.last.Kind() == daikin::UnitKind::kAirBase;
     const std::string state = topics_.State(unit_.id);
     Json config = base("climate", "Air conditioner");
-    config["modes"] = {"off", "auto", "cool", "heat", "dry", "fan_only"};
+    const daikin::Features& can = unit_.features;
+    Json modes = {"off", "auto", "cool", "heat"};
+    if (can.Dehumidify) modes.push_back("dry");
+    modes.push_back("fan_only");
+    config["modes"] = std::move(modes);
     config["mode_command_topic"] = topics_.Command(unit_.id, CommandTopic::kMode);
     config["mode_state_topic"] = state;
     config["mode_state_template"] = kModeTemplate;
@@ -69,26 +90,36 @@ class Entities {
     config["temperature_state_template"] = "{{ value_json.target_temperature }}";
     config["current_temperature_topic"] = state;
     config["current_temperature_template"] = "{{ value_json.inside_temperature }}";
-    config["min_temp"] = 10;
-    config["max_temp"] = 32;
+    if (unit_.last.SensorInfo && Reading(unit_.last.SensorInfo->Humidity)) {
+      config["current_humidity_topic"] = state;
+      config["current_humidity_template"] = "{{ value_json.inside_humidity }}";
+    }
+    config["min_temp"] = kLeastTarget;
+    config["max_temp"] = kMostTarget;
     config["temp_step"] = airbase ? 1.0 : 0.5;
     config["precision"] = airbase ? 1.0 : 0.5;
     config["temperature_unit"] = "C";
-    config["fan_modes"] =
-        airbase ? Json{"Auto", "1", "3", "5"} : Json{"Auto", "Silent", "1", "2", "3", "4", "5"};
-    config["fan_mode_command_topic"] = topics_.Command(unit_.id, CommandTopic::kFan);
-    config["fan_mode_state_topic"] = state;
-    config["fan_mode_state_template"] = "{{ value_json.fan.name if value_json.fan else None }}";
-    const daikin::Features& can = unit_.features;
+    Json fans = fanModes(can);
+    if (!fans.empty()) {
+      config["fan_modes"] = std::move(fans);
+      config["fan_mode_command_topic"] = topics_.Command(unit_.id, CommandTopic::kFan);
+      config["fan_mode_state_topic"] = state;
+      config["fan_mode_state_template"] = "{{ value_json.fan.name if value_json.fan else None }}";
+    }
     if (can.SwingVertical || can.SwingHorizontal) {
       Json swings = {"off"};
       if (can.SwingVertical) swings.push_back("vertical");
       if (can.SwingHorizontal) swings.push_back("horizontal");
       if (can.SwingVertical && can.SwingHorizontal) swings.push_back("both");
       config["swing_modes"] = std::move(swings);
-      config["swing_mode_command_topic"] = topics_.Command(unit_.id, CommandTopic::kSwing);
-      config["swing_mode_state_topic"] = state;
-      config["swing_mode_state_template"] = kSwingTemplate;
+      const std::string command = topics_.Command(unit_.id, CommandTopic::kSwing);
+      // Home Assistant's names, then openHAB's for the same (each drops
+      // the keys it does not know).
+      for (std::string_view key : {"swing_mode", "swing"}) {
+        config[fmt::format("{}_command_topic", key)] = command;
+        config[fmt::format("{}_state_topic", key)] = state;
+        config[fmt::format("{}_state_template", key)] = kSwingTemplate;
+      }
     }
     if (can.Econo || can.Powerful) {
       Json presets = Json::array();
