@@ -143,7 +143,8 @@ bool isMergeKey(const YAML::Node& key) {
 bool isKnownKey(const YAML::Node& key) {
   if (!key.IsScalar()) return false;
   const std::string& name = key.Scalar();
-  return name == "address" || name == "key" || name == "keys" || name == "name" || name == "uuid";
+  return name == "address" || name == "key" || name == "keys" || name == "name" || name == "uuid" ||
+         name == "subnets" || name == "serve";
 }
 
 // A mapping with a key the tool reads, or a list or merge that brings one
@@ -296,7 +297,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   bool neverClosed = err.Message().ends_with("the quoted text is never closed");
   if (content.find('*') == std::string::npos && !neverClosed) {
     std::optional<std::string> want = byNodeTree(content);
-    FUZZ_CHECK(want.has_value() == !err);
+    // The tree knows the keys of serve: and their values no more than it
+    // knows any value: a refusal it does not see must be serve's own.
+    bool servesOwn = err && want && err.Message().find("serve") != std::string::npos;
+    FUZZ_CHECK(want.has_value() == !err || servesOwn);
     if (want) FUZZ_CHECK(address == *want);
   }
   return 0;
