@@ -43,8 +43,12 @@ TEST(MqttDiscovery, TheClimateOffersWhatTheUnitTakes) {
   };
   const Json everyMode = {"off", "auto", "cool", "heat", "dry", "fan_only"};
   const Case cases[] = {
-      {"classic", UnitKind::kClassic, {}, everyMode,
-       Json{"Auto", "Silent", "1", "2", "3", "4", "5"}, nullptr},
+      {"classic",
+       UnitKind::kClassic,
+       {},
+       everyMode,
+       Json{"Auto", "Silent", "1", "2", "3", "4", "5"},
+       nullptr},
       {"airbase without dry, two rates",
        UnitKind::kAirBase,
        {.Dehumidify = false, .FanCodes = std::vector<std::string>{"A", "3", "7"}},

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <mutex>
 
+#include "cmd/brisko/serve/mqtt/command.hpp"
 #include "pkg/logger/logger.hpp"
 
 namespace serve::mqtt {

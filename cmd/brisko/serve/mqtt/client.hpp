@@ -26,8 +26,6 @@ namespace serve::mqtt {
 // Paho holds no message larger than this: the broker is told (MQTT 5's
 // maximum packet size) and drops a larger one for this client.
 inline constexpr std::size_t kMaxPacketBytes = 256 * 1024;
-// What the service reads of a message: a longer payload is refused unread.
-inline constexpr std::size_t kMaxPayloadBytes = 16 * 1024;
 // Messages handed to the loop and not yet handled; beyond them, Paho's
 // threads drop what comes (a flood cannot fill the memory).
 inline constexpr std::size_t kMaxWaitingMessages = 256;
@@ -37,7 +35,8 @@ inline constexpr std::chrono::seconds kLastRetry{60};
 
 struct Message {
   std::string topic;
-  // Empty when it was larger than kMaxPayloadBytes, whose size is then here.
+  // Empty when it was larger than kMaxPayloadBytes (command.hpp), whose
+  // size is then here.
   std::string payload;
   std::size_t tooLarge = 0;
 };

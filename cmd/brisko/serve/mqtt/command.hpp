@@ -6,6 +6,7 @@
 // it. Outside input: bounded in bytes and depth, every value checked
 // before the switch sees it; the switch then fits it to the unit.
 
+#include <cstddef>
 #include <string_view>
 
 #include "api/switch.hpp"
@@ -14,6 +15,8 @@
 
 namespace serve::mqtt {
 
+// What the service reads of a message: a longer payload is refused unread.
+inline constexpr std::size_t kMaxPayloadBytes = 16 * 1024;
 // The target temperatures the climate entity offers: the widest of the
 // units' own ranges (10 to 32 in heat and fan, 18 to 32 in cool), each of
 // which the unit checks itself.
