@@ -50,8 +50,7 @@ void checkRequest(const daikin::SwitchRequest& r) {
   const daikin::FeatureSettings& f = r.Features;
   if (f.Swing) FUZZ_CHECK(*f.Swing >= 0 && *f.Swing < std::int64_t{daikin::kSwingNames.size()});
   if (f.DemandCap && *f.DemandCap != 0) {
-    FUZZ_CHECK(*f.DemandCap >= daikin::kLeastDemandCap &&
-               *f.DemandCap <= daikin::kMostDemandCap &&
+    FUZZ_CHECK(*f.DemandCap >= daikin::kLeastDemandCap && *f.DemandCap <= daikin::kMostDemandCap &&
                *f.DemandCap % daikin::kDemandCapStep == 0);
   }
   FUZZ_CHECK(r.Zones.size() <= serve::mqtt::kMaxZonesInCommand);

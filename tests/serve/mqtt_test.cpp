@@ -9,8 +9,11 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -260,6 +263,60 @@ TEST_F(MqttTest, APresetWritesOnlyTheSpecialModes) {
   EXPECT_EQ(support::Joined(writesOf(sim)),
             "[GET /aircon/set_special_mode?spmode_kind=1&set_spmode=0 HTTP/1.1]"
             "[GET /aircon/set_special_mode?spmode_kind=2&set_spmode=1 HTTP/1.1]");
+}
+
+// The TCP sockets the process listens on, by their port: those of its
+// descriptors that /proc/PID/net/tcp and tcp6 show in state LISTEN (0A).
+std::vector<std::string> listeningPorts(pid_t pid) {
+  const std::string proc = "/proc/" + std::to_string(pid);
+  std::set<std::string> sockets;
+  for (const auto& fd : std::filesystem::directory_iterator(proc + "/fd")) {
+    std::error_code ec;
+    std::string target = std::filesystem::read_symlink(fd.path(), ec).string();
+    if (!ec && target.starts_with("socket:[")) sockets.insert(target.substr(8, target.size() - 9));
+  }
+  std::vector<std::string> ports;
+  for (const char* table : {"/net/tcp", "/net/tcp6"}) {
+    std::ifstream lines(proc + table);
+    std::string line;
+    std::getline(lines, line);
+    while (std::getline(lines, line)) {
+      std::istringstream fields(line);
+      std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout, inode;
+      fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >>
+          timeout >> inode;
+      if (state == "0A" && sockets.contains(inode)) ports.push_back(local.substr(local.find(':')));
+    }
+  }
+  return ports;
+}
+
+// --listen off: no HTTP at all, and the bridge publishes and takes
+// commands all the same.
+TEST_F(MqttTest, WithListenOffOnlyMqttServes) {
+  Broker broker;
+  Sim sim(e2e::FixedUnit({"--mac", "0A00000000FF"}));
+  Subscriber sub(broker, {"brisko/#"});
+  Service service(
+      {"--listen", "off", "-a", sim.address(), "--interval", "1h", "--mqtt", broker.Url()}, dir_);
+  const std::string unit = "brisko/0a00000000ff/";
+  ASSERT_TRUE(sub.Await(unit + "state"));
+  ASSERT_TRUE(Publish(broker, unit + "mode/set", "heat"));
+  auto result = sub.Await(unit + "result");
+  ASSERT_TRUE(result);
+  EXPECT_EQ(Json::parse(*result)["ok"], true) << *result;
+  ASSERT_TRUE(sub.Await(unit + "state", "\"name\":\"Heat\""));
+  EXPECT_EQ(listeningPorts(service.pid()), Words{});
+  {
+    // As a service that listens shows its port.
+    Service http({"-a", sim.address(), "--interval", "1h"}, dir_);
+    char port[8];
+    std::snprintf(port, sizeof port, ":%04X", http.port());
+    EXPECT_EQ(listeningPorts(http.pid()), Words{port});
+  }
+  std::string log = stopped(service);
+  EXPECT_NE(log.find("Serving no HTTP (--listen off)"), std::string::npos) << log;
+  EXPECT_EQ(log.find("Serving HTTP"), std::string::npos) << log;
 }
 
 // Each hostile payload is one WARN line and a result; nothing is written,
