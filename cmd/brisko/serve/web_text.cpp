@@ -1,37 +1,12 @@
 #include "cmd/brisko/serve/web_text.hpp"
 
 #include <algorithm>
+#include <utility>
 
+#include "pkg/text/percent.hpp"
 #include "pkg/text/utf8.hpp"
 
 namespace serve {
-namespace {
-
-int hexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-std::optional<std::string> percentDecoded(std::string_view raw) {
-  std::string out;
-  for (std::size_t k = 0; k < raw.size(); ++k) {
-    if (raw[k] != '%') {
-      out += raw[k];
-      continue;
-    }
-    if (k + 2 >= raw.size()) return std::nullopt;
-    int high = hexDigit(raw[k + 1]);
-    int low = hexDigit(raw[k + 2]);
-    if (high < 0 || low < 0) return std::nullopt;
-    out += static_cast<char>(high * 16 + low);
-    k += 2;
-  }
-  return out;
-}
-
-}  // namespace
 
 std::optional<std::string> QueryValue(std::string_view query, std::string_view name) {
   while (!query.empty()) {
@@ -40,7 +15,9 @@ std::optional<std::string> QueryValue(std::string_view query, std::string_view n
     query.remove_prefix(std::min(end + 1, query.size()));
     std::size_t equals = pair.find('=');
     if (pair.substr(0, equals) != name || equals == std::string_view::npos) continue;
-    return percentDecoded(pair.substr(equals + 1));
+    text::PercentDecoding value = text::PercentDecode(pair.substr(equals + 1));
+    if (value.badEscapeAt) return std::nullopt;
+    return std::move(value.bytes);
   }
   return std::nullopt;
 }
