@@ -33,44 +33,58 @@ Json climateOf(daikin::UnitKind kind, const daikin::Features& features) {
 // Assistant's keys and openHAB's, which both read the one state.
 TEST(MqttDiscovery, TheClimateOffersWhatTheUnitTakes) {
   using daikin::UnitKind;
+  // Plain members: g++ 12 at -O3 takes an optional in a braced table for
+  // uninitialized.
   struct Case {
     std::string name;
     UnitKind kind;
-    daikin::Features features;
+    bool dehumidify;
+    bool fansKnown;  // the kind says which fan codes the unit takes
+    std::vector<std::string> fanCodes;
+    bool louvres;  // both axes
     Json modes;
     Json fans;  // null: no fan_mode keys
     Json swings;
   };
   const Json everyMode = {"off", "auto", "cool", "heat", "dry", "fan_only"};
+  const Json everyFan = {"Auto", "Silent", "1", "2", "3", "4", "5"};
   const Case cases[] = {
-      {"classic",
-       UnitKind::kClassic,
-       {},
-       everyMode,
-       Json{"Auto", "Silent", "1", "2", "3", "4", "5"},
-       nullptr},
+      {"classic", UnitKind::kClassic, true, false, {}, false, everyMode, everyFan, nullptr},
       {"airbase without dry, two rates",
        UnitKind::kAirBase,
-       {.Dehumidify = false, .FanCodes = std::vector<std::string>{"A", "3", "7"}},
+       false,
+       true,
+       {"A", "3", "7"},
+       false,
        Json{"off", "auto", "cool", "heat", "fan_only"},
        Json{"Auto", "1", "5"},
        nullptr},
       {"airbase without a fan setting",
        UnitKind::kAirBase,
-       {.FanCodes = std::vector<std::string>{}},
+       true,
+       true,
+       {},
+       false,
        everyMode,
        nullptr,
        nullptr},
       {"both louvres",
        UnitKind::kDsiot,
-       {.SwingVertical = true, .SwingHorizontal = true},
+       true,
+       false,
+       {},
+       true,
        everyMode,
-       Json{"Auto", "Silent", "1", "2", "3", "4", "5"},
+       everyFan,
        Json{"off", "vertical", "horizontal", "both"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Json climate = climateOf(c.kind, c.features);
+    daikin::Features features;
+    features.Dehumidify = c.dehumidify;
+    if (c.fansKnown) features.FanCodes = c.fanCodes;
+    features.SwingVertical = features.SwingHorizontal = c.louvres;
+    Json climate = climateOf(c.kind, features);
     EXPECT_EQ(climate["modes"], c.modes);
     EXPECT_EQ(climate.contains("fan_mode_command_topic"), !c.fans.is_null());
     EXPECT_EQ(climate.value("fan_modes", Json()), c.fans);
