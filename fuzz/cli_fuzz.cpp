@@ -65,7 +65,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!first.actions.empty()) {
       FUZZ_CHECK(first.out.empty());
       FUZZ_CHECK(first.actions[0] == Action::kStatus || first.actions[0] == Action::kPowerOn ||
-                 first.actions[0] == Action::kPowerOff || first.actions[0] == Action::kServe);
+                 first.actions[0] == Action::kPowerOff || first.actions[0] == Action::kClock ||
+                 first.actions[0] == Action::kEnergy || first.actions[0] == Action::kServe);
       FUZZ_CHECK(first.rangesTaken);
     }
   }

@@ -9,6 +9,7 @@
 #include <yaml-cpp/yaml.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <exception>
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include "api/discovery/sweep_range.hpp"
+#include "cmd/brisko/config/serve_settings.hpp"
 #include "cmd/brisko/config/unit_address.hpp"
 #include "cmd/brisko/settings/settings_file.hpp"
 #include "fuzz/fuzz_check.hpp"
@@ -235,6 +237,30 @@ bool rangesAreTaken(const YAML::Node& doc, bool hasAddress) {
   return true;
 }
 
+// serve: as the tool takes it: absent or null, or a mapping of listen,
+// interval and rediscover, each null or plain text its option would take.
+bool serveIsTaken(const YAML::Node& doc) {
+  for (const auto& pair : doc) {
+    if (!pair.first.IsScalar() || pair.first.Scalar() != "serve" || pair.second.IsNull()) continue;
+    if (!pair.second.IsMap()) return false;
+    for (const auto& setting : pair.second) {
+      if (!setting.first.IsScalar() || !isText(setting.first)) return false;
+      const std::string& name = setting.first.Scalar();
+      if (name != "listen" && name != "interval" && name != "rediscover") return false;
+      if (setting.second.IsNull()) continue;
+      if (!setting.second.IsScalar() || !isText(setting.second)) return false;
+      const std::string& text = setting.second.Scalar();
+      if (text.empty()) continue;
+      std::optional<ListenAddress> listen;
+      std::chrono::milliseconds every{};
+      if (name == "listen" ? bool(ParseListen(text, listen)) : bool(ParseServeEvery(text, every))) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
 // The address by yaml-cpp's node tree, or nothing for a refused document.
 std::optional<std::string> addressByNodeTree(const YAML::Node& doc) {
   if (!doc.IsDefined() || doc.IsNull()) return "";
@@ -258,6 +284,7 @@ std::optional<std::string> addressByNodeTree(const YAML::Node& doc) {
   // Empty is no address; any other must name a unit.
   if (!address.empty() && CheckUnitAddress(address)) return std::nullopt;
   if (!rangesAreTaken(doc, !address.empty())) return std::nullopt;
+  if (!serveIsTaken(doc)) return std::nullopt;
   return address;
 }
 

@@ -53,6 +53,8 @@ bool isPrivate(const SweepRange& range) {
 
 std::optional<int> parsePrefixLength(std::string_view text) {
   if (text.empty() || text.size() > 2 || (text.size() > 1 && text[0] == '0')) return std::nullopt;
+  // from_chars takes a sign, which a prefix length has not.
+  if (text[0] < '0' || text[0] > '9') return std::nullopt;
   int value = 0;
   auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (ec != std::errc() || end != text.data() + text.size() || value > 32) return std::nullopt;

@@ -71,6 +71,7 @@ TEST(SweepRangeTest, RefusesWhatIsNoPrivateNetworkOfAtMost4096Addresses) {
       {"192.168.1.0/024", kMalformed},
       {"192.168.1.0/33", kMalformed},
       {"192.168.1.0/+24", kMalformed},
+      {"10.0.0.0/-1", kMalformed},
       {"192.168.1.0/24/24", kMalformed},
       {"192.168.256.0/24", kMalformed},
       {" 192.168.1.0/24", kMalformed},
