@@ -518,6 +518,14 @@ TEST_F(ConfigTest, ReadsWhereAndHowOftenToServe) {
        fiveMinutes,
        "Unmarshal error: line 2, column 14: serve: no key \"intervall\" (serve: takes listen, "
        "interval, rediscover and mqtt)"},
+      // Left empty, a key of another name is refused all the same.
+      {"serve:\n  intervall:\n",
+       {},
+       ":19930",
+       minute,
+       fiveMinutes,
+       "Unmarshal error: line 2, column 3: serve: no key \"intervall\" (serve: takes listen, "
+       "interval, rediscover and mqtt)"},
       {"serve: [listen]\n",
        {},
        ":19930",
@@ -571,6 +579,12 @@ TEST_F(ConfigTest, ReadsTheBrokerUnderServe) {
       {"serve:\n  mqtt:\n    url: mqtts://10.0.0.2\n    password_file: secret\n",
        "mqtts://10.0.0.2:8883   secret  brisko homeassistant"},
       {"serve:\n  mqtt:\n", "-     brisko homeassistant"},
+      // Null is not given, as for serve:'s own keys; empty text is checked.
+      {"serve:\n  mqtt:\n    url: ~\n    client_id:\n    base_topic: null\n",
+       "-     brisko homeassistant"},
+      {"serve:\n  mqtt:\n    client_id: \"\"\n",
+       "Unmarshal error: line 3, column 16: serve: mqtt: client_id \"\": not a client id of 1 to "
+       "64 letters, digits, - and _"},
       {"serve:\n  mqtt:\n    url: http://broker\n",
        "Unmarshal error: line 3, column 10: serve: mqtt: url \"http://broker\": not "
        "mqtt://HOST[:PORT] or mqtts://HOST[:PORT]"},
@@ -592,6 +606,10 @@ TEST_F(ConfigTest, ReadsTheBrokerUnderServe) {
        "of 1 to 64 letters, digits, - and _"},
       {"serve:\n  mqtt:\n    port: 1883\n",
        "Unmarshal error: line 3, column 11: serve: mqtt: no key \"port\" (serve: mqtt: takes url, "
+       "username, password, password_file, client_id, base_topic and discovery_prefix)"},
+      // Left empty, a key of another name is refused all the same.
+      {"serve:\n  mqtt:\n    port:\n",
+       "Unmarshal error: line 3, column 5: serve: mqtt: no key \"port\" (serve: mqtt: takes url, "
        "username, password, password_file, client_id, base_topic and discovery_prefix)"},
       {"serve:\n  mqtt: mqtt://broker\n",
        "Unmarshal error: line 2, column 9: serve: mqtt is text, not a mapping of url, username, "

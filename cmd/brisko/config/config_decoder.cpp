@@ -410,7 +410,10 @@ class ConfigDecoder : public YAML::EventHandler {
     }
     if (n.kind == NodeKind::Mapping && !n.alias && opensSection(mapping)) return;
     std::string where = position(mapping.current_key_mark);
-    take(pairs, mark, plainText(mark, n, pairs.name), *mapping.current_key, where, mapping.section);
+    // A null value has no text to point at: its refusal points at its name.
+    const bool null = n.kind == NodeKind::Null;
+    take(pairs, null ? mapping.current_key_mark : mark, plainText(mark, n, pairs.name),
+         *mapping.current_key, where, mapping.section, null);
   }
 
   // Hands a value to its key: a refusal at the value, or a failed check

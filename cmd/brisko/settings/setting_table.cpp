@@ -457,9 +457,18 @@ cli::Option mqttOption(Settings& s) {
   return option;
 }
 
-// serve: mqtt: one pair. The password's value is in no message.
+// serve: mqtt: one pair. The password's value is in no message. Null, as
+// for serve:'s own keys: not given; empty text is checked as written.
 Error takeMqttPair(Settings& file, const FileValue& value) {
   MqttSettings& mqtt = file.serve.mqtt;
+  constexpr std::array<std::string_view, 7> kKeys = {
+      "url", "username", "password", "password_file", "client_id", "base_topic", "discovery_prefix"};
+  if (std::find(kKeys.begin(), kKeys.end(), value.name) == kKeys.end()) {
+    return Error::New("serve: mqtt: no key " + text::Quote(value.name) +
+                      " (serve: mqtt: takes url, username, password, password_file, client_id, "
+                      "base_topic and discovery_prefix)");
+  }
+  if (value.null) return Error();
   auto refused = [&value](const Error& err) {
     return Error::New(
         fmt::format("serve: mqtt: {} {}: {}", value.name, text::Quote(value.text), err.Message()));
@@ -481,13 +490,9 @@ Error takeMqttPair(Settings& file, const FileValue& value) {
   } else if (value.name == "base_topic") {
     if (auto err = CheckTopicPrefix(value.text)) return refused(err);
     mqtt.baseTopic = value.text;
-  } else if (value.name == "discovery_prefix") {
+  } else {  // discovery_prefix
     if (auto err = CheckTopicPrefix(value.text)) return refused(err);
     mqtt.discoveryPrefix = value.text;
-  } else {
-    return Error::New("serve: mqtt: no key " + text::Quote(value.name) +
-                      " (serve: mqtt: takes url, username, password, password_file, client_id, "
-                      "base_topic and discovery_prefix)");
   }
   if (!mqtt.password.empty() && !mqtt.passwordFile.empty()) {
     return Error::New("serve: mqtt: password and password_file both given: give one");
@@ -510,6 +515,11 @@ FileKey serveKey(Settings& file) {
           .sections = kServeSections,
           .take = [&file](const FileValue& value) {
             if (value.section == "mqtt") return takeMqttPair(file, value);
+            if (value.name != "listen" && value.name != "interval" && value.name != "rediscover" &&
+                value.name != "mqtt") {
+              return Error::New("serve: no key " + text::Quote(value.name) +
+                                " (serve: takes listen, interval, rediscover and mqtt)");
+            }
             // Null, as for every key: not given.
             if (value.text.empty()) return Error();
             auto refused = [&value](const Error& err) {
@@ -527,13 +537,10 @@ FileKey serveKey(Settings& file) {
                 return refused(err);
               }
               file.serveGiven.rediscover = true;
-            } else if (value.name == "mqtt") {
+            } else {
               return Error::New(
                   "serve: mqtt is text, not a mapping of url, username, password, password_file, "
                   "client_id, base_topic and discovery_prefix");
-            } else {
-              return Error::New("serve: no key " + text::Quote(value.name) +
-                                " (serve: takes listen, interval, rediscover and mqtt)");
             }
             return Error();
           }};
