@@ -462,7 +462,8 @@ cli::Option mqttOption(Settings& s) {
 Error takeMqttPair(Settings& file, const FileValue& value) {
   MqttSettings& mqtt = file.serve.mqtt;
   constexpr std::array<std::string_view, 7> kKeys = {
-      "url", "username", "password", "password_file", "client_id", "base_topic", "discovery_prefix"};
+      "url",       "username",   "password",        "password_file",
+      "client_id", "base_topic", "discovery_prefix"};
   if (std::find(kKeys.begin(), kKeys.end(), value.name) == kKeys.end()) {
     return Error::New("serve: mqtt: no key " + text::Quote(value.name) +
                       " (serve: mqtt: takes url, username, password, password_file, client_id, "
