@@ -33,6 +33,10 @@ asio::awaitable<Error> Daikin::FitFeatures(FeatureSettings& wanted) {
   co_return FitTo(features, wanted);
 }
 
+asio::awaitable<Error> Daikin::ReadFeatures(Features& out) {
+  co_return co_await protocol().ReadFeatures(*this, out);
+}
+
 asio::awaitable<Error> Daikin::SetSpecialMode(SpecialMode mode, bool on) {
   co_return co_await protocol().WriteSpecialMode(*this, mode, on);
 }

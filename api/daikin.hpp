@@ -91,6 +91,10 @@ class Daikin : public Records {
   // only when `wanted` asks for something (a classic unit's
   // /aircon/get_model_info), and refuses before anything is written.
   boost::asio::awaitable<Error> FitFeatures(FeatureSettings& wanted);
+  // What the unit can set besides its control settings, in the mode
+  // ControlInfo holds, for a client that offers them (a classic unit's
+  // /aircon/get_model_info); writes nothing.
+  boost::asio::awaitable<Error> ReadFeatures(Features& out);
   // Switches a special mode on or off; the unit must confirm it.
   boost::asio::awaitable<Error> SetSpecialMode(SpecialMode mode, bool on);
   // Caps the power the unit draws at `cap` percent, or ends the cap (0); the

@@ -7,7 +7,9 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "api/error.hpp"
 
@@ -77,6 +79,12 @@ struct Features {
   bool Econo = false;
   bool Streamer = false;
   bool DemandControl = false;
+  // Which of the control settings' codes the unit takes, where its kind
+  // says (an AirBase unit's model): the mode dry (2), and the fan codes
+  // (empty: no fan setting at all; none: every code); a switch refuses
+  // the others before any write.
+  bool Dehumidify = true;
+  std::optional<std::vector<std::string>> FanCodes{};
 
   bool Has(SpecialMode mode) const { return detail::flagOf(*this, mode); }
 };

@@ -20,6 +20,21 @@ foreach(_config IN LISTS _brisko_yaml_configs)
 endforeach()
 set_target_properties(yaml-cpp PROPERTIES IMPORTED_LOCATION "${BRISKO_YAML_CPP_ARCHIVE}")
 
+# Paho's archive, the same way: its imported target brings OpenSSL, whose
+# archives the release build takes already.
+set(_brisko_paho eclipse-paho-mqtt-c::paho-mqtt3as)
+get_target_property(_brisko_paho_configs ${_brisko_paho} IMPORTED_CONFIGURATIONS)
+list(GET _brisko_paho_configs 0 _brisko_paho_config)
+get_target_property(_brisko_paho_so ${_brisko_paho} IMPORTED_LOCATION_${_brisko_paho_config})
+get_filename_component(_brisko_paho_dir "${_brisko_paho_so}" DIRECTORY)
+find_library(BRISKO_PAHO_ARCHIVE NAMES libpaho-mqtt3as.a HINTS "${_brisko_paho_dir}" REQUIRED
+  NO_DEFAULT_PATH)
+foreach(_config IN LISTS _brisko_paho_configs)
+  set_target_properties(${_brisko_paho} PROPERTIES
+    IMPORTED_LOCATION_${_config} "${BRISKO_PAHO_ARCHIVE}"
+    IMPORTED_NO_SONAME_${_config} TRUE)
+endforeach()
+
 # Only the shipped programs get the static runtime: the test binaries link
 # shared libraries (Google Benchmark) that bring the shared libstdc++ anyway.
 # --gc-sections drops the unused parts of the archives; the smaller file

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "api/discovery/sweep_range.hpp"
+#include "cmd/brisko/config/mqtt_settings.hpp"
 #include "cmd/brisko/config/serve_settings.hpp"
 #include "cmd/brisko/config/unit_address.hpp"
 #include "cmd/brisko/settings/settings_file.hpp"
@@ -145,7 +146,8 @@ bool isMergeKey(const YAML::Node& key) {
 bool isKnownKey(const YAML::Node& key) {
   if (!key.IsScalar()) return false;
   const std::string& name = key.Scalar();
-  return name == "address" || name == "key" || name == "keys" || name == "name" || name == "uuid";
+  return name == "address" || name == "key" || name == "keys" || name == "name" || name == "uuid" ||
+         name == "subnets" || name == "serve";
 }
 
 // A mapping with a key the tool reads, or a list or merge that brings one
@@ -236,8 +238,38 @@ bool rangesAreTaken(const YAML::Node& doc, bool hasAddress) {
   return true;
 }
 
+// serve: mqtt: as the tool takes it: null or empty text, or a mapping of
+// its keys, each null or plain text its check takes (the user and the
+// password any), and not both password and password_file.
+bool mqttIsTaken(const YAML::Node& mqtt) {
+  if (mqtt.IsNull()) return true;
+  if (mqtt.IsScalar()) return isText(mqtt) && mqtt.Scalar().empty();
+  if (!mqtt.IsMap()) return false;
+  bool password = false, passwordFile = false;
+  for (const auto& pair : mqtt) {
+    if (!pair.first.IsScalar() || !isText(pair.first)) return false;
+    const std::string& name = pair.first.Scalar();
+    if (name != "url" && name != "username" && name != "password" && name != "password_file" &&
+        name != "client_id" && name != "base_topic" && name != "discovery_prefix") {
+      return false;
+    }
+    if (pair.second.IsNull()) continue;
+    if (!pair.second.IsScalar() || !isText(pair.second)) return false;
+    const std::string& text = pair.second.Scalar();
+    MqttBroker broker;
+    if (name == "url" && ParseMqttUrl(text, broker)) return false;
+    if (name == "client_id" && CheckClientId(text)) return false;
+    if ((name == "base_topic" || name == "discovery_prefix") && CheckTopicPrefix(text))
+      return false;
+    if (name == "password") password = password || !text.empty();
+    if (name == "password_file") passwordFile = passwordFile || !text.empty();
+  }
+  return !(password && passwordFile);
+}
+
 // serve: as the tool takes it: absent or null, or a mapping of listen,
-// interval and rediscover, each null or plain text its option would take.
+// interval and rediscover, each null or plain text its option would take,
+// and mqtt.
 bool serveIsTaken(const YAML::Node& doc) {
   for (const auto& pair : doc) {
     if (!pair.first.IsScalar() || pair.first.Scalar() != "serve" || pair.second.IsNull()) continue;
@@ -245,6 +277,10 @@ bool serveIsTaken(const YAML::Node& doc) {
     for (const auto& setting : pair.second) {
       if (!setting.first.IsScalar() || !isText(setting.first)) return false;
       const std::string& name = setting.first.Scalar();
+      if (name == "mqtt") {
+        if (!mqttIsTaken(setting.second)) return false;
+        continue;
+      }
       if (name != "listen" && name != "interval" && name != "rediscover") return false;
       if (setting.second.IsNull()) continue;
       if (!setting.second.IsScalar() || !isText(setting.second)) return false;

@@ -65,18 +65,6 @@ std::string joined(const std::vector<std::string_view>& codes) {
   return text;
 }
 
-// The classic fan codes this unit takes.
-std::vector<std::string_view> fansOf(const ModelInfo* model) {
-  std::vector<std::string_view> codes;
-  if (model && model->FanControl == false) return codes;
-  if (!(model && model->FanAuto == false)) codes.push_back("A");
-  if (model && model->LinearZones == true) return codes;
-  codes.push_back("3");
-  if (!(model && model->FanSteps == 2)) codes.push_back("5");
-  codes.push_back("7");
-  return codes;
-}
-
 // f_rate and f_auto for a fan code of the classic record.
 Error writtenFan(std::string_view code, const ModelInfo* model, std::string& rate,
                  std::string& automatic) {
@@ -105,14 +93,14 @@ Error writtenMode(const ControlInfo& control, const Control& read, const ModelIn
     return {};
   }
   std::optional<std::int64_t> mode = airbaseMode(control.Mode.value);
-  bool dry = model && model->Dry == false;
-  if (mode && !(dry && *mode == kModeDry)) {
+  const bool dry = hasDry(model);
+  if (mode && (dry || *mode != kModeDry)) {
     out = *mode;
     return {};
   }
   return Error::New(
       fmt::format("mode {}: this unit takes {}", control.Mode.value,
-                  dry ? "0, 1, 3, 4, 6, 7 (it has no Dehumidify)" : "0, 1, 2, 3, 4, 6, 7"));
+                  dry ? "0, 1, 2, 3, 4, 6, 7" : "0, 1, 3, 4, 6, 7 (it has no Dehumidify)"));
 }
 
 std::string temperatureText(double value) {
@@ -120,6 +108,19 @@ std::string temperatureText(double value) {
 }
 
 }  // namespace
+
+std::vector<std::string_view> fansOf(const ModelInfo* model) {
+  std::vector<std::string_view> codes;
+  if (model && model->FanControl == false) return codes;
+  if (!(model && model->FanAuto == false)) codes.push_back("A");
+  if (model && model->LinearZones == true) return codes;
+  codes.push_back("3");
+  if (!(model && model->FanSteps == 2)) codes.push_back("5");
+  codes.push_back("7");
+  return codes;
+}
+
+bool hasDry(const ModelInfo* model) { return !(model && model->Dry == false); }
 
 Error Control::populate(const ReplyMap& reply) {
   if (const std::string* ret = find(reply, "ret")) {

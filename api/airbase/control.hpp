@@ -8,6 +8,8 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "api/airbase/model_info.hpp"
 #include "api/error.hpp"
@@ -48,6 +50,12 @@ struct Control {
   // modes.
   ReplyMap classicReply() const;
 };
+
+// The classic fan codes a unit of `model` takes (none: the model is not
+// known), in the order of fanMap; empty for one that takes no fan setting.
+std::vector<std::string_view> fansOf(const ModelInfo* model);
+// Whether a unit of `model` has the mode dry.
+bool hasDry(const ModelInfo* model);
 
 // The query that writes `control`, the classic record as a switch left it,
 // to the unit that reported `read` (and `model`, where it answered): what

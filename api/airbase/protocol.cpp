@@ -69,6 +69,18 @@ class AirBaseProtocol final : public Protocol {
     co_return co_await detail::confirmWrite(*transport_, target);
   }
 
+  // No louvre swing, special modes or demand control that any source
+  // shows; the mode dry and the fan rates as the model read with the
+  // control settings says.
+  asio::awaitable<Error> ReadFeatures(const Records&, Features& out) override {
+    const airbase::ModelInfo* model = model_ ? &*model_ : nullptr;
+    out = {};
+    out.Dehumidify = airbase::hasDry(model);
+    out.FanCodes.emplace();
+    for (std::string_view code : airbase::fansOf(model)) out.FanCodes->emplace_back(code);
+    co_return Error();
+  }
+
   // The clock of the classic paths under the prefix (an AirBase client's
   // get_datetime and notify_date_time, docs/protocols.md).
   bool HasClock() const override { return true; }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "api/daikin.hpp"
+#include "api/features.hpp"
 #include "tests/support/fake_peer.hpp"
 
 namespace daikin {
@@ -108,6 +109,37 @@ TEST(DaikinAirBase, WritesItsControlSettingsAndItsZones) {
   EXPECT_EQ(Await(unit.SetZones()).Message(), "device returned error ret=PARAM NG");
   // A write must say ret=OK, whatever else it says.
   EXPECT_FALSE(Await(unit.SetZones()));
+}
+
+// What a client may offer of the modes and fan rates: what the model read
+// with the control settings says, with no request of its own; no swing,
+// special modes or demand control.
+TEST(DaikinAirBase, ItsFeaturesAreTheModesAndFanRatesOfItsModel) {
+  struct Case {
+    std::string model;
+    bool dehumidify;
+    std::vector<std::string> fans;
+  };
+  const Case cases[] = {
+      {"en_dry=1,frate_steps=3,en_frate_auto=1", true, {"A", "3", "5", "7"}},
+      {"en_dry=0,frate_steps=2,en_frate_auto=0", false, {"3", "7"}},
+      {"en_frate=0", true, {}},
+      {"en_linear_zone=1", true, {"A"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.model);
+    FakePeer peer({notFound(), notFound(), reply(kIdentity),
+                   reply("ret=OK,model=NOTSUPPORT,en_zone=0," + c.model), reply(kControl)});
+    Daikin unit(peer.Address());
+    ASSERT_FALSE(Await(unit.Read({.Identity = true, .Control = true})));
+    Features features;
+    ASSERT_FALSE(Await(unit.ReadFeatures(features)));
+    EXPECT_EQ(features.Dehumidify, c.dehumidify);
+    EXPECT_EQ(features.FanCodes, c.fans);
+    EXPECT_FALSE(features.SwingVertical || features.SwingHorizontal || features.Powerful ||
+                 features.Econo || features.Streamer || features.DemandControl);
+    EXPECT_EQ(peer.Requests().size(), 5u);
+  }
 }
 
 TEST(DaikinAirBase, OtherKindsHaveNoZonesToWrite) {

@@ -517,14 +517,22 @@ TEST_F(ConfigTest, ReadsWhereAndHowOftenToServe) {
        minute,
        fiveMinutes,
        "Unmarshal error: line 2, column 14: serve: no key \"intervall\" (serve: takes listen, "
-       "interval and rediscover)"},
+       "interval, rediscover and mqtt)"},
+      // Left empty, a key of another name is refused all the same.
+      {"serve:\n  intervall:\n",
+       {},
+       ":19930",
+       minute,
+       fiveMinutes,
+       "Unmarshal error: line 2, column 3: serve: no key \"intervall\" (serve: takes listen, "
+       "interval, rediscover and mqtt)"},
       {"serve: [listen]\n",
        {},
        ":19930",
        minute,
        fiveMinutes,
-       "Unmarshal error: line 1, column 8: serve is a list, not a mapping of listen, interval "
-       "and rediscover"},
+       "Unmarshal error: line 1, column 8: serve is a list, not a mapping of listen, interval, "
+       "rediscover and mqtt"},
       {"serve:\n  interval: !!int 60\n",
        {},
        ":19930",
@@ -544,6 +552,79 @@ TEST_F(ConfigTest, ReadsWhereAndHowOftenToServe) {
     EXPECT_EQ(file.serve.listen ? ListenText(*file.serve.listen) : "off", c.listen);
     EXPECT_EQ(file.serve.interval, c.interval);
     EXPECT_EQ(file.serve.rediscover, c.rediscover);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// serve: mqtt:, a mapping one level down: each key read and checked, the
+// password never in a message, one of password and password_file.
+TEST_F(ConfigTest, ReadsTheBrokerUnderServe) {
+  struct Case {
+    std::string content;
+    std::string want;  // url user password file id base prefix, or the error
+  };
+  auto shown = [](const MqttSettings& m) {
+    return (m.broker ? MqttUrlText(*m.broker) : "-") + " " + m.username + " " + m.password + " " +
+           m.passwordFile + " " + m.clientId + " " + m.baseTopic + " " + m.discoveryPrefix;
+  };
+  const Case cases[] = {
+      {"serve:\n  mqtt:\n    url: mqtt://broker.lan\n",
+       "mqtt://broker.lan:1883     brisko homeassistant"},
+      {"serve:\n  interval: 1m\n  mqtt: {url: \"mqtts://[::1]:8884\", username: u, password: "
+       "p, client_id: ac-1, base_topic: home/ac, discovery_prefix: ha}\n",
+       "mqtts://[::1]:8884 u p  ac-1 home/ac ha"},
+      {"serve:\n  mqtt:\n    url: mqtts://10.0.0.2\n    password_file: secret\n",
+       "mqtts://10.0.0.2:8883   secret  brisko homeassistant"},
+      {"serve:\n  mqtt:\n", "-     brisko homeassistant"},
+      // Null is not given, as for serve:'s own keys; empty text is checked.
+      {"serve:\n  mqtt:\n    url: ~\n    client_id:\n    base_topic: null\n",
+       "-     brisko homeassistant"},
+      {"serve:\n  mqtt:\n    client_id: \"\"\n",
+       "Unmarshal error: line 3, column 16: serve: mqtt: client_id \"\": not a client id of 1 to "
+       "64 letters, digits, - and _"},
+      {"serve:\n  mqtt:\n    url: http://broker\n",
+       "Unmarshal error: line 3, column 10: serve: mqtt: url \"http://broker\": not "
+       "mqtt://HOST[:PORT] or mqtts://HOST[:PORT]"},
+      {"serve:\n  mqtt:\n    url: mqtt://u:pw@broker\n",
+       "Unmarshal error: line 3, column 10: serve: mqtt: url \"mqtt://u:pw@broker\": not a URL "
+       "with a user or password in it: give them as username and password (or password_file) "
+       "under serve: mqtt: in the configuration file"},
+      {"serve:\n  mqtt:\n    url: mqtt://broker:0\n",
+       "Unmarshal error: line 3, column 10: serve: mqtt: url \"mqtt://broker:0\": want a port of "
+       "1 to 65535 after the host"},
+      {"serve:\n  mqtt:\n    password: hunter2\n    password_file: f\n",
+       "Unmarshal error: line 4, column 20: serve: mqtt: password and password_file both given: "
+       "give one"},
+      {"serve:\n  mqtt:\n    base_topic: a/+/b\n",
+       "Unmarshal error: line 3, column 17: serve: mqtt: base_topic \"a/+/b\": not a topic: + and "
+       "# are wildcards"},
+      {"serve:\n  mqtt:\n    client_id: \"no spaces\"\n",
+       "Unmarshal error: line 3, column 16: serve: mqtt: client_id \"no spaces\": not a client id "
+       "of 1 to 64 letters, digits, - and _"},
+      {"serve:\n  mqtt:\n    port: 1883\n",
+       "Unmarshal error: line 3, column 11: serve: mqtt: no key \"port\" (serve: mqtt: takes url, "
+       "username, password, password_file, client_id, base_topic and discovery_prefix)"},
+      // Left empty, a key of another name is refused all the same.
+      {"serve:\n  mqtt:\n    port:\n",
+       "Unmarshal error: line 3, column 5: serve: mqtt: no key \"port\" (serve: mqtt: takes url, "
+       "username, password, password_file, client_id, base_topic and discovery_prefix)"},
+      {"serve:\n  mqtt: mqtt://broker\n",
+       "Unmarshal error: line 2, column 9: serve: mqtt is text, not a mapping of url, username, "
+       "password, password_file, client_id, base_topic and discovery_prefix"},
+      {"serve:\n  mqtt:\n    url:\n      deeper: x\n",
+       "Unmarshal error: line 4, column 7: serve is a mapping, not a scalar"},
+      {"m: &m {url: mqtt://b}\nserve:\n  mqtt: *m\n",
+       "Unmarshal error: line 3, column 9: serve is an alias: write the serve itself"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.content);
+    auto [loaded, err] = Load(c.content);
+    EXPECT_EQ(err ? err.Message() : shown(loaded.config.serve.mqtt), c.want);
+    // The password is in no message.
+    EXPECT_EQ(err.Message().find("hunter2"), std::string::npos);
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <stdexcept>
 #include <thread>
 
@@ -15,11 +16,16 @@ Service::Service(const std::vector<std::string>& args, const e2e::TempDir& dir,
   support::ProcessOptions run;
   run.argv = launcher_;
   run.argv.insert(run.argv.end(), {"/usr/bin/env", "BRISKO_TEST_SERVE_FLOOR=1ms", "/bin/sh", "-c",
-                                   "exec \"$0\" \"$@\" 2>&1", support::BriskoPath(), "serve",
-                                   "--listen", "127.0.0.1:0"});
+                                   "exec \"$0\" \"$@\" 2>&1", support::BriskoPath(), "serve"});
+  const bool ownListen = std::find(args.begin(), args.end(), "--listen") == args.end();
+  if (ownListen) run.argv.insert(run.argv.end(), {"--listen", "127.0.0.1:0"});
   run.argv.insert(run.argv.end(), args.begin(), args.end());
   run.cwd = dir.path().string();
   process_ = std::make_unique<support::Background>(run);
+  if (!ownListen) {
+    if (!AwaitLine("Serving ")) throw std::runtime_error("brisko serve did not start");
+    return;
+  }
   constexpr std::string_view kServing = "Serving HTTP on 127.0.0.1:";
   if (!AwaitLine(kServing)) throw std::runtime_error("brisko serve did not listen");
   const std::string& line = lines_.back();

@@ -20,7 +20,8 @@ namespace serve_test {
 
 using std::chrono::milliseconds;
 
-// brisko serve with args (--listen 127.0.0.1:0 added), in dir, its log
+// brisko serve with args (--listen 127.0.0.1:0 added where args give no
+// --listen of their own, whose port() is then 0), in dir, its log
 // joined to standard output; through launcher (a command that runs it in
 // the test network's client) when one is given. Its interval may go down
 // to a millisecond (BRISKO_TEST_SERVE_FLOOR).

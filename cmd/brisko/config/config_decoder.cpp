@@ -199,9 +199,10 @@ class ConfigDecoder : public YAML::EventHandler {
     std::optional<std::string> current_key;
     YAML::Mark current_key_mark;
     bool merging = false;  // the current key is the merge key <<
-    // The mapping of a top-level key whose value is pairs; null for any
-    // other.
+    // The mapping of a top-level key whose value is pairs, or of one of its
+    // sections; null for any other.
     const FileKey* pairs = nullptr;
+    std::string section{};
     // The list of a top-level key whose value is a list, where it starts,
     // and its items so far; null for any other.
     const FileKey* items = nullptr;
@@ -237,6 +238,10 @@ class ConfigDecoder : public YAML::EventHandler {
       if (key != nullptr && kind == NodeKind::List && key->shape == FileShape::kTextList) {
         c.items = key;
       }
+    }
+    if (kind == NodeKind::Mapping && !stack_.empty() && opensSection(stack_.back())) {
+      c.pairs = stack_.back().pairs;
+      c.section = *stack_.back().current_key;
     }
     c.start = mark;
     stack_.push_back(std::move(c));
@@ -341,10 +346,10 @@ class ConfigDecoder : public YAML::EventHandler {
     const bool null = n.kind == NodeKind::Null;
     switch (key.shape) {
       case FileShape::kText:
-        return take(key, mark, plainText(mark, n, key.name), {}, {}, null);
+        return take(key, mark, plainText(mark, n, key.name), {}, {}, {}, null);
       case FileShape::kScalar:
         // Any scalar is taken as written.
-        if (null) return take(key, mark, "", {}, {}, true);
+        if (null) return take(key, mark, "", {}, {}, {}, true);
         if (n.kind == NodeKind::Scalar) return take(key, mark, n.text);
         refuse(mark, std::string(key.name) + " is " + kindName(n.kind) + ", not a scalar");
       case FileShape::kTextPairs:
@@ -368,6 +373,17 @@ class ConfigDecoder : public YAML::EventHandler {
     }
   }
 
+  // Whether the value that comes next in a mapping of pairs is a section's
+  // mapping: only in the key's own mapping, not a section's.
+  bool opensSection(const Collection& mapping) const {
+    if (mapping.pairs == nullptr || mapping.expect_key || !mapping.section.empty() ||
+        !mapping.current_key) {
+      return false;
+    }
+    const auto& sections = mapping.pairs->sections;
+    return std::find(sections.begin(), sections.end(), *mapping.current_key) != sections.end();
+  }
+
   // One item of a key whose value is a list, plain text.
   void item(Collection& list, const YAML::Mark& mark, const Node& n) {
     const FileKey& key = *list.items;
@@ -381,7 +397,7 @@ class ConfigDecoder : public YAML::EventHandler {
   }
 
   // One pair of a key whose value is pairs: its name, then its value, both
-  // plain text.
+  // plain text, or a section's mapping of pairs.
   void pair(Collection& mapping, const YAML::Mark& mark, const Node& n) {
     const FileKey& pairs = *mapping.pairs;
     if (mapping.expect_key) {
@@ -392,17 +408,26 @@ class ConfigDecoder : public YAML::EventHandler {
       plainText(mark, n, pairs.pairName);
       return;
     }
+    if (n.kind == NodeKind::Mapping && !n.alias && opensSection(mapping)) return;
     std::string where = position(mapping.current_key_mark);
-    take(pairs, mark, plainText(mark, n, pairs.name), *mapping.current_key, where);
+    // A null value has no text to point at: its refusal points at its name.
+    const bool null = n.kind == NodeKind::Null;
+    take(pairs, null ? mapping.current_key_mark : mark, plainText(mark, n, pairs.name),
+         *mapping.current_key, where, mapping.section, null);
   }
 
   // Hands a value to its key: a refusal at the value, or a failed check
   // kept for when the document is read whole.
   void take(const FileKey& key, const YAML::Mark& mark, const std::string& text,
-            std::string_view name = {}, std::string_view nameWhere = {}, bool null = false) {
+            std::string_view name = {}, std::string_view nameWhere = {},
+            std::string_view section = {}, bool null = false) {
     std::string where = position(mark);
-    FileValue value{
-        .text = text, .where = where, .name = name, .nameWhere = nameWhere, .null = null};
+    FileValue value{.text = text,
+                    .where = where,
+                    .name = name,
+                    .nameWhere = nameWhere,
+                    .section = section,
+                    .null = null};
     if (auto err = key.take(value)) refuse(mark, err.Message());
     std::optional<brisko::Error>& failed = failedChecks_[static_cast<size_t>(&key - keys_.data())];
     if (!key.check || failed) return;

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <span>
 #include <string_view>
 
 #include "pkg/error/error.hpp"
@@ -21,7 +22,9 @@ enum class FileShape {
   kText,
   // Any scalar written out, as written; or null, which is empty text.
   kScalar,
-  // A mapping of plain-text names to plain-text values, or null for none.
+  // A mapping of plain-text names to plain-text values, or null for none;
+  // the value of a name among the key's sections may be such a mapping
+  // itself, one level down.
   kTextPairs,
   // A list of one to maxItems plain texts; null and an empty list are
   // refused, as a list whose items were left out.
@@ -29,12 +32,14 @@ enum class FileShape {
 };
 
 // One value as a key takes it, with where it stands ("line L, column C");
-// a pair's value comes with the pair's name.
+// a pair's value comes with the pair's name, and a pair of a section with
+// the section's name.
 struct FileValue {
   std::string_view text;
   std::string_view where;
   std::string_view name{};
   std::string_view nameWhere{};
+  std::string_view section{};
   // Written as null (nothing, ~ or null), rather than as text that may be
   // empty ("").
   bool null = false;
@@ -49,6 +54,9 @@ struct FileKey {
   std::string_view pairs{};
   std::string_view pairName{};
   std::string_view unnamed{};
+  // For kTextPairs, the names whose value is a mapping of pairs (serve:
+  // mqtt:), each of its pairs handed to take with the section's name.
+  std::span<const std::string_view> sections{};
   // For kTextList, the words of the refusals: what the value is when it is
   // no list ("subnets is a scalar, not " + list), what an item is called,
   // and what to do about an empty list; and how many items it may hold.

@@ -1,8 +1,8 @@
 #pragma once
 
 // What `serve` is asked to do, from its options or the file's serve:
-// mapping: where it answers HTTP, how often it reads each unit, and how
-// often it runs discovery.
+// mapping: where it answers HTTP, how often it reads each unit, how often
+// it runs discovery, and the MQTT broker it publishes to.
 
 #include <chrono>
 #include <cstdint>
@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "cmd/brisko/config/mqtt_settings.hpp"
 #include "pkg/error/error.hpp"
 
 // No exporter in Prometheus's list of default ports holds it, and it lies
@@ -29,6 +30,7 @@ struct ServeSettings {
   std::optional<ListenAddress> listen = ListenAddress{};
   std::chrono::milliseconds interval = std::chrono::minutes(1);
   std::chrono::milliseconds rediscover = std::chrono::minutes(5);
+  MqttSettings mqtt;
 };
 
 // Which of them the command line gave: those win over the file's.
@@ -36,6 +38,7 @@ struct ServeGiven {
   bool listen = false;
   bool interval = false;
   bool rediscover = false;
+  bool mqtt = false;  // the broker's URL
 };
 
 // Reads HOST:PORT, :PORT or off: HOST an IPv4 address of four decimal parts

@@ -21,9 +21,8 @@ namespace {
 using unit_json::Object;
 
 // RFC 3339 in UTC, to the millisecond: "2026-11-01T12:34:56.789Z".
-std::string timeNow() {
-  auto now = std::chrono::system_clock::now();
-  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count();
+std::string timeText(std::chrono::system_clock::time_point at) {
+  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(at.time_since_epoch()).count();
   time_t seconds = static_cast<time_t>(ms / 1000);
   tm utc{};
   gmtime_r(&seconds, &utc);
@@ -58,23 +57,27 @@ std::string escapeControls(const std::string& dumped) {
   return out;
 }
 
+Object headOf(const daikin::Daikin& unit, Action action, std::chrono::system_clock::time_point at) {
+  Object object = Object::object();
+  object["schema_version"] = kJsonSchemaVersion;
+  object["time"] = timeText(at);
+  object["command"] = std::string(CommandName(action));
+  unit_json::PutText(object, "address", unit.Address);
+  return object;
+}
+
+std::string lineOf(const Object& object) {
+  // Every text in it is UTF-8 already; replace only guards the dump.
+  return escapeControls(object.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+}
+
 class JsonReport final : public Report {
  public:
   explicit JsonReport(Action action) : action_(action) {}
 
   bool Read(const daikin::Daikin& unit) override {
-    Object object = head(unit);
-    unit_json::PutIdentity(object, unit);
-    if (unit.ControlInfo) {
-      unit_json::PutControl(object, *unit.ControlInfo, unit_json::Unreported::kNull);
-      unit_json::PutSpecialModes(object, *unit.ControlInfo);
-    }
-    if (unit.SensorInfo) unit_json::PutSensors(object, *unit.SensorInfo);
-    if (unit.PowerInfo) unit_json::PutEnergy(object, *unit.PowerInfo);
-    unit_json::PutEnergyThisYear(object, unit.EnergyHistory);
-    unit_json::PutMoreReadings(object, unit);
-    if (unit.Zones && !unit.Zones->InUse.empty()) unit_json::PutZones(object, unit.Zones->InUse);
-    return write(unit, object);
+    std::vector<std::string> lines = {JsonStatusLine(unit, std::chrono::system_clock::now())};
+    return output::Emit(unit.Address, lines);
   }
 
   // The days and months, dated here where the unit gave no date; empty
@@ -150,18 +153,11 @@ class JsonReport final : public Report {
 
  private:
   Object head(const daikin::Daikin& unit) const {
-    Object object = Object::object();
-    object["schema_version"] = kJsonSchemaVersion;
-    object["time"] = timeNow();
-    object["command"] = std::string(CommandName(action_));
-    unit_json::PutText(object, "address", unit.Address);
-    return object;
+    return headOf(unit, action_, std::chrono::system_clock::now());
   }
 
   static bool write(const daikin::Daikin& unit, const Object& object) {
-    // Every text in it is UTF-8 already; replace only guards the dump.
-    std::string line = object.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-    std::vector<std::string> lines = {escapeControls(line)};
+    std::vector<std::string> lines = {lineOf(object)};
     return output::Emit(unit.Address, lines);
   }
 
@@ -171,6 +167,21 @@ class JsonReport final : public Report {
 };
 
 }  // namespace
+
+std::string JsonStatusLine(const daikin::Daikin& unit, std::chrono::system_clock::time_point at) {
+  Object object = headOf(unit, Action::kStatus, at);
+  unit_json::PutIdentity(object, unit);
+  if (unit.ControlInfo) {
+    unit_json::PutControl(object, *unit.ControlInfo, unit_json::Unreported::kNull);
+    unit_json::PutSpecialModes(object, *unit.ControlInfo);
+  }
+  if (unit.SensorInfo) unit_json::PutSensors(object, *unit.SensorInfo);
+  if (unit.PowerInfo) unit_json::PutEnergy(object, *unit.PowerInfo);
+  unit_json::PutEnergyThisYear(object, unit.EnergyHistory);
+  unit_json::PutMoreReadings(object, unit);
+  if (unit.Zones && !unit.Zones->InUse.empty()) unit_json::PutZones(object, unit.Zones->InUse);
+  return lineOf(object);
+}
 
 std::unique_ptr<Report> NewJsonReport(Action action) {
   return std::make_unique<JsonReport>(action);

@@ -35,11 +35,13 @@ enum class UnitState {
 };
 
 // Work on a unit between two of its reads, such as a switch: it has the
-// unit's one connection to itself, and the unit is read at once after it.
+// unit's one connection to itself, and the unit is read at once after it
+// unless it changes nothing there (a read of what the unit can set).
 // done gets its error.
 struct UnitWork {
   std::function<boost::asio::awaitable<daikin::Error>(daikin::Daikin&)> run;
   std::function<void(const daikin::Error&)> done;
+  bool readAfter = true;
 };
 
 struct KnownUnit {

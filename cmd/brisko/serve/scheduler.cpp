@@ -247,7 +247,7 @@ asio::awaitable<void> Scheduler::unitTurns(KnownUnit& unit) {
       unit.work.pop_front();
       daikin::Error err = co_await work.run(unit.handle);
       if (work.done) work.done(err);
-      co_await read(unit);
+      if (work.readAfter) co_await read(unit);
       continue;
     }
     if (unit.rescheduled) {

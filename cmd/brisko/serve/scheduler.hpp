@@ -65,8 +65,8 @@ class Scheduler {
   void Reconfigure(ScheduleSettings settings, std::unique_ptr<SecureUnits> secure);
 
   // Queues work for the unit in its own turn, after any request under way,
-  // and reads it at once after that; false (nothing queued) for a unit the
-  // service does not know or does not read.
+  // and reads it at once after that where the work asks for it; false (nothing queued) for a unit
+  // the service does not know or does not read.
   bool Submit(std::string_view address, UnitWork work);
 
   const UnitTable& Units() const { return units_; }

@@ -10,6 +10,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -20,6 +21,7 @@
 #include "cmd/brisko/serve/endpoints.hpp"
 #include "cmd/brisko/serve/gauges_sink.hpp"
 #include "cmd/brisko/serve/http_service.hpp"
+#include "cmd/brisko/serve/mqtt/bridge.hpp"
 #include "cmd/brisko/serve/scheduler.hpp"
 #include "cmd/brisko/serve/service_metrics.hpp"
 #include "cmd/brisko/settings/setting_table.hpp"
@@ -38,7 +40,26 @@ struct ServiceSettings {
   ScheduleSettings schedule;
   std::optional<ListenAddress> listen;
   KeySettings keys;
+  MqttSettings mqtt;
 };
+
+// The broker's password from its file, a relative path being the
+// configuration file's folder's (under systemd, another credential).
+brisko::Error readPassword(MqttSettings& mqtt, const std::string& configPath) {
+  if (mqtt.passwordFile.empty()) return {};
+  std::filesystem::path file(mqtt.passwordFile);
+  if (file.is_relative()) file = std::filesystem::path(configPath).parent_path() / file;
+  return ReadPasswordFile(file.string(), mqtt.password);
+}
+
+bool sameMqtt(const MqttSettings& a, const MqttSettings& b) {
+  auto brokerText = [](const MqttSettings& m) {
+    return m.broker ? MqttUrlText(*m.broker) : std::string();
+  };
+  return brokerText(a) == brokerText(b) && a.username == b.username && a.password == b.password &&
+         a.clientId == b.clientId && a.baseTopic == b.baseTopic &&
+         a.discoveryPrefix == b.discoveryPrefix;
+}
 
 // Under systemd, the file comes as a credential (LoadCredential=), which
 // the service's user alone can read: a file named config.yaml in
@@ -71,6 +92,10 @@ std::pair<ServiceSettings, brisko::Error> load(const Settings& given, const std:
   // trusted by it (serve refuses --trust-new).
   out.keys = KeySettings{
       .key = s.key, .keys = s.keys, .uuid = s.uuid, .trustNew = false, .verbose = s.Verbose};
+  out.mqtt = s.serve.mqtt;
+  if (out.mqtt.broker) {
+    if (auto passwordErr = readPassword(out.mqtt, path)) return {{}, passwordErr};
+  }
   return {std::move(out), {}};
 }
 
@@ -84,12 +109,13 @@ bool sameListen(const std::optional<ListenAddress>& a, const std::optional<Liste
 class Reloader {
  public:
   Reloader(asio::io_context& io, const Settings& s, std::string path, Scheduler& scheduler,
-           std::optional<ListenAddress> listen)
+           std::optional<ListenAddress> listen, MqttSettings mqtt)
       : hangups_(io, SIGHUP),
         settings_(s),
         path_(std::move(path)),
         scheduler_(scheduler),
-        listen_(std::move(listen)) {
+        listen_(std::move(listen)),
+        mqtt_(std::move(mqtt)) {
     await();
   }
 
@@ -112,6 +138,9 @@ class Reloader {
     if (!sameListen(next.listen, listen_)) {
       logger::Warnf("serve: listen changes only with a restart; still serving where it was");
     }
+    if (!sameMqtt(next.mqtt, mqtt_)) {
+      logger::Warnf("serve: mqtt changes only with a restart; still publishing where it was");
+    }
     scheduler_.Reconfigure(std::move(next.schedule),
                            std::make_unique<SecureUnits>(std::move(next.keys)));
   }
@@ -121,6 +150,7 @@ class Reloader {
   std::string path_;
   Scheduler& scheduler_;
   std::optional<ListenAddress> listen_;
+  MqttSettings mqtt_;
 };
 
 }  // namespace
@@ -158,7 +188,16 @@ int runServe(const Settings& s) {
   } else if (!s.Quiet) {
     logger::Infof("Serving no HTTP (--listen off)");
   }
-  Reloader reloader(io, s, path, scheduler, service.listen);
+  std::optional<mqtt::Bridge> bridge;
+  if (service.mqtt.broker) {
+    bridge.emplace(io.get_executor(), service.mqtt, scheduler, service.schedule.interval);
+    scheduler.AddSink(*bridge);
+    if (auto mqttErr = bridge->Start()) logger::Fatalf("Error: {}", mqttErr);
+    if (!s.Quiet) {
+      logger::Infof("Publishing over MQTT to {}", MqttUrlText(*service.mqtt.broker));
+    }
+  }
+  Reloader reloader(io, s, path, scheduler, service.listen, service.mqtt);
   scheduler.Start();
   io.run();
   return 1;

@@ -442,16 +442,85 @@ cli::Option rediscoverOption(Settings& s) {
                      &s.serve.rediscover, &s.serveGiven.rediscover);
 }
 
-// serve: listen, interval and rediscover, each read as its option reads it.
-// A key of another name is refused: a typo would leave a service reading
-// its units every minute where it was asked for an hour.
+// serve's --mqtt: the broker it publishes to and takes commands from.
+cli::Option mqttOption(Settings& s) {
+  cli::Option option = cli::TakingOption(
+      "mqtt", "url", "publish to and take commands from this MQTT broker (mqtt:// or mqtts://)",
+      [&s](std::string_view text) {
+        MqttBroker broker;
+        if (auto err = ParseMqttUrl(text, broker)) return err;
+        s.serve.mqtt.broker = std::move(broker);
+        s.serveGiven.mqtt = true;
+        return Error();
+      });
+  option.completes = cli::ValueCompletion::kNothing;
+  return option;
+}
+
+// serve: mqtt: one pair. The password's value is in no message. Null, as
+// for serve:'s own keys: not given; empty text is checked as written.
+Error takeMqttPair(Settings& file, const FileValue& value) {
+  MqttSettings& mqtt = file.serve.mqtt;
+  constexpr std::array<std::string_view, 7> kKeys = {
+      "url",       "username",   "password",        "password_file",
+      "client_id", "base_topic", "discovery_prefix"};
+  if (std::find(kKeys.begin(), kKeys.end(), value.name) == kKeys.end()) {
+    return Error::New("serve: mqtt: no key " + text::Quote(value.name) +
+                      " (serve: mqtt: takes url, username, password, password_file, client_id, "
+                      "base_topic and discovery_prefix)");
+  }
+  if (value.null) return Error();
+  auto refused = [&value](const Error& err) {
+    return Error::New(
+        fmt::format("serve: mqtt: {} {}: {}", value.name, text::Quote(value.text), err.Message()));
+  };
+  if (value.name == "url") {
+    MqttBroker broker;
+    if (auto err = ParseMqttUrl(value.text, broker)) return refused(err);
+    mqtt.broker = std::move(broker);
+    file.serveGiven.mqtt = true;
+  } else if (value.name == "username") {
+    mqtt.username = value.text;
+  } else if (value.name == "password") {
+    mqtt.password = value.text;
+  } else if (value.name == "password_file") {
+    mqtt.passwordFile = value.text;
+  } else if (value.name == "client_id") {
+    if (auto err = CheckClientId(value.text)) return refused(err);
+    mqtt.clientId = value.text;
+  } else if (value.name == "base_topic") {
+    if (auto err = CheckTopicPrefix(value.text)) return refused(err);
+    mqtt.baseTopic = value.text;
+  } else {  // discovery_prefix
+    if (auto err = CheckTopicPrefix(value.text)) return refused(err);
+    mqtt.discoveryPrefix = value.text;
+  }
+  if (!mqtt.password.empty() && !mqtt.passwordFile.empty()) {
+    return Error::New("serve: mqtt: password and password_file both given: give one");
+  }
+  return Error();
+}
+
+constexpr std::array<std::string_view, 1> kServeSections = {"mqtt"};
+
+// serve: listen, interval and rediscover, each read as its option reads it,
+// and mqtt:, a mapping of its own. A key of another name is refused: a typo
+// would leave a service reading its units every minute where it was asked
+// for an hour.
 FileKey serveKey(Settings& file) {
   return {.name = "serve",
           .shape = FileShape::kTextPairs,
-          .pairs = "a mapping of listen, interval and rediscover",
+          .pairs = "a mapping of listen, interval, rediscover and mqtt",
           .pairName = "a key under serve:",
-          .unnamed = "is listen, interval or rediscover",
+          .unnamed = "is listen, interval, rediscover or mqtt",
+          .sections = kServeSections,
           .take = [&file](const FileValue& value) {
+            if (value.section == "mqtt") return takeMqttPair(file, value);
+            if (value.name != "listen" && value.name != "interval" && value.name != "rediscover" &&
+                value.name != "mqtt") {
+              return Error::New("serve: no key " + text::Quote(value.name) +
+                                " (serve: takes listen, interval, rediscover and mqtt)");
+            }
             // Null, as for every key: not given.
             if (value.text.empty()) return Error();
             auto refused = [&value](const Error& err) {
@@ -470,8 +539,9 @@ FileKey serveKey(Settings& file) {
               }
               file.serveGiven.rediscover = true;
             } else {
-              return Error::New("serve: no key " + text::Quote(value.name) +
-                                " (serve: takes listen, interval and rediscover)");
+              return Error::New(
+                  "serve: mqtt is text, not a mapping of url, username, password, password_file, "
+                  "client_id, base_topic and discovery_prefix");
             }
             return Error();
           }};
@@ -486,6 +556,12 @@ void serveFirst(Settings& run, const Settings& file) {
   if (!run.serveGiven.rediscover && file.serveGiven.rediscover) {
     run.serve.rediscover = file.serve.rediscover;
   }
+  // The broker's URL from the option where given; how to log in and where
+  // to publish only from the file.
+  std::optional<MqttBroker> broker =
+      run.serveGiven.mqtt ? run.serve.mqtt.broker : file.serve.mqtt.broker;
+  run.serve.mqtt = file.serve.mqtt;
+  run.serve.mqtt.broker = std::move(broker);
 }
 
 cli::Option forceOption(Settings& s) {
@@ -526,6 +602,7 @@ constexpr std::array kTable = {
     SettingEntry{.option = listenOption, .commands = kServe},
     SettingEntry{.option = intervalOption, .commands = kServe},
     SettingEntry{.option = rediscoverOption, .commands = kServe},
+    SettingEntry{.option = mqttOption, .commands = kServe},
 };
 
 }  // namespace
