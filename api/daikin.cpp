@@ -5,17 +5,14 @@ namespace daikin {
 namespace asio = boost::asio;
 
 Daikin::Daikin(std::string address, UnitClues clues)
-    : Address(std::move(address)), clues_(std::move(clues)), kind_(clues_.Kind) {}
+    : Address(std::move(address)), clues_(std::move(clues)) {}
 Daikin::Daikin(Daikin&&) noexcept = default;
 Daikin& Daikin::operator=(Daikin&&) noexcept = default;
 Daikin::~Daikin() = default;
 
-asio::awaitable<Error> Daikin::Read(RecordSet wanted) {
-  ReadResult result = co_await protocol().Read(wanted, *this);
-  // A read is what finds the kind, where it was not known.
-  kind_ = protocol_->Kind();
-  co_return result.err;
-}
+// The protocol's coroutine, with no frame of this call around it: every
+// unit of a run waits in its read at once.
+asio::awaitable<Error> Daikin::Read(RecordSet wanted) { return protocol().Read(wanted, *this); }
 
 asio::awaitable<Error> Daikin::GetBasicInfo() { return Read({.Identity = true}); }
 asio::awaitable<Error> Daikin::GetControlInfo() { return Read({.Control = true}); }
@@ -74,7 +71,6 @@ void Daikin::NewRound() {
 Protocol& Daikin::protocol() {
   if (protocol_) return *protocol_;
   protocol_ = NewProtocol(Address, Limits, Retries, clues_, Keys);
-  kind_ = protocol_->Kind();
   return *protocol_;
 }
 

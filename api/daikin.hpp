@@ -55,9 +55,10 @@ class Daikin : public Records {
   KeyRing* Keys = nullptr;
 
   // The kind the unit speaks: unknown until a read has got a reply that
-  // tells it, unless the clues knew it. (Kept here, so that whoever only
-  // reads a handle, as the tool's writers, links none of its protocols.)
-  UnitKind Kind() const { return kind_; }
+  // tells it, unless the clues knew it. (Asked of the protocol through its
+  // interface, defined in its header, so that whoever only reads a handle,
+  // as the tool's writers, links none of the protocols.)
+  UnitKind Kind() const { return protocol_ ? protocol_->Kind() : clues_.Kind; }
 
   // Reads the wanted records, in the order identity, control settings,
   // sensors, energy, zones, energy history, as few requests as the unit's
@@ -123,7 +124,6 @@ class Daikin : public Records {
   Protocol& protocol();
 
   UnitClues clues_;
-  UnitKind kind_;
   std::unique_ptr<Protocol> protocol_;
 };
 

@@ -57,14 +57,39 @@ class FindingKind final : public Protocol {
 
   UnitKind Kind() const override { return found_ ? found_->Kind() : UnitKind::kUnknown; }
 
-  asio::awaitable<ReadResult> Read(RecordSet wanted, Records& records) override {
-    if (!found_) co_return co_await find(wanted, records);
-    ReadResult result = co_await found_->Read(wanted, records);
-    // The unit answers as one of another kind now (an adapter updated to
-    // the JSON firmware answers 404 on the classic paths): the next read
-    // finds its kind anew.
-    if (result.verdict == Verdict::kOther) found_.reset();
-    co_return result;
+  // A kind found reads on. A kind still to be found is the first candidate
+  // that is answered with anything but an HTTP error status of another
+  // interface, with its verdict; the others are tried only after such a
+  // status, and the last failure says what each of them got. Both through
+  // one co_await: a unit's read waits in this frame and its kind's alone.
+  asio::awaitable<Error> Read(RecordSet wanted, Records& records) override {
+    std::unique_ptr<std::array<Error, kCandidates.size()>> failures;
+    for (std::size_t next = 0; next < order_.size(); ++next) {
+      const Candidate* candidate = found_ ? nullptr : order_[next];
+      std::unique_ptr<Protocol> trying = candidate ? candidate->make(transport_) : nullptr;
+      Protocol& protocol = trying ? *trying : *found_;
+      RecordSet asked = wanted;
+      if (candidate && candidate->identityFirst) asked.Identity = true;
+      Error err = co_await protocol.Read(asked, records);
+      const Verdict verdict = protocol.LastVerdict();
+      if (!candidate) {
+        // The unit answers as one of another kind now (an adapter updated
+        // to the JSON firmware answers 404 on the classic paths): the next
+        // read finds its kind anew.
+        if (verdict == Verdict::kOther) found_.reset();
+        co_return told({std::move(err), verdict});
+      }
+      if (verdict == Verdict::kSpeaks) {
+        found_ = std::move(trying);
+        co_return told({std::move(err), verdict});
+      }
+      if (next == 0 && verdict != Verdict::kOther) co_return told({std::move(err), verdict});
+      if (!failures) failures = std::make_unique<std::array<Error, kCandidates.size()>>();
+      (*failures)[static_cast<std::size_t>(candidate - kCandidates.data())] = std::move(err);
+    }
+    co_return told({Error::Naming(fmt::format(
+        "{} answers neither the classic, the JSON nor the AirBase interface: {}; {}; {}", address_,
+        (*failures)[0], (*failures)[1], (*failures)[2]))});
   }
 
   asio::awaitable<Error> WriteControl(const Records& records,
@@ -104,29 +129,6 @@ class FindingKind final : public Protocol {
     return *classic_;
   }
 
-  // The first candidate that is answered with anything but an HTTP error
-  // status of another interface ends the search, with its verdict; the
-  // others are tried only after such a status, and the last failure says
-  // what each of them got.
-  asio::awaitable<ReadResult> find(RecordSet wanted, Records& records) {
-    std::array<Error, kCandidates.size()> failures;
-    for (const Candidate* candidate : order_) {
-      std::unique_ptr<Protocol> protocol = candidate->make(transport_);
-      RecordSet asked = wanted;
-      if (candidate->identityFirst) asked.Identity = true;
-      ReadResult result = co_await protocol->Read(asked, records);
-      if (result.verdict == Verdict::kSpeaks) {
-        found_ = std::move(protocol);
-        co_return result;
-      }
-      if (candidate == order_.front() && result.verdict != Verdict::kOther) co_return result;
-      failures[static_cast<std::size_t>(candidate - kCandidates.data())] = result.err;
-    }
-    co_return ReadResult{Error::Naming(fmt::format(
-        "{} answers neither the classic, the JSON nor the AirBase interface: {}; {}; {}", address_,
-        failures[0], failures[1], failures[2]))};
-  }
-
   std::string address_;
   std::shared_ptr<http::Transport> transport_;
   std::array<const Candidate*, 3> order_;
@@ -141,7 +143,7 @@ class Unreachable final : public Protocol {
   Unreachable(UnitKind kind, Error why) : kind_(kind), why_(std::move(why)) {}
 
   UnitKind Kind() const override { return kind_; }
-  asio::awaitable<ReadResult> Read(RecordSet, Records&) override { co_return ReadResult{why_}; }
+  asio::awaitable<Error> Read(RecordSet, Records&) override { co_return why_; }
   asio::awaitable<Error> WriteControl(const Records&, std::optional<std::int64_t>) override {
     co_return why_;
   }

@@ -70,8 +70,13 @@ class Protocol {
   // record whose request gets any reply is put in place anew before the
   // reply is read into it, so after a failed read it may be empty or partly
   // filled; after a failed request it is as it was. The first failure ends
-  // the read. A record the kind does not have is left as it is.
-  virtual boost::asio::awaitable<ReadResult> Read(RecordSet wanted, Records& records) = 0;
+  // the read. A record the kind does not have is left as it is. What its
+  // first reply said of the unit's interface is LastVerdict() after it.
+  virtual boost::asio::awaitable<Error> Read(RecordSet wanted, Records& records) = 0;
+
+  // What the first reply of the last read said of the unit's interface, for
+  // the search for a unit's kind; kUnknown before any read.
+  ReadResult::Verdict LastVerdict() const { return verdict_; }
 
   // Writes records.ControlInfo back; the unit must confirm it. `swing` is
   // the louvre code a switch set (ControlInfo::SetSwing), for a kind that
@@ -130,11 +135,20 @@ class Protocol {
   // secure unit's registration) may be done again.
   virtual void NewRound() {}
 
+ protected:
+  // The end of a read: its verdict kept, its error given.
+  Error told(ReadResult result) {
+    verdict_ = result.verdict;
+    return std::move(result.err);
+  }
+
  private:
   static Error refused(std::string_view setting) {
     return Error::New("cannot set " + std::string(setting) +
                       ": this kind of unit has no such setting");
   }
+
+  ReadResult::Verdict verdict_ = ReadResult::Verdict::kUnknown;
 };
 
 }  // namespace daikin

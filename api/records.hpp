@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "api/records/basic_info.hpp"
+#include "api/records/boxed.hpp"
 #include "api/records/control_info.hpp"
 #include "api/records/energy_history.hpp"
 #include "api/records/power_info.hpp"
@@ -13,19 +14,20 @@
 
 namespace daikin {
 
-// The records read from a unit, each absent until read: the four every
-// kind of unit fills, and the zones of a unit that has them. What a kind
-// reads besides, to write these back, it keeps to itself.
+// The records read from a unit, each absent until read, and without room
+// until then: the four every kind of unit fills, and the zones of a unit
+// that has them. What a kind reads besides, to write these back, it keeps
+// to itself.
 struct Records {
-  std::optional<daikin::BasicInfo> BasicInfo;
-  std::optional<daikin::ControlInfo> ControlInfo;
-  std::optional<daikin::SensorInfo> SensorInfo;
-  std::optional<daikin::PowerInfo> PowerInfo;
+  Boxed<daikin::BasicInfo> BasicInfo;
+  Boxed<daikin::ControlInfo> ControlInfo;
+  Boxed<daikin::SensorInfo> SensorInfo;
+  Boxed<daikin::PowerInfo> PowerInfo;
   // The zones of a unit with a zone controller; absent for a unit without.
-  std::optional<daikin::Zones> Zones;
+  Boxed<daikin::Zones> Zones;
   // The days and months of energy the unit keeps, where a read asked for
   // them; no part of the status block.
-  std::optional<daikin::EnergyHistory> EnergyHistory;
+  Boxed<daikin::EnergyHistory> EnergyHistory;
 
   // The present records' texts in the order identity, control settings,
   // sensors, energy, each followed by a line feed, and a "Zones:" line for a

@@ -194,7 +194,7 @@ Error writeQuery(const ControlInfo& control, const Control& read, const ModelInf
   std::string airside = read.FanAirside.value_or(false) ? "1" : "0";
   std::optional<std::string_view> fanAsRead;
   if (read.FanRate) fanAsRead = classicFan(*read.FanRate, read.FanAuto.value_or(false));
-  if (control.Recalled.Fan && memory && memory->FanRate) {
+  if (control.recalled().Fan && memory && memory->FanRate) {
     rate = std::to_string(*memory->FanRate);
     if (memory->FanAuto) automatic = *memory->FanAuto ? "1" : "0";
     if (memory->FanAirside) airside = *memory->FanAirside ? "1" : "0";
@@ -204,7 +204,7 @@ Error writeQuery(const ControlInfo& control, const Control& read, const ModelInf
   }
 
   std::string dir = std::to_string(control.FanDir.value);
-  if (control.Recalled.FanDir && memory && memory->FanDir) {
+  if (control.recalled().FanDir && memory && memory->FanDir) {
     dir = *memory->FanDir;
   } else if (read.FanDir) {
     FanDir asRead;
@@ -212,7 +212,7 @@ Error writeQuery(const ControlInfo& control, const Control& read, const ModelInf
   }
 
   std::string target;
-  if (control.Recalled.Temperature && memory && memory->Temperature) {
+  if (control.recalled().Temperature && memory && memory->Temperature) {
     target = *memory->Temperature;
   } else if (read.Temperature) {
     Temperature asRead;

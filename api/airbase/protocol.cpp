@@ -36,21 +36,25 @@ class AirBaseProtocol final : public Protocol {
   // The model's capabilities come before the control settings and the
   // zones, which need them: how many zones are in use, which fan rates a
   // switch may set.
-  asio::awaitable<ReadResult> Read(RecordSet wanted, Records& records) override {
+  asio::awaitable<Error> Read(RecordSet wanted, Records& records) override {
     detail::ReadSteps steps;
-    if (wanted.Identity && !steps.take(co_await readIdentity(records))) co_return steps.result;
+    if (wanted.Identity && !steps.take(co_await readIdentity(records)))
+      co_return told(std::move(steps.result));
     if ((wanted.Control || wanted.Zones) && !steps.take(co_await readModel())) {
-      co_return steps.result;
+      co_return told(std::move(steps.result));
     }
-    if (wanted.Control && !steps.take(co_await readControl(records))) co_return steps.result;
-    if (wanted.Sensors && !steps.take(co_await readSensors(records))) co_return steps.result;
+    if (wanted.Control && !steps.take(co_await readControl(records)))
+      co_return told(std::move(steps.result));
+    if (wanted.Sensors && !steps.take(co_await readSensors(records)))
+      co_return told(std::move(steps.result));
     if (wanted.Energy) records.PowerInfo = PowerInfo::NotReported();
-    if (wanted.Zones && !steps.take(co_await readZones(records))) co_return steps.result;
+    if (wanted.Zones && !steps.take(co_await readZones(records)))
+      co_return told(std::move(steps.result));
     // No source shows an AirBase adapter's energy history.
     if (wanted.History != HistorySpan::kNone) {
       records.EnergyHistory.emplace().Status = HistoryStatus::kNotKept;
     }
-    co_return steps.result;
+    co_return told(std::move(steps.result));
   }
 
   asio::awaitable<Error> WriteControl(const Records& records,
@@ -98,10 +102,10 @@ class AirBaseProtocol final : public Protocol {
   }
 
  private:
-  // One GET whose reply, when one comes, is read into a new record by fill.
-  template <class Record, class Fill>
-  asio::awaitable<ReadResult> read(std::string_view path, std::optional<Record>& record,
-                                   Fill fill) {
+  // One GET whose reply, when one comes, is read into a new record by fill;
+  // Slot: an optional record, or a handle's Boxed one.
+  template <class Slot, class Fill>
+  asio::awaitable<ReadResult> read(std::string_view path, Slot& record, Fill fill) {
     ReplyMap reply;
     detail::ReplyRead got = co_await detail::getReply(*transport_, path, reply);
     if (got.answered) record.emplace();

@@ -10,10 +10,16 @@ using Verdict = ReadResult::Verdict;
 asio::awaitable<ReplyRead> getReply(http::Transport& transport, std::string_view target,
                                     ReplyMap& reply) {
   http::Response response;
-  if (auto err = co_await transport.Get(target, response)) co_return ReplyRead{{err}, false};
+  Error sent = co_await transport.Get(target, response);
+  co_return takeReply(transport, target, std::move(sent), response, reply);
+}
+
+ReplyRead takeReply(const http::Transport& transport, std::string_view target, Error sent,
+                    const http::Response& response, ReplyMap& reply) {
+  if (sent) return ReplyRead{{std::move(sent)}, false};
   Error err = parseResponse(response.body, reply);
-  if (!err) co_return ReplyRead{{{}, Verdict::kSpeaks}, true, response.status};
-  co_return ReplyRead{
+  if (!err) return ReplyRead{{{}, Verdict::kSpeaks}, true, response.status};
+  return ReplyRead{
       unreadableReply(response.status, err, transport.StatusError("Get", target, response.status)),
       true, response.status};
 }

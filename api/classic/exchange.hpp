@@ -46,6 +46,10 @@ struct ReplyRead {
 // (3xx to 5xx). A unit reply is read whatever the status.
 boost::asio::awaitable<ReplyRead> getReply(http::Transport& transport, std::string_view target,
                                            ReplyMap& reply);
+// The same of a GET of target already made: what it failed with (sent),
+// or the response it got.
+ReplyRead takeReply(const http::Transport& transport, std::string_view target, Error sent,
+                    const http::Response& response, ReplyMap& reply);
 
 // GETs a write's target; the unit must confirm it with ret=OK (a reply
 // without ret fails as an empty one).

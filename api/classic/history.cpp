@@ -84,7 +84,7 @@ asio::awaitable<bool> readDate(http::Transport& transport, ReadSteps& steps,
 }  // namespace
 
 asio::awaitable<ReadResult> readHistory(http::Transport& transport, HistorySpan span,
-                                        HistoryForms& forms, std::optional<EnergyHistory>& record) {
+                                        HistoryForms& forms, Boxed<EnergyHistory>& record) {
   ReadSteps steps;
   // Built apart, so that a read that gets no reply leaves the record as it was.
   std::optional<EnergyHistory> read;

@@ -33,7 +33,6 @@ struct HistoryForms {
 // that serves neither keeps no history (kNotKept). The record is put in
 // place anew at the first reply.
 boost::asio::awaitable<ReadResult> readHistory(http::Transport& transport, HistorySpan span,
-                                               HistoryForms& forms,
-                                               std::optional<EnergyHistory>& record);
+                                               HistoryForms& forms, Boxed<EnergyHistory>& record);
 
 }  // namespace daikin::detail

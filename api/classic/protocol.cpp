@@ -25,25 +25,23 @@ class ClassicProtocol final : public Protocol {
   void Close() override { transport_->Close(); }
   void NewRound() override { transport_->NewRound(); }
 
-  asio::awaitable<ReadResult> Read(RecordSet wanted, Records& records) override {
+  // The records one GET each, in the order of RecordSet, through one
+  // co_await: a unit's read waits in this frame and the transport's alone.
+  asio::awaitable<Error> Read(RecordSet wanted, Records& records) override {
     detail::ReadSteps steps;
-    if (wanted.Identity && !steps.take(co_await read("/common/basic_info", records.BasicInfo))) {
-      co_return steps.result;
+    for (const RecordRead& record : kRecordReads) {
+      if (!(wanted.*record.wanted)) continue;
+      http::Response response;
+      Error sent = co_await transport_->Get(record.path, response);
+      if (!steps.take(record.fill(*transport_, record.path, std::move(sent), response, records))) {
+        co_return told(std::move(steps.result));
+      }
     }
-    if (wanted.Control &&
-        !steps.take(co_await read("/aircon/get_control_info", records.ControlInfo))) {
-      co_return steps.result;
-    }
-    if (wanted.Sensors &&
-        !steps.take(co_await read("/aircon/get_sensor_info", records.SensorInfo))) {
-      co_return steps.result;
-    }
-    if (wanted.Energy && !steps.take(co_await readEnergy(records))) co_return steps.result;
     if (wanted.History != HistorySpan::kNone) {
       steps.take(co_await detail::readHistory(*transport_, wanted.History, historyForms_,
                                               records.EnergyHistory));
     }
-    co_return steps.result;
+    co_return told(std::move(steps.result));
   }
 
   // The record carries the swing, in the form the unit reported.
@@ -114,34 +112,66 @@ class ClassicProtocol final : public Protocol {
     return records.BasicInfo && records.BasicInfo->NeedsLpw ? "&lpw=" : "";
   }
 
+  // Sends the request and, when a reply comes, puts a new record in place
+  // and reads the reply into it.
+  template <class Slot>
+  asio::awaitable<ReadResult> read(std::string_view path, Slot& record) {
+    http::Response response;
+    Error sent = co_await transport_->Get(path, response);
+    co_return filled(*transport_, path, std::move(sent), response, record);
+  }
+
+  // One of the records a read asks for: whether it is wanted, its path,
+  // and how its reply fills it.
+  struct RecordRead {
+    bool RecordSet::*wanted;
+    std::string_view path;
+    ReadResult (*fill)(const http::Transport&, std::string_view, Error, const http::Response&,
+                       Records&);
+  };
+
+  // Puts a new record in place when a reply came, and reads the reply into it.
+  // Slot: an optional record, or a handle's Boxed one.
+  template <class Slot>
+  static ReadResult filled(const http::Transport& transport, std::string_view path, Error sent,
+                           const http::Response& response, Slot& record) {
+    ReplyMap reply;
+    detail::ReplyRead got = detail::takeReply(transport, path, std::move(sent), response, reply);
+    if (got.answered) record.emplace();
+    if (!got.result.err) got.result.err = record->populate(reply);
+    return got.result;
+  }
+
+  template <auto member>
+  static ReadResult fillRecord(const http::Transport& transport, std::string_view path, Error sent,
+                               const http::Response& response, Records& records) {
+    return filled(transport, path, std::move(sent), response, records.*member);
+  }
+
   // Today's energy. A unit that keeps no figures answers ret=NG (one
   // whose clock was never set: pydaikin pull request #161), which leaves
   // the record withheld, and the read no failure.
-  asio::awaitable<ReadResult> readEnergy(Records& records) {
+  static ReadResult fillEnergy(const http::Transport& transport, std::string_view path, Error sent,
+                               const http::Response& response, Records& records) {
     ReplyMap reply;
-    detail::ReplyRead got =
-        co_await detail::getReply(*transport_, "/aircon/get_day_power_ex", reply);
-    if (!got.answered) co_return got.result;
+    detail::ReplyRead got = detail::takeReply(transport, path, std::move(sent), response, reply);
+    if (!got.answered) return got.result;
     records.PowerInfo.emplace();
-    if (got.result.err) co_return got.result;
+    if (got.result.err) return got.result;
     if (auto ret = reply.find("ret"); ret != reply.end() && ret->second == "NG") {
       records.PowerInfo = PowerInfo::WithheldByUnit();
-      co_return got.result;
+      return got.result;
     }
     got.result.err = records.PowerInfo->populate(reply);
-    co_return got.result;
+    return got.result;
   }
 
-  // Sends the request and, when a reply comes, puts a new record in place
-  // and reads the reply into it.
-  template <class Record>
-  asio::awaitable<ReadResult> read(std::string_view path, std::optional<Record>& record) {
-    ReplyMap reply;
-    detail::ReplyRead got = co_await detail::getReply(*transport_, path, reply);
-    if (got.answered) record.emplace();
-    if (!got.result.err) got.result.err = record->populate(reply);
-    co_return got.result;
-  }
+  static constexpr RecordRead kRecordReads[] = {
+      {&RecordSet::Identity, "/common/basic_info", fillRecord<&Records::BasicInfo>},
+      {&RecordSet::Control, "/aircon/get_control_info", fillRecord<&Records::ControlInfo>},
+      {&RecordSet::Sensors, "/aircon/get_sensor_info", fillRecord<&Records::SensorInfo>},
+      {&RecordSet::Energy, "/aircon/get_day_power_ex", fillEnergy},
+  };
 
   std::shared_ptr<http::Transport> transport_;
   UnitKind kind_;

@@ -42,10 +42,10 @@ class DsiotProtocol final : public Protocol {
 
   void Close() override { transport_->Close(); }
 
-  asio::awaitable<ReadResult> Read(RecordSet wanted, Records& records) override {
+  asio::awaitable<Error> Read(RecordSet wanted, Records& records) override {
     Answers answers;
     ReadResult result = co_await post(dsiot::readRequest(pathsOf(wanted)), answers);
-    if (result.err) co_return result;
+    if (result.err) co_return told(std::move(result));
     // Every record the reply is for is put in place, before any is filled.
     if (wanted.Identity) records.BasicInfo.emplace();
     if (wanted.Control) records.ControlInfo.emplace();
@@ -54,7 +54,7 @@ class DsiotProtocol final : public Protocol {
     if (wanted.History != HistorySpan::kNone) records.EnergyHistory.emplace();
     result.err = fill(wanted, answers, records);
     if (wanted.Control) tree_ = treeFeatures(answers);
-    co_return result;
+    co_return told(std::move(result));
   }
 
   asio::awaitable<Error> WriteControl(const Records& records,

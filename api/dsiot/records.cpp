@@ -335,14 +335,14 @@ Error controlSettings(const ControlInfo& control, std::vector<Setting>& out) {
     settings.push_back({std::string(kMode), std::string(mode->code)});
     // Where a change of mode recalled the new mode's own setting, or there is
     // no reading (-1), the unit keeps what it holds for that mode.
-    bool recalledTarget = control.Recalled.Temperature.has_value();
+    bool recalledTarget = control.recalled().Temperature.has_value();
     if (!mode->temperature.empty() && !recalledTarget && control.Temperature.value != -1) {
       std::string halves;
       if (auto err = encodeTarget(control.Temperature.value, halves)) return err;
       settings.push_back({settingOf(mode->temperature), halves});
     }
     auto code = codeOfFan(control.Fan.value);
-    if (code && !mode->fan.empty() && !control.Recalled.Fan) {
+    if (code && !mode->fan.empty() && !control.recalled().Fan) {
       settings.push_back({settingOf(mode->fan), std::string(*code)});
     }
   }

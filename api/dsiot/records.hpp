@@ -58,7 +58,7 @@ Error fillPowerInfo(const std::vector<Answer>& answers, PowerInfo& record);
 // What writing `control` back sets: the power and, while switched on, the
 // mode with that mode's own target temperature and fan rate where the mode
 // has them and the record holds a value for them that a change of mode did
-// not leave to the unit's memory (ControlInfo::Recalled).
+// not leave to the unit's memory (ControlInfo::recalled).
 Error controlSettings(const ControlInfo& control, std::vector<Setting>& out);
 
 // Fails unless the answer from the tree written says it was carried out.

@@ -4,7 +4,6 @@
 #include "api/http/connection.hpp"
 
 #include <boost/asio/this_coro.hpp>
-#include <boost/beast/core/tcp_stream.hpp>
 
 #include <optional>
 #include <string_view>
@@ -25,20 +24,13 @@ class PlainLink final : public detail::Link {
  public:
   stream::ByteStream* connection() override { return plain_ ? &*plain_ : nullptr; }
 
-  asio::awaitable<Outcome> open(const UnitAddress& address,
-                                detail::Clock::time_point deadline) override {
-    beast::tcp_stream tcp(co_await asio::this_coro::executor);
-    Outcome connected = co_await detail::connectTcp(tcp, address, deadline);
-    if (!connected.failed()) plain_.emplace(std::move(tcp));
-    co_return connected;
+  asio::awaitable<Outcome> open(stream::TimedSocket tcp, detail::Clock::time_point) override {
+    plain_.emplace(std::move(tcp));
+    co_return Outcome{};
   }
 
   void close() override {
-    try {
-      plain_->Lowest().close();
-    } catch (...) {
-      // Only cancelling its timer can throw; the stream goes away all the same.
-    }
+    plain_->Lowest().close();
     plain_.reset();
   }
 
@@ -71,15 +63,16 @@ Connection& Connection::operator=(Connection&& other) noexcept {
   return *this;
 }
 
+// The exchange's own coroutines, with no frame of these calls around them.
 asio::awaitable<Error> Connection::Get(std::string_view target, Response& out) {
-  if (!impl_) co_return Error::New("Get on a moved-from HTTP connection");
-  co_return co_await impl_->Perform({bhttp::verb::get, "Get", target, {}, {}}, out);
+  if (!impl_) return detail::FailAtOnce(Error::New("Get on a moved-from HTTP connection"));
+  return impl_->Perform({bhttp::verb::get, "Get", target, {}, {}}, out);
 }
 
 asio::awaitable<Error> Connection::Post(std::string_view target, std::string_view contentType,
                                         std::string_view body, Response& out) {
-  if (!impl_) co_return Error::New("Post on a moved-from HTTP connection");
-  co_return co_await impl_->Perform({bhttp::verb::post, "Post", target, contentType, body}, out);
+  if (!impl_) return detail::FailAtOnce(Error::New("Post on a moved-from HTTP connection"));
+  return impl_->Perform({bhttp::verb::post, "Post", target, contentType, body}, out);
 }
 
 Error Connection::StatusError(std::string_view method, std::string_view target,

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include <boost/asio/awaitable.hpp>
+#include <boost/beast/core/error.hpp>
 #include <boost/beast/http/verb.hpp>
 #include <boost/system/error_code.hpp>
 
@@ -65,19 +66,19 @@ std::string describe(const Outcome& outcome, const Limits& limits);
 // the adapter's secret and never shown.
 std::string redacted(std::string_view target);
 
+// An awaitable that gives err at once, for a call that fails before its
+// request.
+boost::asio::awaitable<Error> FailAtOnce(Error err);
+
 // url in double quotes, with backslash escapes.
 std::string quotedUrl(const std::string& url);
 // The end of the connection as TCP gives it.
 bool endOfStream(const boost::system::error_code& ec);
 
-// Looks the address up (unless it is a literal) and connects stream to it
-// within the deadline.
-boost::asio::awaitable<Outcome> connectTcp(boost::beast::tcp_stream& stream,
-                                           const UnitAddress& address, Clock::time_point deadline);
-
 // What one read from the connection asks for at first, and at most: a unit's
-// reply fits the first; a long one doubles it up to the second. Every unit
-// of a run holds its first while it waits for its reply.
+// reply fits the first; a long one doubles it up to the second. The room
+// is made only once the reply's bytes are there, and given back once they
+// are read, so that the units waiting for their replies hold none.
 inline constexpr std::size_t kFirstReadSize = 1024;
 inline constexpr std::size_t kLargestReadSize = 64 * 1024;
 
@@ -88,9 +89,12 @@ class Link {
 
   // The kept connection; null when there is none.
   virtual stream::ByteStream* connection() = 0;
-  // Connects (and shakes hands) within the deadline; on failure no
-  // connection is kept.
-  virtual boost::asio::awaitable<Outcome> open(const UnitAddress& address,
+  // Why the link cannot make a connection at all (TLS without its
+  // context), before a connection is tried; nothing when it can.
+  virtual Outcome unusable() { return {}; }
+  // Makes the connection over tcp, connected to the unit within the
+  // deadline (TLS shakes hands over it); on failure no connection is kept.
+  virtual boost::asio::awaitable<Outcome> open(stream::TimedSocket tcp,
                                                Clock::time_point deadline) = 0;
   virtual void close() = 0;
   // An end of the connection of the link's own, such as TLS's without
@@ -110,6 +114,9 @@ class Exchange {
   ~Exchange();
 
   // Nothing thrown inside (allocation, Asio, OpenSSL) leaves the exchange.
+  // While it waits for a reply it holds only its own small state: the
+  // request's bytes are gone once written, the parser and the reply's bytes
+  // made once they come.
   boost::asio::awaitable<Error> Perform(Request request, Response& out);
 
   // The one shape of every failure: `Get "SCHEME://ADDR/PATH": cause`.
@@ -118,12 +125,28 @@ class Exchange {
   void Close();
 
  private:
-  boost::asio::awaitable<Error> send(const Request& request, Response& out);
-  boost::asio::awaitable<Outcome> tryOnce(const Request& request, const std::string& target,
-                                          Response& out);
+  // The tries of one request: the deadline of the one under way, whether
+  // it is on a kept connection, how many were tried again.
+  struct Tries {
+    Clock::time_point deadline;
+    bool reused = false;
+    std::size_t retries = 0;
+  };
+  enum class Next { kDone, kFail, kAgain, kPause };
+
+  // Why no request can go at all (the address, a character of the target).
+  Error refusedAtOnce(const Request& request) const;
+  // What follows a try that ended with outcome, which a fault of the link
+  // replaces.
+  Next afterTry(Outcome& outcome, Tries& tries);
+  boost::asio::awaitable<void> pauseBeforeRetry(const Request& request, const Outcome& outcome,
+                                                Tries& tries);
+  // One request and its reply on the kept connection, or on a new one.
   boost::asio::awaitable<Outcome> exchange(const Request& request, const std::string& target,
                                            Clock::time_point deadline, Response& out);
-  boost::asio::awaitable<Outcome> readReply(Clock::time_point deadline, Response& out);
+  boost::asio::awaitable<Outcome> connect(Clock::time_point deadline);
+  boost::asio::awaitable<Outcome> writeRequest(const Request& request, const std::string& target);
+  std::string serializedRequest(const Request& request, const std::string& target) const;
 
   std::unique_ptr<Link> link_;
   std::string_view scheme_;

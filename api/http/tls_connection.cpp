@@ -150,13 +150,15 @@ class TlsLink final : public detail::Link {
 
   stream::ByteStream* connection() override { return tls_.get(); }
 
-  asio::awaitable<Outcome> open(const UnitAddress& address,
+  Outcome unusable() override {
+    auto [context, err] = AdapterContext();
+    return err ? detail::failure(err.Message()) : Outcome{};
+  }
+
+  asio::awaitable<Outcome> open(stream::TimedSocket tcp,
                                 detail::Clock::time_point deadline) override {
     auto [context, err] = AdapterContext();
     if (err) co_return detail::failure(err.Message());
-    beast::tcp_stream tcp(co_await asio::this_coro::executor);
-    Outcome connected = co_await detail::connectTcp(tcp, address, deadline);
-    if (connected.failed()) co_return connected;
     // One record per request already; this is for the handshake's flights,
     // which must not wait for the unit's delayed acknowledgement either.
     error_code ignored;
@@ -213,8 +215,7 @@ class TlsLink final : public detail::Link {
     } else if (last != nullptr) {
       SSL_SESSION_free(last);
     }
-    error_code ignored;
-    tls_->Lowest().socket().close(ignored);
+    tls_->Lowest().close();
     tls_.reset();
   }
 
@@ -262,13 +263,14 @@ TlsConnection::TlsConnection(std::string address, Limits limits, Retries retries
 
 TlsConnection::~TlsConnection() { Close(); }
 
+// The exchange's own coroutines, with no frame of these calls around them.
 asio::awaitable<Error> TlsConnection::Get(std::string_view target, Response& out) {
-  co_return co_await impl_->Perform({bhttp::verb::get, "Get", target, {}, {}}, out);
+  return impl_->Perform({bhttp::verb::get, "Get", target, {}, {}}, out);
 }
 
 asio::awaitable<Error> TlsConnection::Post(std::string_view target, std::string_view contentType,
                                            std::string_view body, Response& out) {
-  co_return co_await impl_->Perform({bhttp::verb::post, "Post", target, contentType, body}, out);
+  return impl_->Perform({bhttp::verb::post, "Post", target, contentType, body}, out);
 }
 
 Error TlsConnection::StatusError(std::string_view method, std::string_view target,

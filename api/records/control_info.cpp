@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <vector>
 
 #include "api/key_value/fill.hpp"
@@ -34,8 +35,8 @@ std::optional<std::string> memoryText(const ReplyMap& reply, std::string_view pr
   return std::string(pair->second);
 }
 
-std::map<std::int64_t, ModeMemory> readMemories(const ReplyMap& reply) {
-  std::map<std::int64_t, ModeMemory> memories;
+ModeMemories readMemories(const ReplyMap& reply) {
+  ModeMemories memories;
   for (const auto& named : modeMap) {
     std::int64_t mode = named.code;
     ModeMemory memory{memoryText(reply, "dt", mode), memoryText(reply, "dh", mode),
@@ -43,9 +44,26 @@ std::map<std::int64_t, ModeMemory> readMemories(const ReplyMap& reply) {
                       memoryText(reply, "ndfd", mode)};
     // One setting for each half of a split louvre.
     if (memory.SplitFanDir && memory.SplitFanDir->size() != 2) memory.SplitFanDir.reset();
-    if (memory != ModeMemory{}) memories.emplace(mode, std::move(memory));
+    memories.Put(mode, memory);
   }
   return memories;
+}
+
+// A memory's texts in the order they are packed.
+constexpr std::array<std::optional<std::string> ModeMemory::*, 5> kMemoryTexts = {
+    &ModeMemory::Temperature, &ModeMemory::Humidity, &ModeMemory::Fan, &ModeMemory::FanDir,
+    &ModeMemory::SplitFanDir};
+
+// Past the five texts of an entry that starts at `at` (after its ':'); npos
+// where the text ends first.
+std::size_t pastTexts(std::string_view packed, std::size_t at) {
+  for (std::size_t i = 0; i < kMemoryTexts.size(); ++i) {
+    if (at >= packed.size()) return std::string_view::npos;
+    // Its length plus one, 0 for none, then the text.
+    const std::size_t length = static_cast<unsigned char>(packed[at]);
+    at += length == 0 ? 1 : length;
+  }
+  return at <= packed.size() ? at : std::string_view::npos;
 }
 
 // A split louvre's setting as the unit wrote it, where it is plain text.
@@ -86,6 +104,56 @@ std::string pairOf(const std::optional<std::string>& recalled, std::string_view 
 }
 
 }  // namespace
+
+std::pair<std::size_t, std::size_t> ModeMemories::entryOf(std::int64_t mode) const {
+  const std::string_view packed = packed_;
+  for (std::size_t at = 0; at < packed.size();) {
+    std::size_t colon = packed.find(':', at);
+    if (colon == std::string_view::npos) break;
+    std::int64_t code = 0;
+    auto [end, ec] = std::from_chars(packed.data() + at, packed.data() + colon, code);
+    std::size_t next = pastTexts(packed, colon + 1);
+    if (next == std::string_view::npos) break;
+    if (ec == std::errc() && end == packed.data() + colon && code == mode) return {at, next};
+    at = next;
+  }
+  return {std::string_view::npos, std::string_view::npos};
+}
+
+ModeMemory ModeMemories::Of(std::int64_t mode) const {
+  ModeMemory memory;
+  auto [at, end] = entryOf(mode);
+  if (at == std::string_view::npos) return memory;
+  std::size_t next = packed_.find(':', at) + 1;
+  for (auto text : kMemoryTexts) {
+    std::size_t length = static_cast<unsigned char>(packed_[next++]);
+    if (length == 0) continue;
+    memory.*text = packed_.substr(next, length - 1);
+    next += length - 1;
+  }
+  return memory;
+}
+
+bool ModeMemories::contains(std::int64_t mode) const {
+  return entryOf(mode).first != std::string_view::npos;
+}
+
+void ModeMemories::Put(std::int64_t mode, const ModeMemory& memory) {
+  if (auto [at, end] = entryOf(mode); at != std::string_view::npos) packed_.erase(at, end - at);
+  std::string entry = std::to_string(mode) + ":";
+  bool any = false;
+  for (auto text : kMemoryTexts) {
+    const std::optional<std::string>& kept = memory.*text;
+    if (!kept || kept->size() > kMaxText) {
+      entry += '\0';
+      continue;
+    }
+    entry += static_cast<char>(kept->size() + 1);
+    entry += *kept;
+    any = true;
+  }
+  if (any) packed_ += entry;
+}
 
 Error ControlInfo::populate(const ReplyMap& reply) {
   using Rule = detail::KeyRule<ControlInfo>;
@@ -130,11 +198,10 @@ Error ControlInfo::Apply(const ControlChanges& changes) {
     Known.Fan = true;
   }
   if (Mode.value == held) return {};
-  auto memory = Memories.find(Mode.value);
-  Recalled = memory == Memories.end() ? ModeMemory{} : memory->second;
+  Recalled = Memories.Of(Mode.value);
   // What was asked for wins over what the unit remembers.
-  if (!changes.Temperature.empty()) Recalled.Temperature.reset();
-  if (!changes.Fan.empty()) Recalled.Fan.reset();
+  if (!changes.Temperature.empty()) Recalled->Temperature.reset();
+  if (!changes.Fan.empty()) Recalled->Fan.reset();
   return {};
 }
 
@@ -145,8 +212,10 @@ void ControlInfo::SetSwing(std::int64_t code) {
   if (!Split.Any()) Known.FanDir = true;
   if (Split.UpDown) Split.UpDown = (code & 1) != 0 ? "S" : "0";
   if (Split.LeftRight) Split.LeftRight = (code & 2) != 0 ? "S" : "0";
-  Recalled.FanDir.reset();
-  Recalled.SplitFanDir.reset();
+  if (Recalled) {
+    Recalled->FanDir.reset();
+    Recalled->SplitFanDir.reset();
+  }
 }
 
 std::vector<std::string> ControlInfo::Lines() const {
@@ -167,20 +236,26 @@ Error ControlInfo::checkWritable() const {
   return {};
 }
 
+const ModeMemory& ControlInfo::recalled() const {
+  static const ModeMemory kNone;
+  return Recalled ? *Recalled : kNone;
+}
+
 Error ControlInfo::urlValues(bool withLpw, std::string& out) const {
   if (auto err = checkWritable()) return err;
+  const ModeMemory& memory = recalled();
   std::vector<std::string> pairs = {Power.setUrlValues(), Mode.setUrlValues()};
-  if (Known.Fan) pairs.push_back(pairOf(Recalled.Fan, "f_rate", Fan.setUrlValues()));
-  if (Known.FanDir) pairs.push_back(pairOf(Recalled.FanDir, "f_dir", FanDir.setUrlValues()));
-  for (const auto& pair : {splitPair("f_dir_ud", Split.UpDown, Recalled.SplitFanDir, 0),
-                           splitPair("f_dir_lr", Split.LeftRight, Recalled.SplitFanDir, 1)}) {
+  if (Known.Fan) pairs.push_back(pairOf(memory.Fan, "f_rate", Fan.setUrlValues()));
+  if (Known.FanDir) pairs.push_back(pairOf(memory.FanDir, "f_dir", FanDir.setUrlValues()));
+  for (const auto& pair : {splitPair("f_dir_ud", Split.UpDown, memory.SplitFanDir, 0),
+                           splitPair("f_dir_lr", Split.LeftRight, memory.SplitFanDir, 1)}) {
     if (pair) pairs.push_back(*pair);
   }
   if (Known.Temperature) {
-    pairs.push_back(pairOf(Recalled.Temperature, kTemperatureKey, Temperature.setUrlValues()));
+    pairs.push_back(pairOf(memory.Temperature, kTemperatureKey, Temperature.setUrlValues()));
   }
   if (Known.Humidity) {
-    pairs.push_back(pairOf(Recalled.Humidity, kHumidityKey, Humidity.setUrlValues()));
+    pairs.push_back(pairOf(memory.Humidity, kHumidityKey, Humidity.setUrlValues()));
   }
   if (withLpw) pairs.push_back("lpw=");
   out = fmt::format("{}", fmt::join(pairs, "&"));

@@ -1,14 +1,16 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "api/error.hpp"
 #include "api/key_value/reply.hpp"
+#include "api/records/boxed.hpp"
 #include "api/values/fan.hpp"
 #include "api/values/fan_dir.hpp"
 #include "api/values/humidity.hpp"
@@ -31,6 +33,29 @@ struct ModeMemory {
   std::optional<std::string> SplitFanDir;
 
   bool operator==(const ModeMemory&) const = default;
+};
+
+// Each mode's memory, by mode code, packed in one text: only a change of
+// mode reads one back, and a node per mode would cost a unit more than the
+// rest of its records.
+class ModeMemories {
+ public:
+  // The memory of mode; empty where the unit reported none.
+  ModeMemory Of(std::int64_t mode) const;
+  bool contains(std::int64_t mode) const;
+  // Keeps memory as mode's, in place of what mode had; an empty memory is
+  // none. A text longer than kMaxText is kept as none.
+  void Put(std::int64_t mode, const ModeMemory& memory);
+
+  static constexpr std::size_t kMaxText = 254;
+
+ private:
+  // Where mode's entry starts and ends in packed_; npos where it has none.
+  std::pair<std::size_t, std::size_t> entryOf(std::int64_t mode) const;
+
+  // Per mode: its code in decimal, ':', then each of the memory's five
+  // texts as one byte of its length plus one (0: none) and its bytes.
+  std::string packed_;
 };
 
 // The louvre of units that report it as two settings (f_dir_ud up-down,
@@ -76,10 +101,10 @@ struct ControlInfo {
   // The louvre of a unit that splits it; FanDir then shows the two as one.
   SplitLouvre Split;
   // Each mode's memory, by mode code.
-  std::map<std::int64_t, ModeMemory> Memories;
+  ModeMemories Memories;
   // The memory that a change of mode brought back: written in place of the
-  // values of the fields it holds.
-  ModeMemory Recalled;
+  // values of the fields it holds. Apart, as only a switch makes one.
+  Boxed<ModeMemory> Recalled;
   // The settings the unit reported, and those a change set since: a write
   // sends these and no others, so that a unit never gets a key it did not
   // send (units without a fan rate send no f_rate, and refuse one).
@@ -103,6 +128,8 @@ struct ControlInfo {
   // Fails unless the unit reported its power and its mode: without them the
   // record is no basis for a write.
   Error checkWritable() const;
+  // Recalled, or an empty memory where no change of mode brought one back.
+  const ModeMemory& recalled() const;
   // The query text that writes these settings back; `withLpw` adds the
   // empty lpw= that units whose basic_info says lpw_flag=1 want last.
   Error urlValues(bool withLpw, std::string& out) const;

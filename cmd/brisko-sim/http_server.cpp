@@ -14,7 +14,6 @@
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/beast/core/error.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
-#include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/http/empty_body.hpp>
 #include <boost/beast/http/error.hpp>
 #include <boost/beast/http/parser.hpp>
@@ -242,7 +241,7 @@ asio::awaitable<void> serve(ByteStream& stream, ConnectionTurns::Seat& seat, Con
 
 // One connection: served in its turns, and then the turn is handed on.
 asio::awaitable<void> connection(tcp::socket socket, Context context) {
-  stream::PlainStream stream{beast::tcp_stream(std::move(socket))};
+  stream::PlainStream stream{stream::TimedSocket(std::move(socket))};
   ConnectionTurns::Seat seat(*context.turns, stream.Lowest().get_executor());
   try {
     co_await serve(stream, seat, context);
@@ -263,7 +262,7 @@ asio::awaitable<void> secureConnection(tcp::socket socket, Context context) {
   // second waits for the client's delayed acknowledgement of the first.
   error_code ignored;
   socket.set_option(tcp::no_delay(true), ignored);
-  stream::TlsStream stream(beast::tcp_stream(std::move(socket)), door.context);
+  stream::TlsStream stream(stream::TimedSocket(std::move(socket)), door.context);
   ConnectionTurns::Seat seat(*context.turns, stream.Lowest().get_executor());
   try {
     stream.Lowest().expires_after(kArrivalTimeout);

@@ -1,7 +1,6 @@
 #include "pkg/loop/task_group.hpp"
 
 #include <boost/asio/as_tuple.hpp>
-#include <boost/asio/co_spawn.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
 namespace loop {
@@ -13,10 +12,12 @@ TaskGroup::TaskGroup(const asio::any_io_executor& executor)
 
 void TaskGroup::Spawn(asio::awaitable<void> task) {
   ++running_;
-  asio::co_spawn(executor_, std::move(task), [this](std::exception_ptr e) {
-    if (e && !failure_) failure_ = e;
-    if (--running_ == 0) idle_.cancel();
-  });
+  asio::co_spawn(executor_, std::move(task), [this](std::exception_ptr e) { ended(e); });
+}
+
+void TaskGroup::ended(std::exception_ptr e) {
+  if (e && !failure_) failure_ = e;
+  if (--running_ == 0) idle_.cancel();
 }
 
 asio::awaitable<void> TaskGroup::Wait() {

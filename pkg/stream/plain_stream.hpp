@@ -8,14 +8,16 @@ namespace stream {
 
 class PlainStream final : public ByteStream {
  public:
-  explicit PlainStream(boost::beast::tcp_stream tcp) : tcp_(std::move(tcp)) {}
+  explicit PlainStream(TimedSocket tcp) : tcp_(std::move(tcp)) {}
 
   boost::asio::awaitable<Transferred> ReadSome(boost::asio::mutable_buffer buffer) override;
+  boost::asio::awaitable<Transferred> ReadInto(boost::beast::flat_buffer& into,
+                                               std::size_t most) override;
   boost::asio::awaitable<Transferred> Write(boost::asio::const_buffer bytes) override;
-  boost::beast::tcp_stream& Lowest() override { return tcp_; }
+  TimedSocket& Lowest() override { return tcp_; }
 
  private:
-  boost::beast::tcp_stream tcp_;
+  TimedSocket tcp_;
 };
 
 }  // namespace stream

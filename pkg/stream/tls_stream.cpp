@@ -2,53 +2,77 @@
 
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/ssl/error.hpp>
+#include <boost/asio/ssl/stream.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/write.hpp>
-#include <boost/beast/ssl/ssl_stream.hpp>
+#include <boost/beast/core/error.hpp>
 
 namespace stream {
 namespace {
-constexpr auto kAwaitResult = boost::asio::as_tuple(boost::asio::use_awaitable);
-}
+
+namespace asio = boost::asio;
+using boost::system::error_code;
+using Operation = TimedSocket::Operation;
+
+constexpr auto kAwaitResult = asio::as_tuple(asio::use_awaitable);
+
+}  // namespace
 
 struct TlsStream::Impl {
-  boost::beast::ssl_stream<boost::beast::tcp_stream> tls;
+  Impl(TimedSocket timed, asio::ssl::context& context)
+      : tcp(std::move(timed)), tls(tcp.socket(), context) {}
+
+  TimedSocket tcp;
+  // Over the timed socket's own, which its deadline closes.
+  asio::ssl::stream<asio::ip::tcp::socket&> tls;
 };
 
-TlsStream::TlsStream(boost::beast::tcp_stream tcp, boost::asio::ssl::context& context)
-    : impl_(std::make_unique<Impl>(Impl{{std::move(tcp), context}})) {}
+TlsStream::TlsStream(TimedSocket tcp, asio::ssl::context& context)
+    : impl_(std::make_unique<Impl>(std::move(tcp), context)) {}
 
 TlsStream::~TlsStream() = default;
 
-boost::asio::awaitable<Transferred> TlsStream::ReadSome(boost::asio::mutable_buffer buffer) {
+asio::awaitable<Transferred> TlsStream::ReadSome(asio::mutable_buffer buffer) {
+  Operation operation(impl_->tcp);
+  if (operation.TooLate()) co_return Transferred{boost::beast::error::timeout};
   auto [ec, got] = co_await impl_->tls.async_read_some(buffer, kAwaitResult);
-  co_return Transferred{ec, got};
+  co_return Transferred{operation.Ended(ec), got};
 }
 
-boost::asio::awaitable<Transferred> TlsStream::Write(boost::asio::const_buffer bytes) {
-  auto [ec, written] = co_await boost::asio::async_write(impl_->tls, bytes, kAwaitResult);
-  co_return Transferred{ec, written};
+asio::awaitable<Transferred> TlsStream::ReadInto(boost::beast::flat_buffer& into,
+                                                 std::size_t most) {
+  Transferred read = co_await ReadSome(into.prepare(most));
+  into.commit(read.bytes);
+  co_return read;
 }
 
-boost::beast::tcp_stream& TlsStream::Lowest() { return impl_->tls.next_layer(); }
-
-boost::asio::awaitable<boost::system::error_code> TlsStream::Handshake(Side side) {
-  auto [ec] = co_await impl_->tls.async_handshake(side == Side::kClient
-                                                      ? boost::asio::ssl::stream_base::client
-                                                      : boost::asio::ssl::stream_base::server,
-                                                  kAwaitResult);
-  co_return ec;
+asio::awaitable<Transferred> TlsStream::Write(asio::const_buffer bytes) {
+  Operation operation(impl_->tcp);
+  if (operation.TooLate()) co_return Transferred{boost::beast::error::timeout};
+  auto [ec, written] = co_await asio::async_write(impl_->tls, bytes, kAwaitResult);
+  co_return Transferred{operation.Ended(ec), written};
 }
 
-boost::asio::awaitable<boost::system::error_code> TlsStream::Shutdown() {
+TimedSocket& TlsStream::Lowest() { return impl_->tcp; }
+
+asio::awaitable<error_code> TlsStream::Handshake(Side side) {
+  Operation operation(impl_->tcp);
+  if (operation.TooLate()) co_return boost::beast::error::timeout;
+  auto [ec] = co_await impl_->tls.async_handshake(
+      side == Side::kClient ? asio::ssl::stream_base::client : asio::ssl::stream_base::server,
+      kAwaitResult);
+  co_return operation.Ended(ec);
+}
+
+asio::awaitable<error_code> TlsStream::Shutdown() {
+  Operation operation(impl_->tcp);
+  if (operation.TooLate()) co_return boost::beast::error::timeout;
   auto [ec] = co_await impl_->tls.async_shutdown(kAwaitResult);
-  co_return ec;
+  co_return operation.Ended(ec);
 }
 
 ssl_st* TlsStream::Native() { return impl_->tls.native_handle(); }
 
-bool TlsStream::Truncated(const boost::system::error_code& ec) {
-  return ec == boost::asio::ssl::error::stream_truncated;
-}
+bool TlsStream::Truncated(const error_code& ec) { return ec == asio::ssl::error::stream_truncated; }
 
 }  // namespace stream

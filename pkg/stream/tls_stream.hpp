@@ -18,12 +18,14 @@ class TlsStream final : public ByteStream {
  public:
   enum class Side { kClient, kServer };
 
-  TlsStream(boost::beast::tcp_stream tcp, boost::asio::ssl::context& context);
+  TlsStream(TimedSocket tcp, boost::asio::ssl::context& context);
   ~TlsStream() override;
 
   boost::asio::awaitable<Transferred> ReadSome(boost::asio::mutable_buffer buffer) override;
+  boost::asio::awaitable<Transferred> ReadInto(boost::beast::flat_buffer& into,
+                                               std::size_t most) override;
   boost::asio::awaitable<Transferred> Write(boost::asio::const_buffer bytes) override;
-  boost::beast::tcp_stream& Lowest() override;
+  TimedSocket& Lowest() override;
 
   boost::asio::awaitable<boost::system::error_code> Handshake(Side side);
   // Sends close_notify and waits for the peer's.

@@ -111,10 +111,10 @@ TEST(AirBaseControl, ShowsTheUnitsCodesAsTheClassicOnes) {
             "Power: On\nMode: Heat\nSet temperature: 21.0\nSet humidity: N/A\nFan speed: 3\n"
             "Fan louvre: Stopped");
   // Cool's memory under the classic cool, the one auto's under all three.
-  EXPECT_EQ(shown.Memories.at(3).Temperature, "24");
-  EXPECT_EQ(shown.Memories.at(3).Fan, "A");
-  EXPECT_EQ(shown.Memories.at(7).Fan, "A");
-  EXPECT_EQ(shown.Memories.at(6).Fan, "7");
+  EXPECT_EQ(shown.Memories.Of(3).Temperature, "24");
+  EXPECT_EQ(shown.Memories.Of(3).Fan, "A");
+  EXPECT_EQ(shown.Memories.Of(7).Fan, "A");
+  EXPECT_EQ(shown.Memories.Of(6).Fan, "7");
 
   struct Case {
     std::string pairs;

@@ -248,6 +248,35 @@ TEST(ControlInfo, ModeChangeWritesTheNewModesMemory) {
   EXPECT_EQ(written(off), "pow=0&mode=6&f_rate=A&f_dir=0&stemp=N/A&shum=N/A");
 }
 
+// The packed memories give back each mode's texts as they were kept, byte
+// for byte, whatever the other modes hold.
+TEST(ModeMemories, KeepsEachModesTextsApart) {
+  const std::string longest(ModeMemories::kMaxText, 'x');
+  const ModeMemory cool{"23.0", "0", "A", "3", std::nullopt};
+  const ModeMemory odd{"", ":", std::string(1, '\0'), longest, "0S"};
+  ModeMemories memories;
+  memories.Put(3, cool);
+  memories.Put(-1, odd);
+  memories.Put(7, ModeMemory{});
+  memories.Put(4, {std::nullopt, std::nullopt, std::nullopt, longest + "x", std::nullopt});
+  EXPECT_EQ(memories.Of(3), cool);
+  EXPECT_EQ(memories.Of(-1), odd);
+  // An empty memory is none, as is one whose only text is too long.
+  EXPECT_FALSE(memories.contains(7));
+  EXPECT_FALSE(memories.contains(4));
+  EXPECT_EQ(memories.Of(4), ModeMemory{});
+  EXPECT_EQ(memories.Of(33), ModeMemory{});
+
+  // A mode put again holds the new memory alone; the others stay.
+  const ModeMemory warmer{"25.0", std::nullopt, "B", std::nullopt, std::nullopt};
+  memories.Put(3, warmer);
+  EXPECT_EQ(memories.Of(3), warmer);
+  EXPECT_EQ(memories.Of(-1), odd);
+  memories.Put(-1, ModeMemory{});
+  EXPECT_FALSE(memories.contains(-1));
+  EXPECT_EQ(memories.Of(3), warmer);
+}
+
 // Alira X units split the louvre in two, with a memory of both halves per
 // mode (pydaikin's captures).
 const std::string kSplitReply =

@@ -240,7 +240,7 @@ class PrometheusReport final : public PrometheusGauges {
   // heating where it tells them apart, else the total alone, so that the
   // directions add up to the unit's energy.
   static void addThisYear(Unit& samples, const Labels& labels,
-                          const std::optional<daikin::EnergyHistory>& history) {
+                          const daikin::Boxed<daikin::EnergyHistory>& history) {
     if (!history || history->Status != daikin::HistoryStatus::kRead) return;
     daikin::EnergyAmounts year = history->YearSoFar();
     auto counter = [&](const char* direction, std::optional<std::int64_t> wattHours) {
@@ -268,18 +268,7 @@ class PrometheusReport final : public PrometheusGauges {
   // loses nothing.
   static std::optional<double> joules(std::optional<double> kilowattHours) {
     if (!kilowattHours) return std::nullopt;
-    return roundHalfAway(*kilowattHours * 3.6e6);
-  }
-
-  // std::round without libm, whose one call would load the library at every
-  // start of the program. From 2^52 up every double is whole already; below
-  // it the truncation and the fraction it leaves are exact.
-  static double roundHalfAway(double x) {
-    if (!(std::fabs(x) < 0x1p52)) return x;
-    const double whole = static_cast<double>(static_cast<std::int64_t>(x));
-    if (x - whole >= 0.5) return whole + 1;
-    if (whole - x >= 0.5) return whole - 1;
-    return whole;
+    return RoundHalfAway(*kilowattHours * 3.6e6);
   }
 
   // A reading the unit does not have is left out, never written as NaN.

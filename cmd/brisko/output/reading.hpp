@@ -13,6 +13,18 @@
 #include "api/values/kwh.hpp"
 #include "api/values/temperature.hpp"
 
+// x rounded to the nearest whole number, halves away from zero, as
+// std::round does, without libm: one call of it would load the library at
+// every start of the program. From 2^52 up every double is whole already;
+// below it the truncation and the fraction it leaves are exact.
+inline double RoundHalfAway(double x) {
+  if (!(std::fabs(x) < 0x1p52)) return x;
+  const double whole = static_cast<double>(static_cast<std::int64_t>(x));
+  if (x - whole >= 0.5) return whole + 1;
+  if (whole - x >= 0.5) return whole - 1;
+  return whole;
+}
+
 // -1 is how the values hold "no reading"; a text such as "nan" or "inf"
 // that a unit sent is no reading either, since neither format has a number
 // for it.

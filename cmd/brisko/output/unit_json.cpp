@@ -128,7 +128,7 @@ void PutEnergy(Object& object, const daikin::PowerInfo& energy) {
   object["energy_today"] = std::move(today);
 }
 
-void PutEnergyThisYear(Object& object, const std::optional<daikin::EnergyHistory>& history) {
+void PutEnergyThisYear(Object& object, const daikin::Boxed<daikin::EnergyHistory>& history) {
   Object year = Object::object();
   bool read = history && history->Status == daikin::HistoryStatus::kRead;
   putAmounts(year, read ? history->YearSoFar() : daikin::EnergyAmounts{});

@@ -46,7 +46,7 @@ void PutMoreReadings(Object& object, const daikin::Records& unit);
 void PutEnergy(Object& object, const daikin::PowerInfo& energy);
 // energy_this_year: cooling_kwh, heating_kwh and total_kwh of this year
 // so far, each null where the unit gave none (also with no history).
-void PutEnergyThisYear(Object& object, const std::optional<daikin::EnergyHistory>& history);
+void PutEnergyThisYear(Object& object, const daikin::Boxed<daikin::EnergyHistory>& history);
 // days, [{date, cooling_kwh, heating_kwh, total_kwh}], and months,
 // [{month, ...}], oldest first; both empty for a unit without history.
 void PutHistory(Object& object, const daikin::DatedHistory& history);

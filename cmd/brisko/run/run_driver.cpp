@@ -191,7 +191,8 @@ class UnitRun {
     unit.Keys = &secure_;
     unit.NewRound();
     if (settings_.Verbose) TellRetries(unit);
-    turns_.Spawn(turn(unit));
+    turns_.Spawn(takeTurn(action_, unit, settings_, report_, zones_),
+                 [this](TurnOutcome outcome) { tally(outcome); });
   }
 
   // Said only when every unit was read and none had the zone: a unit that
@@ -204,8 +205,9 @@ class UnitRun {
     }
   }
 
-  asio::awaitable<void> turn(daikin::Daikin& unit) {
-    TurnOutcome outcome = co_await takeTurn(action_, unit, settings_, report_, zones_);
+  // What a unit's turn ended with, for the exit status and the turns to
+  // come.
+  void tally(TurnOutcome outcome) {
     if (outcome != TurnOutcome::kOtherName) ++named_;
     if (outcome == TurnOutcome::kFailed || outcome == TurnOutcome::kSwitchFailed) failed_ = true;
     if (outcome == TurnOutcome::kSwitchFailed) switchFailed_ = true;

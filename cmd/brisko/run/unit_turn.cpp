@@ -54,11 +54,12 @@ asio::awaitable<void> readThisYear(daikin::Daikin& unit) {
   }
 }
 
-// A unit that keeps no energy figures is read all the same: its block says
-// N/A, and a warning line why.
-asio::awaitable<TurnOutcome> showStatus(daikin::Daikin& unit, bool identityRead, bool thisYear,
-                                        Report& report) {
-  if (auto err = co_await unit.Read(statusReads(identityRead))) {
+// The block of a unit whose status read ended with err. A unit that keeps
+// no energy figures is read all the same: its block says N/A, and a
+// warning line why.
+asio::awaitable<TurnOutcome> showStatus(daikin::Daikin& unit, const daikin::Error& err,
+                                        bool thisYear, Report& report) {
+  if (err) {
     reportFailure(report, unit, err);
     co_return TurnOutcome::kFailed;
   }
@@ -142,29 +143,35 @@ asio::awaitable<TurnOutcome> switchUnit(Action action, daikin::Daikin& unit, con
   co_return reportSwitch(action, unit, result, report);
 }
 
-asio::awaitable<TurnOutcome> actOn(Action action, daikin::Daikin& unit, const Settings& s,
-                                   Report& report, ZoneChoice& zones) {
-  bool identityRead = false;
-  if (!s.name.empty()) {
-    TurnOutcome named = co_await checkName(unit, s, report);
-    if (named != TurnOutcome::kDone) co_return named;
-    identityRead = true;
-  }
-  if (action == Action::kStatus) {
-    co_return co_await showStatus(unit, identityRead, s.output->thisYear, report);
-  }
-  if (action == Action::kEnergy) co_return co_await showEnergy(unit, identityRead, report);
-  if (action == Action::kClock) co_return co_await setClockOf(unit, identityRead, s, report);
-  co_return co_await switchUnit(action, unit, s, report, zones);
+// The actions besides status, after the name check: their coroutines, with
+// no frame of this call around them.
+asio::awaitable<TurnOutcome> actOn(Action action, daikin::Daikin& unit, bool identityRead,
+                                   const Settings& s, Report& report, ZoneChoice& zones) {
+  if (action == Action::kEnergy) return showEnergy(unit, identityRead, report);
+  if (action == Action::kClock) return setClockOf(unit, identityRead, s, report);
+  return switchUnit(action, unit, s, report, zones);
 }
 
 }  // namespace
 
-asio::awaitable<TurnOutcome> takeTurn(Action action, daikin::Daikin& unit, const Settings& settings,
+asio::awaitable<TurnOutcome> takeTurn(Action action, daikin::Daikin& unit, const Settings& s,
                                       Report& report, ZoneChoice& zones) {
-  TurnOutcome outcome = co_await actOn(action, unit, settings, report, zones);
+  TurnOutcome outcome = TurnOutcome::kDone;
+  bool identityRead = false;
+  if (!s.name.empty()) {
+    outcome = co_await checkName(unit, s, report);
+    identityRead = true;
+  }
+  if (outcome == TurnOutcome::kDone && action == Action::kStatus) {
+    // Read in this frame rather than one below it: every unit of a run
+    // waits here at once.
+    daikin::Error err = co_await unit.Read(statusReads(identityRead));
+    outcome = co_await showStatus(unit, err, s.output->thisYear, report);
+  } else if (outcome == TurnOutcome::kDone) {
+    outcome = co_await actOn(action, unit, identityRead, s, report, zones);
+  }
   // A watch keeps the connection for the next round, where the unit keeps
   // it alive.
-  if (!settings.watch) unit.CloseConnection();
+  if (!s.watch) unit.CloseConnection();
   co_return outcome;
 }

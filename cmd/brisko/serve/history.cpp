@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "cmd/brisko/output/reading.hpp"
+
 namespace serve {
 namespace {
 
@@ -10,7 +12,7 @@ using std::chrono::seconds;
 std::int16_t tenths(const std::optional<double>& degrees) {
   // Far beyond any room or outdoor reading: no reading.
   if (!degrees || !std::isfinite(*degrees) || std::fabs(*degrees) > 3000) return INT16_MIN;
-  return static_cast<std::int16_t>(std::lround(*degrees * 10));
+  return static_cast<std::int16_t>(RoundHalfAway(*degrees * 10));
 }
 
 std::optional<double> degrees(std::int16_t tenths) {

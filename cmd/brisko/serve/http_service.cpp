@@ -7,7 +7,6 @@
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
-#include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/http/error.hpp>
 #include <boost/beast/http/parser.hpp>
 #include <boost/beast/http/string_body.hpp>
@@ -34,7 +33,7 @@ std::string_view view(beast::string_view text) { return {text.data(), text.size(
 // Beast's reads and writes are compiled once, over the byte stream the
 // simulator's server and the tool's requests use too.
 struct Connection {
-  explicit Connection(tcp::socket socket) : stream(beast::tcp_stream(std::move(socket))) {}
+  explicit Connection(tcp::socket socket) : stream(stream::TimedSocket(std::move(socket))) {}
   stream::PlainStream stream;
   bool answering = false;
 };
@@ -96,7 +95,7 @@ asio::awaitable<void> serveConnection(std::shared_ptr<HttpService::State> state,
                                       Connections::iterator self) {
   std::shared_ptr<Connection> connection = *self;
   stream::PlainStream& bytes = connection->stream;
-  beast::tcp_stream& lowest = bytes.Lowest();
+  stream::TimedSocket& lowest = bytes.Lowest();
   beast::flat_buffer buffer(kMaxRequestHead + kMaxRequestBody);
   for (;;) {
     if (buffer.size() == 0) {
@@ -148,7 +147,7 @@ bool makeRoom(Connections& connections) {
     if (connection->answering) continue;
     // Its coroutine ends with the cancelled read, and removes it.
     connection->answering = true;
-    beast::tcp_stream& lowest = connection->stream.Lowest();
+    stream::TimedSocket& lowest = connection->stream.Lowest();
     lowest.cancel();
     error_code ignored;
     lowest.socket().shutdown(tcp::socket::shutdown_both, ignored);
