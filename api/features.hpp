@@ -85,6 +85,9 @@ struct Features {
   // the others before any write.
   bool Dehumidify = true;
   std::optional<std::vector<std::string>> FanCodes{};
+  // The step of the target temperature in °C: half degrees, or whole ones
+  // where the kind takes no other (an AirBase unit's stemp).
+  double TargetStep = 0.5;
 
   bool Has(SpecialMode mode) const { return detail::flagOf(*this, mode); }
 };

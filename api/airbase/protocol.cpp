@@ -76,6 +76,7 @@ class AirBaseProtocol final : public Protocol {
     const airbase::ModelInfo* model = model_ ? &*model_ : nullptr;
     out = {};
     out.Dehumidify = airbase::hasDry(model);
+    out.TargetStep = 1.0;
     out.FanCodes.emplace();
     for (std::string_view code : airbase::fansOf(model)) out.FanCodes->emplace_back(code);
     co_return Error();

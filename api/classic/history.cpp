@@ -100,9 +100,9 @@ asio::awaitable<ReadResult> readHistory(http::Transport& transport, HistorySpan 
   if (week != Step::kEnd) {
     year = co_await readReply(transport, kYearFormEx, kYearForm, forms.plainYear, steps, read);
   }
-  // A unit that serves neither reply keeps no history that brisko can read.
+  // A unit that serves neither reply has no history that brisko can read.
   if (read && week == Step::kNotServed && year == Step::kNotServed) {
-    read->Status = HistoryStatus::kNotKept;
+    read->Status = HistoryStatus::kNotAnswered;
   }
   if (read) record = std::move(read);
   co_return steps.result;

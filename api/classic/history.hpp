@@ -30,7 +30,7 @@ struct HistoryForms {
 // kClockNotSet; a history reply of ret=NG, with kWithheld; neither is a
 // failure. A get_datetime that answers anything but a clock is no date. A
 // reply whose both forms the unit answers 404 gives no series, and a unit
-// that serves neither keeps no history (kNotKept). The record is put in
+// that serves neither answers no history (kNotAnswered). The record is put in
 // place anew at the first reply.
 boost::asio::awaitable<ReadResult> readHistory(http::Transport& transport, HistorySpan span,
                                                HistoryForms& forms, Boxed<EnergyHistory>& record);

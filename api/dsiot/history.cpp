@@ -99,7 +99,7 @@ Error fillHistory(const std::vector<Answer>& answers, bool days, EnergyHistory& 
   }
   if (auto err = answerOf(answers, kYearPower, year)) return err;
   if (week == nullptr && year == nullptr) {
-    history.Status = HistoryStatus::kNotKept;
+    history.Status = HistoryStatus::kNotAnswered;
     return {};
   }
   if (week != nullptr) {

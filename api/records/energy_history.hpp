@@ -37,6 +37,7 @@ enum class HistoryStatus {
   kClockNotSet,  // get_datetime says sta=0: no figures until its clock is set
   kWithheld,     // a history reply said ret=NG: the unit keeps no figures now
   kNotKept,      // the kind keeps none that a source shows (AirBase)
+  kNotAnswered,  // the kind keeps one, but this unit answers none of its forms
 };
 
 // The energy history a unit keeps: the last days, this year's and last

@@ -250,7 +250,7 @@ TEST(HistoryReplies, AJsonUnitsWeekAndYearTrees) {
   EXPECT_EQ(noWeek.ThisYear.Periods.size(), 3u);
   EnergyHistory none;
   ASSERT_FALSE(dsiot::fillHistory(answers(4041, 4041), true, none));
-  EXPECT_EQ(none.Status, HistoryStatus::kNotKept);
+  EXPECT_EQ(none.Status, HistoryStatus::kNotAnswered);
 
   struct Case {
     nlohmann::json week;
@@ -401,7 +401,7 @@ TEST(DaikinHistory, AClassicUnitIsReadInTheFormsItServes) {
        {reply(kClock), notServed(), notServed(), notServed(), notServed()},
        {"/common/get_datetime", "/aircon/get_week_power_ex", "/aircon/get_week_power",
         "/aircon/get_year_power_ex", "/aircon/get_year_power"},
-       HistoryStatus::kNotKept},
+       HistoryStatus::kNotAnswered},
       {"figures withheld: nothing more",
        HistorySpan::kAll,
        {reply(kClock), reply("ret=NG")},

@@ -84,6 +84,7 @@ TEST(MqttDiscovery, TheClimateOffersWhatTheUnitTakes) {
     features.Dehumidify = c.dehumidify;
     if (c.fansKnown) features.FanCodes = c.fanCodes;
     features.SwingVertical = features.SwingHorizontal = c.louvres;
+    if (c.kind == UnitKind::kAirBase) features.TargetStep = 1.0;
     Json climate = climateOf(c.kind, features);
     EXPECT_EQ(climate["modes"], c.modes);
     EXPECT_EQ(climate.contains("fan_mode_command_topic"), !c.fans.is_null());

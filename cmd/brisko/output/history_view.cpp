@@ -33,10 +33,11 @@ std::string WhyNoHistory(const daikin::Daikin& unit) {
     case daikin::HistoryStatus::kWithheld:
       return WhyNoFigures(false);
     case daikin::HistoryStatus::kNotKept:
-      break;
+      return fmt::format("this kind of unit ({}) keeps no energy history that brisko can read",
+                         daikin::NameOf(unit.Kind()));
+    case daikin::HistoryStatus::kNotAnswered:
+      // A unit may lack the replies that others of its kind serve.
+      return "the unit answers no energy history";
   }
-  // A unit may lack the replies that others of its kind serve.
-  if (unit.Kind() != daikin::UnitKind::kAirBase) return "the unit answers no energy history";
-  return fmt::format("this kind of unit ({}) keeps no energy history that brisko can read",
-                     daikin::NameOf(unit.Kind()));
+  return "";
 }

@@ -74,7 +74,6 @@ class Entities {
   }
 
   void climate() {
-    const bool airbase = unit_.last.Kind() == daikin::UnitKind::kAirBase;
     const std::string state = topics_.State(unit_.id);
     Json config = base("climate", "Air conditioner");
     const daikin::Features& can = unit_.features;
@@ -96,8 +95,8 @@ class Entities {
     }
     config["min_temp"] = kLeastTarget;
     config["max_temp"] = kMostTarget;
-    config["temp_step"] = airbase ? 1.0 : 0.5;
-    config["precision"] = airbase ? 1.0 : 0.5;
+    config["temp_step"] = can.TargetStep;
+    config["precision"] = can.TargetStep;
     config["temperature_unit"] = "C";
     Json fans = fanModes(can);
     if (!fans.empty()) {
