@@ -3,26 +3,13 @@
 #include <arpa/inet.h>
 
 #include <charconv>
-#include <cstdlib>
 
-#include "pkg/text/duration.hpp"
+#include "cmd/brisko/config/least_duration.hpp"
 
 namespace {
 
 // Units reset or drop commands when polled too often.
-constexpr std::chrono::seconds kShortestEvery{10};
-
-std::chrono::milliseconds shortestEvery(std::string& shown) {
-  shown = "10s";
-  const char* floor = std::getenv("BRISKO_TEST_SERVE_FLOOR");
-  std::chrono::milliseconds lowered{0};
-  if (floor == nullptr || text::ParseDuration(floor, lowered) ||
-      lowered < std::chrono::milliseconds(1)) {
-    return kShortestEvery;
-  }
-  shown = floor;
-  return lowered;
-}
+constexpr DurationFloor kShortestEvery{std::chrono::seconds(10), "10s", "BRISKO_TEST_SERVE_FLOOR"};
 
 bool isIpv4(const std::string& host) {
   in_addr parsed{};
@@ -68,12 +55,7 @@ brisko::Error ParseListen(std::string_view text, std::optional<ListenAddress>& o
 }
 
 brisko::Error ParseServeEvery(std::string_view text, std::chrono::milliseconds& out) {
-  std::chrono::milliseconds every{0};
-  if (auto err = text::ParseDuration(text, every)) return err;
-  std::string shown;
-  if (every < shortestEvery(shown)) return brisko::Error::New("at least " + shown);
-  out = every;
-  return {};
+  return ParseLeastDuration(text, kShortestEvery, out);
 }
 
 std::string ListenText(const ListenAddress& address) {

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -14,10 +13,10 @@
 #include "api/values/fan.hpp"
 #include "api/values/mode.hpp"
 #include "cmd/brisko/config/adapter_key.hpp"
+#include "cmd/brisko/config/least_duration.hpp"
 #include "cmd/brisko/config/serve_settings.hpp"
 #include "cmd/brisko/config/unit_address.hpp"
 #include "cmd/brisko/settings/option_kinds.hpp"
-#include "pkg/text/duration.hpp"
 #include "pkg/text/quote.hpp"
 #include "pkg/text/uuid.hpp"
 
@@ -374,30 +373,13 @@ cli::Option zoneOption(Settings& s) {
 }
 
 // Some adapters fail when polled too often.
-constexpr std::chrono::seconds kShortestWatch{5};
-
-// The shortest watch: 5s, or for the tests what BRISKO_TEST_WATCH_FLOOR says
-// (a duration of at least 1ms), so that they need not wait five seconds a
-// round.
-std::chrono::milliseconds shortestWatch(std::string& shown) {
-  shown = "5s";
-  const char* floor = std::getenv("BRISKO_TEST_WATCH_FLOOR");
-  std::chrono::milliseconds lowered{0};
-  if (floor == nullptr || text::ParseDuration(floor, lowered) ||
-      lowered < std::chrono::milliseconds(1)) {
-    return kShortestWatch;
-  }
-  shown = floor;
-  return lowered;
-}
+constexpr DurationFloor kShortestWatch{std::chrono::seconds(5), "5s", "BRISKO_TEST_WATCH_FLOOR"};
 
 cli::Option watchOption(Settings& s) {
   cli::Option option = cli::TakingOption(
       "watch", "duration", "read again every DURATION, at least 5s", [&s](std::string_view text) {
         std::chrono::milliseconds every{0};
-        if (auto err = text::ParseDuration(text, every)) return err;
-        std::string shown;
-        if (every < shortestWatch(shown)) return Error::New("at least " + shown);
+        if (auto err = ParseLeastDuration(text, kShortestWatch, every)) return err;
         s.watch = every;
         return Error();
       });
