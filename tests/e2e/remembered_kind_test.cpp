@@ -122,7 +122,7 @@ TEST_F(RememberedKindTest, ACacheThatCannotBeReadOrWrittenCostsOnlyTheProbes) {
   };
   const Case cases[] = {
       {"no XDG_CACHE_HOME: HOME's .cache", "", 1},
-      {"a relative XDG_CACHE_HOME, which the specification says to ignore", "relative", 1},
+      {"a relative XDG_CACHE_HOME, which XDG's rules say to ignore", "relative", 1},
       {"a file where the folder would be", file, 2},
       {"a folder others may write to", open.parent_path().string(), 2},
   };

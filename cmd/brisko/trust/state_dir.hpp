@@ -13,5 +13,5 @@
 // ~/.ssh (io::Access::kPrivate): a folder of the user's that no one else may
 // write to. Only a run that meets a unit that needs a key asks for it, and
 // so reads XDG_STATE_HOME and HOME (io::UserFolder). A relative
-// XDG_STATE_HOME is ignored, as the XDG Base Directory specification says.
+// XDG_STATE_HOME is ignored, as XDG's base directory rules say.
 std::pair<std::string, brisko::Error> StateDir(io::Disk& disk);
